@@ -1,0 +1,126 @@
+// The device layer's core: the handheld's basic types and the operations of its core services
+// that both programs call. Names and values are the device's own; the implementations stand on
+// Linux and POSIX.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+using WCHAR = char16_t;
+using LPWSTR = WCHAR*;
+using LPCWSTR = const WCHAR*;
+using BYTE = std::uint8_t;
+using WORD = std::uint16_t;
+using DWORD = std::uint32_t;
+using LONG = std::int32_t;
+using UINT = unsigned int;
+using INT = int;
+using BOOL = int;
+using HRESULT = LONG;
+using DATE = double;
+using HANDLE = void*;
+using HLOCAL = void*;
+using HWND = struct HWND__*;
+using HINSTANCE = struct HINSTANCE__*;
+
+constexpr BOOL TRUE = 1;
+constexpr BOOL FALSE = 0;
+
+constexpr HRESULT S_OK = 0;
+constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000EU);
+constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005U);
+
+struct SYSTEMTIME {
+    WORD wYear;
+    WORD wMonth;
+    WORD wDayOfWeek; // 0 = Sunday
+    WORD wDay;
+    WORD wHour;
+    WORD wMinute;
+    WORD wSecond;
+    WORD wMilliseconds;
+};
+
+// ---- clock and OLE automation dates (vartime.cpp) ----
+
+// The host's local date and time.
+void GetLocalTime(SYSTEMTIME* lpSystemTime);
+
+// Day numbers count days from 30 December 1899 00:00; the fraction is the time of day. Days
+// before that date are negative, with the time of day still counting upwards in the fraction's
+// magnitude (-1.25 is 29 December 1899, 06:00). Both conversions cover the years 100 to 9999 and
+// fail (FALSE) outside them; SystemTimeToVariantTime also fails for a month, day, hour, minute or
+// second outside its range. Day of week and milliseconds are ignored on the way in.
+INT SystemTimeToVariantTime(const SYSTEMTIME* lpSystemTime, double* pvtime);
+// Rounds the time of day to the nearest second and fills in the day of week.
+INT VariantTimeToSystemTime(double vtime, SYSTEMTIME* lpSystemTime);
+
+// ---- run-time library (text.cpp) ----
+
+// Leading white space, an optional sign, then decimal digits up to the first other character;
+// 0 when no digit follows. Out-of-range values saturate at INT_MIN / INT_MAX.
+int _wtoi(LPCWSTR str);
+// Writes value in radix 2..36 into buffer (which must hold 33 characters); returns buffer.
+LPWSTR _itow(int value, LPWSTR buffer, int radix);
+// Compares without regard to the case of the ASCII letters.
+int _wcsicmp(LPCWSTR a, LPCWSTR b);
+
+// Text form conversions: the device's wide text is UTF-16, host text (paths, files, the
+// environment) is UTF-8. Bytes that are not UTF-8 become U+FFFD; lone surrogates become U+FFFD.
+std::u16string Utf8ToWide(std::string_view utf8);
+std::string WideToUtf8(std::u16string_view wide);
+bool IsValidUtf8(std::string_view bytes);
+
+// ---- local heap and handles (handles.cpp) ----
+
+constexpr UINT LMEM_FIXED = 0x0000;
+constexpr UINT LMEM_ZEROINIT = 0x0040;
+constexpr UINT LPTR = LMEM_FIXED | LMEM_ZEROINIT;
+
+HLOCAL LocalAlloc(UINT uFlags, std::size_t uBytes);
+HLOCAL LocalFree(HLOCAL hMem);
+BOOL CloseHandle(HANDLE hObject);
+
+// ---- start-up (cmdline.cpp) ----
+
+// The words of a command line as the device's start-up code makes them: split at white space,
+// double quotes group words and are dropped.
+std::vector<std::u16string> CommandLineToWords(std::u16string_view commandLine);
+
+// ---- message boxes (msgbox.cpp) ----
+
+constexpr UINT MB_OK = 0x00000000;
+constexpr UINT MB_OKCANCEL = 0x00000001;
+constexpr UINT MB_YESNO = 0x00000004;
+constexpr UINT MB_ICONHAND = 0x00000010;
+constexpr UINT MB_ICONQUESTION = 0x00000020;
+constexpr UINT MB_ICONEXCLAMATION = 0x00000030;
+constexpr UINT MB_ICONWARNING = MB_ICONEXCLAMATION;
+constexpr UINT MB_ICONASTERISK = 0x00000040;
+constexpr UINT MB_ICONINFORMATION = MB_ICONASTERISK;
+constexpr UINT MB_DEFBUTTON2 = 0x00000100;
+constexpr UINT MB_TOPMOST = 0x00040000;
+
+constexpr int IDOK = 1;
+constexpr int IDCANCEL = 2;
+constexpr int IDYES = 6;
+constexpr int IDNO = 7;
+
+// A modal box. Where a display is available it is a real window; without one the text goes to
+// standard error and the box counts as answered with its default button.
+int MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType);
+
+// A program with its own windowing puts its box in place of the stand-alone one.
+using MessageBoxHandler = int (*)(HWND, LPCWSTR, LPCWSTR, UINT);
+void SetMessageBoxHandler(MessageBoxHandler handler);
+
+// ---- power manager (power.cpp) ----
+
+constexpr DWORD PPN_UNATTENDEDMODE = 0x0003;
+
+// With PPN_UNATTENDEDMODE, TRUE takes a sleep inhibitor from logind (where logind can be
+// reached) and FALSE releases it.
+BOOL PowerPolicyNotify(DWORD dwMessage, DWORD dwData);

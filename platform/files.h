@@ -1,0 +1,29 @@
+// The device's file tree on the host. The device has one tree rooted at "\"; the install folder
+// "\Program Files\Quillmoor\Tidewake\" lives in TIDEWAKE_HOME, every other path below
+// TIDEWAKE_ROOT.
+#pragma once
+
+#include "device.h"
+
+#include <string>
+#include <string_view>
+
+// The host folder of the device's install folder, without a trailing slash: TIDEWAKE_HOME, or
+// ${XDG_DATA_HOME:-$HOME/.local/share}/tidewake.
+const std::string& InstallFolder();
+// The host folder of the device's "\": TIDEWAKE_ROOT, or "/".
+const std::string& RootFolder();
+// Forgets the two folders above so that they are read again from the environment (tests).
+void ResetFolderMapping();
+
+// The host path of a device path. Both "\" and "/" separate names; "." is dropped and ".."
+// climbs one folder but never above the device's root, as on the device. The install folder's
+// prefix is matched without regard to case; every other name is taken as written.
+std::string DevicePathToHost(std::u16string_view devicePath);
+
+// Reads a whole file given by its device path. False when it is missing or cannot be read.
+bool ReadDeviceFile(LPCWSTR devicePath, std::string& contents);
+// Replaces a file given by its device path: writes a temporary file in the same folder, flushes
+// it to disk and renames it over the old one, so a reader sees the old file or the new one,
+// never a part. On failure the old file is left as it was.
+bool ReplaceDeviceFile(LPCWSTR devicePath, std::string_view contents);

@@ -1,0 +1,21 @@
+// Helpers of the device layer for running host programs (atq, at, xdg-open...). Used inside
+// platform/ only.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct HostRunResult {
+    bool started = false; // the program could be executed at all
+    int exitCode = -1;    // its exit status, -1 when it did not exit normally
+    std::string out;      // what it wrote to standard output
+    std::string err;      // and to standard error
+};
+
+// Runs a program (searched in PATH when the name has no slash) with the given words, feeds it
+// input on standard input, collects both outputs and waits for it. The working folder is "/",
+// so nothing depends on the caller's current folder. No shell is involved.
+HostRunResult RunHostProgram(const std::vector<std::string>& argv, const std::string& input = {});
+
+// The full path of a program found in PATH, or an empty string.
+std::string FindInPath(const std::string& name);

@@ -1,0 +1,73 @@
+#include "settings.h"
+
+#include "files.h"
+
+#include <algorithm>
+#include <climits>
+#include <unicode/ucnv.h>
+
+namespace {
+
+// On Linux SimpleIni ends lines with LF; the file's lines end with CR LF.
+class CrLfWriter : public CSimpleIniW::OutputWriter {
+  public:
+    explicit CrLfWriter(std::string& out) : out_(out) {}
+    void Write(const char* text) override {
+        for (; *text; ++text) {
+            if (*text == '\n') out_ += '\r';
+            out_ += *text;
+        }
+    }
+
+  private:
+    std::string& out_;
+};
+
+} // namespace
+
+CSimpleIniW* NewSettingsIni() {
+    // The device's code page is UTF-8: SimpleIni converts through ICU's default converter.
+    static const bool utf8Default = (ucnv_setDefaultName("UTF-8"), true);
+    (void)utf8Default;
+    return new CSimpleIniW(/*a_bIsUtf8=*/false, /*a_bMultiKey=*/false, /*a_bMultiLine=*/false);
+}
+
+SI_Error LoadIniFile(CSimpleIniW& ini, LPCWSTR devicePath) {
+    std::string bytes;
+    if (!ReadDeviceFile(devicePath, bytes)) return SI_FILE;
+    std::string_view data = bytes;
+    if (data.starts_with("\xEF\xBB\xBF")) data.remove_prefix(3);
+    // ICU would quietly turn stray bytes into U+FFFD and a later save would write that back, so a
+    // file that is not UTF-8 is one that cannot be loaded.
+    if (!IsValidUtf8(data)) return SI_FAIL;
+    return ini.LoadData(data.data(), data.size());
+}
+
+SI_Error SaveIniFile(CSimpleIniW& ini, LPCWSTR devicePath) {
+    std::string text;
+    CrLfWriter writer(text);
+    const SI_Error rc = ini.Save(writer, /*a_bAddSignature=*/false);
+    if (rc < 0) return rc;
+    return ReplaceDeviceFile(devicePath, text) ? SI_OK : SI_FILE;
+}
+
+int GetIniNumber(const CSimpleIniW& ini, LPCWSTR section, LPCWSTR key) {
+    return _wtoi(ini.GetValue(section, key, nullptr));
+}
+
+std::vector<int> TaskSectionsBelow(const CSimpleIniW& ini, int count) {
+    std::vector<int> indexes;
+    if (count <= 0) return indexes;
+    CSimpleIniW::TNamesDepend sections;
+    ini.GetAllSections(sections);
+    for (const CSimpleIniW::Entry& entry : sections) {
+        const WCHAR* name = entry.pItem;
+        if (!*name || (*name == u'0' && name[1])) continue;
+        long long value = 0;
+        for (; *name >= u'0' && *name <= u'9' && value < INT_MAX; ++name)
+            value = value * 10 + (*name - u'0');
+        if (!*name && value < count) indexes.push_back(static_cast<int>(value));
+    }
+    std::sort(indexes.begin(), indexes.end());
+    return indexes;
+}

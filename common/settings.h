@@ -1,0 +1,43 @@
+// The task settings file, shared by the runner and Setup: its fixed paths, its section and key
+// names, the options of the INI objects that hold it, and loading and saving it.
+#pragma once
+
+#include "device.h"
+
+#include <SimpleIni.h>
+
+#include <vector>
+
+// The install folder's files, fixed on the device.
+inline constexpr WCHAR RunnerPath[] = u"\\Program Files\\Quillmoor\\Tidewake\\Tidewake.exe";
+inline constexpr WCHAR SettingsPath[] = u"\\Program Files\\Quillmoor\\Tidewake\\settings.ini";
+
+inline constexpr WCHAR SettingsSection[] = u"Settings";
+inline constexpr WCHAR NumberOfTimesKey[] = u"NumberOfTimes";
+inline constexpr WCHAR PathKey[] = u"Path";
+inline constexpr WCHAR ArgKey[] = u"Arg";
+inline constexpr WCHAR HourKey[] = u"Hour";
+inline constexpr WCHAR MinuteKey[] = u"Minute";
+inline constexpr WCHAR PeriodKey[] = u"Period";
+inline constexpr WCHAR RepetitionKey[] = u"Repetition";
+
+// An INI object as both programs use it: UTF-8 storage off, multiple keys off, multi-line values
+// off, spaces around the equals sign on. The caller deletes it.
+CSimpleIniW* NewSettingsIni();
+
+// Loads a file given by its device path into the object, over what it holds already. A leading
+// UTF-8 byte-order mark is an encoding mark, not text. A file that is missing, unreadable or not
+// UTF-8 leaves the object as it was and gives SI_FILE (missing or unreadable) or SI_FAIL.
+SI_Error LoadIniFile(CSimpleIniW& ini, LPCWSTR devicePath);
+
+// Saves the object in the file's layout (CR LF line ends, no byte-order mark), replacing the file
+// at once: on failure the old file stays whole.
+SI_Error SaveIniFile(CSimpleIniW& ini, LPCWSTR devicePath);
+
+// The decimal value of a key; an absent section or key counts as 0.
+int GetIniNumber(const CSimpleIniW& ini, LPCWSTR section, LPCWSTR key);
+
+// The indexes of the task sections that exist below count, in increasing order. Only a name in
+// canonical decimal form (no sign, no leading zero) names a task; a task without a section has
+// no values, so the work is bounded by the sections that exist, however large count is.
+std::vector<int> TaskSectionsBelow(const CSimpleIniW& ini, int count);

@@ -1,0 +1,149 @@
+// Device paths on the host, and whole-file reading and replacing.
+//
+// Not implemented: drive letters, UNC names, case-blind lookup of host names (a host name is
+// taken as written, except for the install folder's own prefix).
+
+#include "files.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::u16string_view kInstallPrefix = u"\\Program Files\\Quillmoor\\Tidewake";
+
+std::optional<std::string> CachedInstall, CachedRoot;
+
+// An absolute host path without trailing slashes: the folders end up in at jobs that run from
+// another working folder.
+std::string AbsoluteFolder(std::string path) {
+    if (path.empty() || path.front() != '/') {
+        char cwd[4096];
+        if (getcwd(cwd, sizeof cwd)) path = std::string(cwd) + '/' + path;
+    }
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+bool IsSeparator(WCHAR c) { return c == u'\\' || c == u'/'; }
+
+// Splits a device path into its names, resolving "." and ".." without climbing above the root.
+std::vector<std::u16string_view> PathNames(std::u16string_view path) {
+    std::vector<std::u16string_view> names;
+    std::size_t i = 0;
+    while (i < path.size()) {
+        while (i < path.size() && IsSeparator(path[i])) ++i;
+        std::size_t end = i;
+        while (end < path.size() && !IsSeparator(path[end])) ++end;
+        const std::u16string_view name = path.substr(i, end - i);
+        if (name == u"..") {
+            if (!names.empty()) names.pop_back();
+        } else if (!name.empty() && name != u".") {
+            names.push_back(name);
+        }
+        i = end;
+    }
+    return names;
+}
+
+bool SameNameIgnoringCase(std::u16string_view a, std::u16string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const WCHAR x[2] = {a[i], 0}, y[2] = {b[i], 0};
+        if (_wcsicmp(x, y) != 0) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+const std::string& InstallFolder() {
+    if (!CachedInstall) {
+        const char* home = std::getenv("TIDEWAKE_HOME");
+        if (home && *home) {
+            CachedInstall = AbsoluteFolder(home);
+        } else {
+            const char* data = std::getenv("XDG_DATA_HOME");
+            std::string base;
+            if (data && *data == '/') base = data;
+            else base = std::string(std::getenv("HOME") ? std::getenv("HOME") : "") + "/.local/share";
+            CachedInstall = AbsoluteFolder(base) + "/tidewake";
+        }
+    }
+    return *CachedInstall;
+}
+
+const std::string& RootFolder() {
+    if (!CachedRoot) {
+        const char* root = std::getenv("TIDEWAKE_ROOT");
+        CachedRoot = AbsoluteFolder(root && *root ? root : "/");
+    }
+    return *CachedRoot;
+}
+
+void ResetFolderMapping() {
+    CachedInstall.reset();
+    CachedRoot.reset();
+}
+
+std::string DevicePathToHost(std::u16string_view devicePath) {
+    const std::vector<std::u16string_view> names = PathNames(devicePath);
+    const std::vector<std::u16string_view> prefix = PathNames(kInstallPrefix);
+
+    bool inInstall = names.size() >= prefix.size();
+    for (std::size_t i = 0; inInstall && i < prefix.size(); ++i)
+        inInstall = SameNameIgnoringCase(names[i], prefix[i]);
+
+    std::string host = inInstall ? InstallFolder() : RootFolder();
+    for (std::size_t i = inInstall ? prefix.size() : 0; i < names.size(); ++i) {
+        if (host.empty() || host.back() != '/') host += '/';
+        host += WideToUtf8(names[i]);
+    }
+    return host;
+}
+
+bool ReadDeviceFile(LPCWSTR devicePath, std::string& contents) {
+    contents.clear();
+    const int fd = open(DevicePathToHost(devicePath).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st{};
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (ok) contents.reserve(static_cast<std::size_t>(st.st_size));
+    char chunk[65536];
+    while (ok) {
+        const ssize_t n = read(fd, chunk, sizeof chunk);
+        if (n > 0) contents.append(chunk, static_cast<std::size_t>(n));
+        else if (n == 0) break;
+        else if (errno != EINTR) ok = false;
+    }
+    close(fd);
+    if (!ok) contents.clear();
+    return ok;
+}
+
+bool ReplaceDeviceFile(LPCWSTR devicePath, std::string_view contents) {
+    const std::string target = DevicePathToHost(devicePath);
+    std::string temp = target + ".XXXXXX";
+    const int fd = mkstemp(temp.data());
+    if (fd < 0) return false;
+
+    // Keep the permissions of the file being replaced; a new file gets the user's private ones.
+    struct stat old{};
+    fchmod(fd, stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0600);
+
+    bool ok = true;
+    for (std::size_t done = 0; ok && done < contents.size();) {
+        const ssize_t n = write(fd, contents.data() + done, contents.size() - done);
+        if (n > 0) done += static_cast<std::size_t>(n);
+        else if (n < 0 && errno != EINTR) ok = false;
+    }
+    ok = ok && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    ok = ok && rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok) unlink(temp.c_str());
+    return ok;
+}

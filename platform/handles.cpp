@@ -1,0 +1,23 @@
+// The local heap and handles.
+//
+// A handle's low two bits say what it stands for: 1 a notification (the rest is its at job
+// number), 2 a started process (the rest is its process id). Neither holds a host resource (a
+// started program runs detached and is never waited for), so closing one releases nothing.
+//
+// Not implemented: LocalReAlloc, LocalSize, moveable memory.
+
+#include "device.h"
+
+#include <cstdlib>
+
+HLOCAL LocalAlloc(UINT uFlags, std::size_t uBytes) {
+    return (uFlags & LMEM_ZEROINIT) ? std::calloc(1, uBytes ? uBytes : 1)
+                                    : std::malloc(uBytes ? uBytes : 1);
+}
+
+HLOCAL LocalFree(HLOCAL hMem) {
+    std::free(hMem);
+    return nullptr;
+}
+
+BOOL CloseHandle(HANDLE hObject) { return hObject ? TRUE : FALSE; }

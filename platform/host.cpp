@@ -1,0 +1,117 @@
+// Running a host program and collecting what it prints: the at queue's commands.
+//
+// Not implemented: time limits (atq, at and atrm return at once), other working folders.
+
+#include "host.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+std::string FindInPath(const std::string& name) {
+    if (name.find('/') != std::string::npos) return name;
+    const char* path = std::getenv("PATH");
+    std::string_view dirs = path && *path ? path : "/usr/local/bin:/usr/bin:/bin";
+    while (true) {
+        const std::size_t colon = dirs.find(':');
+        const std::string_view dir = dirs.substr(0, colon);
+        std::string candidate;
+        candidate.reserve(dir.size() + name.size() + 2);
+        candidate.append(dir.empty() ? std::string_view(".") : dir).append("/").append(name);
+        struct stat st{};
+        if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+            access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        if (colon == std::string_view::npos) return {};
+        dirs.remove_prefix(colon + 1);
+    }
+}
+
+HostRunResult RunHostProgram(const std::vector<std::string>& argv, const std::string& input) {
+    HostRunResult result;
+    if (argv.empty()) return result;
+    const std::string program = FindInPath(argv[0]);
+    if (program.empty()) return result;
+
+    int in[2], out[2], err[2];
+    if (pipe2(in, O_CLOEXEC) != 0) return result;
+    if (pipe2(out, O_CLOEXEC) != 0) {
+        close(in[0]), close(in[1]);
+        return result;
+    }
+    if (pipe2(err, O_CLOEXEC) != 0) {
+        close(in[0]), close(in[1]), close(out[0]), close(out[1]);
+        return result;
+    }
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    posix_spawn_file_actions_addchdir_np(&actions, "/");
+
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(in[0]), close(out[1]), close(err[1]);
+    if (rc != 0) {
+        close(in[1]), close(out[0]), close(err[0]);
+        return result;
+    }
+    result.started = true;
+
+    // Feed the input and drain both outputs together, so that neither side can block the other.
+    // A writer whose reader went away must not kill this process.
+    struct sigaction ignore{}, previous{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &previous);
+    std::size_t written = 0;
+    int inFd = in[1];
+    if (input.empty()) close(inFd), inFd = -1;
+    int outFd = out[0], errFd = err[0];
+    while (inFd >= 0 || outFd >= 0 || errFd >= 0) {
+        pollfd fds[3] = {{inFd, POLLOUT, 0}, {outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
+        if (poll(fds, 3, -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        if (inFd >= 0 && fds[0].revents) {
+            const ssize_t n = write(inFd, input.data() + written, input.size() - written);
+            if (n > 0) written += static_cast<std::size_t>(n);
+            if ((n < 0 && errno != EINTR && errno != EAGAIN) || written == input.size())
+                close(inFd), inFd = -1;
+        }
+        int* readers[2] = {&outFd, &errFd};
+        std::string* sinks[2] = {&result.out, &result.err};
+        for (int k = 0; k < 2; ++k) {
+            if (*readers[k] < 0 || !fds[k + 1].revents) continue;
+            char buffer[8192];
+            const ssize_t n = read(*readers[k], buffer, sizeof buffer);
+            if (n > 0) sinks[k]->append(buffer, static_cast<std::size_t>(n));
+            else if (n == 0 || errno != EINTR) close(*readers[k]), *readers[k] = -1;
+        }
+    }
+    if (inFd >= 0) close(inFd);
+    if (outFd >= 0) close(outFd);
+    if (errFd >= 0) close(errFd);
+    sigaction(SIGPIPE, &previous, nullptr);
+
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}

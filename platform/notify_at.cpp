@@ -1,0 +1,309 @@
+// The notification database over the user's at queue (atd).
+//
+// A notification is an at job. Its script starts with a record of the trigger in comment lines,
+// which is how a job made here is read back (at -c), followed by the commands that start the
+// application: every word single-quoted, so no path or argument is ever interpreted by the
+// shell. at keeps most of the environment of the registering process, but not the desktop
+// session's variables; the script sets those again, so a program started by the job finds the
+// user's desktop. A job records the install folder it belongs to, and only the jobs of this
+// install folder carry a trigger: two installs (or two test runs) never touch each other's
+// entries. Jobs of the user that this layer did not make are listed without a trigger record.
+// Jobs that atd is running already are no longer registered and are not listed.
+//
+// Not implemented: user notifications (dialogs, sounds), event and period triggers, replacing
+// an existing notification through CeSetUserNotificationEx, end times.
+
+#include "notify.h"
+
+#include "files.h"
+#include "host.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::string_view kMarker = "# Tidewake notification";
+
+struct JobRecord {
+    std::string home;
+    DWORD type = 0;
+    DWORD event = 0;
+    std::u16string application;
+    std::u16string arguments;
+    SYSTEMTIME start{};
+};
+
+// What the last listing read back, by job number; a later fetch of the same job uses it.
+std::map<long, std::optional<JobRecord>> KnownJobs;
+
+HANDLE JobHandle(long job) {
+    return reinterpret_cast<HANDLE>((static_cast<std::uintptr_t>(job) << 2) | 1);
+}
+
+long JobOfHandle(HANDLE h) {
+    const auto value = reinterpret_cast<std::uintptr_t>(h);
+    return (value & 3) == 1 ? static_cast<long>(value >> 2) : -1;
+}
+
+// Header values stay on one line: '%', control characters and DEL are written as %XX.
+std::string Encode(std::string_view text) {
+    std::string out;
+    for (const unsigned char c : text) {
+        if (c < 0x20 || c == 0x7F || c == '%') {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", c);
+            out += hex;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+std::string Decode(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
+            HexValue(text[i + 2]) >= 0) {
+            out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// A word for /bin/sh that stands for exactly its text.
+std::string ShellQuote(std::string_view word) {
+    std::string out = "'";
+    for (const char c : word) {
+        if (c == '\'') out += "'\\''";
+        else out += c;
+    }
+    out += '\'';
+    return out;
+}
+
+const std::string& UserName() {
+    static const std::string name = [] {
+        const passwd* pw = getpwuid(geteuid());
+        return std::string(pw ? pw->pw_name : "");
+    }();
+    return name;
+}
+
+std::string JobScript(const CE_NOTIFICATION_TRIGGER& t) {
+    const std::u16string application = t.lpszApplication ? t.lpszApplication : u"";
+    const std::u16string arguments = t.lpszArguments ? t.lpszArguments : u"";
+    const SYSTEMTIME& s = t.stStartTime;
+    char start[40];
+    std::snprintf(start, sizeof start, "%04u-%02u-%02u %02u:%02u:%02u", s.wYear, s.wMonth, s.wDay,
+                  s.wHour, s.wMinute, s.wSecond);
+
+    std::string script;
+    script += kMarker;
+    script += "\n# home: " + Encode(InstallFolder());
+    script += "\n# type: " + std::to_string(t.dwType);
+    script += "\n# event: " + std::to_string(t.dwEvent);
+    script += "\n# application: " + Encode(WideToUtf8(application));
+    script += "\n# arguments: " + Encode(WideToUtf8(arguments));
+    script += "\n# start: " + std::string(start);
+    script += "\ncd / || exit 1\n";
+    const auto set = [&](const char* name, const std::string& value) {
+        script += name;
+        script += '=' + ShellQuote(value) + "; export " + name + '\n';
+    };
+    set("TIDEWAKE_HOME", InstallFolder());
+    set("TIDEWAKE_ROOT", RootFolder());
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS",
+                             "XDG_RUNTIME_DIR"}) {
+        const char* value = std::getenv(name);
+        if (value) set(name, value);
+    }
+    script += "exec " + ShellQuote(DevicePathToHost(application));
+    for (const std::u16string& word : CommandLineToWords(arguments))
+        script += ' ' + ShellQuote(WideToUtf8(word));
+    script += '\n';
+    return script;
+}
+
+// The trigger of a job script made here for this install folder; none for any other job.
+std::optional<JobRecord> ParseJobScript(std::string_view script) {
+    // at puts its own preamble (the saved environment) first; the record is the last marker's.
+    std::size_t at = std::string_view::npos;
+    for (std::size_t from = 0;;) {
+        const std::size_t hit = script.find(kMarker, from);
+        if (hit == std::string_view::npos) break;
+        if ((hit == 0 || script[hit - 1] == '\n') &&
+            (hit + kMarker.size() == script.size() || script[hit + kMarker.size()] == '\n'))
+            at = hit;
+        from = hit + 1;
+    }
+    if (at == std::string_view::npos) return std::nullopt;
+
+    JobRecord record;
+    bool haveHome = false, haveStart = false;
+    std::string_view rest = script.substr(at + kMarker.size());
+    while (!rest.empty()) {
+        if (rest.front() == '\n') rest.remove_prefix(1);
+        const std::size_t end = rest.find('\n');
+        const std::string_view line = rest.substr(0, end);
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end);
+        if (!line.starts_with("# ")) break;
+        const std::size_t colon = line.find(": ");
+        if (colon == std::string_view::npos) continue;
+        const std::string_view key = line.substr(2, colon - 2), value = line.substr(colon + 2);
+        if (key == "home") {
+            record.home = Decode(value), haveHome = true;
+        } else if (key == "type") {
+            record.type = static_cast<DWORD>(std::strtoul(std::string(value).c_str(), nullptr, 10));
+        } else if (key == "event") {
+            record.event = static_cast<DWORD>(std::strtoul(std::string(value).c_str(), nullptr, 10));
+        } else if (key == "application") {
+            record.application = Utf8ToWide(Decode(value));
+        } else if (key == "arguments") {
+            record.arguments = Utf8ToWide(Decode(value));
+        } else if (key == "start") {
+            unsigned y, mo, d, h, mi, s;
+            if (std::sscanf(std::string(value).c_str(), "%u-%u-%u %u:%u:%u", &y, &mo, &d, &h, &mi,
+                            &s) == 6) {
+                record.start = {static_cast<WORD>(y), static_cast<WORD>(mo), 0,
+                                static_cast<WORD>(d), static_cast<WORD>(h), static_cast<WORD>(mi),
+                                static_cast<WORD>(s), 0};
+                haveStart = true;
+            }
+        }
+    }
+    if (!haveHome || !haveStart || record.home != InstallFolder()) return std::nullopt;
+    return record;
+}
+
+std::optional<JobRecord> ReadJob(long job) {
+    const HostRunResult r = RunHostProgram({"at", "-c", std::to_string(job)});
+    if (!r.started || r.exitCode != 0) return std::nullopt;
+    return ParseJobScript(r.out);
+}
+
+std::size_t Aligned(std::size_t n) { return (n + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1); }
+
+} // namespace
+
+HANDLE CeSetUserNotificationEx(HANDLE hNotification, CE_NOTIFICATION_TRIGGER* pcnt,
+                               CE_USER_NOTIFICATION* pceun) {
+    if (hNotification || pceun || !pcnt || pcnt->dwType != CNT_TIME || !pcnt->lpszApplication)
+        return nullptr;
+    const SYSTEMTIME& s = pcnt->stStartTime;
+    double check = 0;
+    if (!SystemTimeToVariantTime(&s, &check)) return nullptr;
+
+    char when[32];
+    std::snprintf(when, sizeof when, "%04u%02u%02u%02u%02u", s.wYear, s.wMonth, s.wDay, s.wHour,
+                  s.wMinute);
+    const HostRunResult r = RunHostProgram({"at", "-t", when}, JobScript(*pcnt));
+    if (!r.started || r.exitCode != 0) return nullptr;
+
+    // at reports "job N at <date>" on standard error.
+    const std::size_t pos = r.err.find("job ");
+    if (pos == std::string::npos) return nullptr;
+    const long job = std::strtol(r.err.c_str() + pos + 4, nullptr, 10);
+    return job > 0 ? JobHandle(job) : nullptr;
+}
+
+BOOL CeGetUserNotificationHandles(HANDLE* rghNotifications, DWORD cHandles,
+                                  DWORD* pcHandlesNeeded) {
+    const HostRunResult r = RunHostProgram({"atq"});
+    if (!r.started || r.exitCode != 0) return FALSE;
+
+    // "12<TAB>Thu Dec 17 10:00:00 2026 a user": job, date, queue, owner. Queue "=" is running.
+    std::vector<long> own, foreign;
+    KnownJobs.clear();
+    std::size_t lineStart = 0;
+    while (lineStart < r.out.size()) {
+        std::size_t lineEnd = r.out.find('\n', lineStart);
+        if (lineEnd == std::string::npos) lineEnd = r.out.size();
+        const std::string line = r.out.substr(lineStart, lineEnd - lineStart);
+        lineStart = lineEnd + 1;
+
+        char* end = nullptr;
+        const long job = std::strtol(line.c_str(), &end, 10);
+        if (job <= 0 || end == line.c_str()) continue;
+        const std::size_t lastSpace = line.find_last_of(" \t");
+        if (lastSpace == std::string::npos || line.substr(lastSpace + 1) != UserName()) continue;
+        const std::size_t queueSpace = line.find_last_of(" \t", lastSpace - 1);
+        if (line.substr(queueSpace + 1, lastSpace - queueSpace - 1) == "=") continue;
+
+        std::optional<JobRecord> record = ReadJob(job);
+        (record ? own : foreign).push_back(job);
+        KnownJobs[job] = std::move(record);
+    }
+
+    // The room goes to this install's own entries first.
+    std::vector<long> jobs = own;
+    jobs.insert(jobs.end(), foreign.begin(), foreign.end());
+    const DWORD count = static_cast<DWORD>(std::min<std::size_t>(jobs.size(), cHandles));
+    for (DWORD i = 0; i < count && rghNotifications; ++i) rghNotifications[i] = JobHandle(jobs[i]);
+    if (pcHandlesNeeded) *pcHandlesNeeded = count;
+    return TRUE;
+}
+
+BOOL CeGetUserNotification(HANDLE hNotification, UINT cBufferSize, DWORD* pcBytesNeeded,
+                           BYTE* pBuffer) {
+    const long job = JobOfHandle(hNotification);
+    if (job <= 0) return FALSE;
+    auto known = KnownJobs.find(job);
+    if (known == KnownJobs.end()) known = KnownJobs.emplace(job, ReadJob(job)).first;
+    const std::optional<JobRecord>& record = known->second;
+
+    std::size_t needed = Aligned(sizeof(CE_NOTIFICATION_INFO_HEADER));
+    std::size_t triggerAt = needed, applicationAt = 0, argumentsAt = 0;
+    if (record) {
+        needed += Aligned(sizeof(CE_NOTIFICATION_TRIGGER));
+        applicationAt = needed;
+        needed += (record->application.size() + 1) * sizeof(WCHAR);
+        argumentsAt = needed;
+        needed += (record->arguments.size() + 1) * sizeof(WCHAR);
+    }
+    if (pcBytesNeeded) *pcBytesNeeded = static_cast<DWORD>(needed);
+    if (!pBuffer || cBufferSize < needed) return FALSE;
+
+    std::memset(pBuffer, 0, needed);
+    auto* header = reinterpret_cast<CE_NOTIFICATION_INFO_HEADER*>(pBuffer);
+    header->hNotification = hNotification;
+    if (record) {
+        auto* trigger = reinterpret_cast<CE_NOTIFICATION_TRIGGER*>(pBuffer + triggerAt);
+        auto* application = reinterpret_cast<WCHAR*>(pBuffer + applicationAt);
+        auto* arguments = reinterpret_cast<WCHAR*>(pBuffer + argumentsAt);
+        std::copy(record->application.begin(), record->application.end(), application);
+        std::copy(record->arguments.begin(), record->arguments.end(), arguments);
+        trigger->dwSize = 52;
+        trigger->dwType = record->type;
+        trigger->dwEvent = record->event;
+        trigger->lpszApplication = application;
+        trigger->lpszArguments = arguments;
+        trigger->stStartTime = record->start;
+        header->pcent = trigger;
+    }
+    return TRUE;
+}
+
+BOOL CeClearUserNotification(HANDLE hNotification) {
+    const long job = JobOfHandle(hNotification);
+    if (job <= 0) return FALSE;
+    const HostRunResult r = RunHostProgram({"atrm", std::to_string(job)});
+    KnownJobs.erase(job);
+    return r.started && r.exitCode == 0 ? TRUE : FALSE;
+}

@@ -1,0 +1,32 @@
+// The runner: one short start per verb. It clears its own timed notification, finds the earliest
+// coming run of all tasks, registers a notification for that minute and, on a timed start, opens
+// the tasks due now.
+#pragma once
+
+#include "device.h"
+#include "settings.h"
+
+// The run state of one start.
+extern CSimpleIniW* SettingsStore; // the task settings, loaded by ComputeNextRun and LaunchDueTasks
+extern SYSTEMTIME PlannedTime;     // the earliest coming run; year 1900 means nothing is planned
+
+inline constexpr WCHAR TideCallVerb[] = u"tidecall";
+
+// The whole start: the verb is argv[1] (an absent one counts as an empty word).
+int RunnerMain(int argc, WCHAR** argv);
+
+// Sets PlannedTime to the 1900 sentinel.
+void ResetPlannedTime();
+
+// Lowers PlannedTime to the earliest coming run after now's minute of the tasks in settings.ini.
+int ComputeNextRun(const SYSTEMTIME& now);
+
+// Removes every notification whose application is the given path, whatever its letter case.
+HRESULT ClearOwnNotifications(LPCWSTR application);
+// Registers a notification that starts the application with the arguments at PlannedTime.
+HRESULT RegisterWakeUp(LPCWSTR application, LPCWSTR arguments);
+
+// Opens every task with a run at now's hour and minute, in the order of the tasks.
+int LaunchDueTasks(const SYSTEMTIME& now);
+// Opens one task's file with its parameters through the shell.
+void LaunchProgram(LPCWSTR file, LPCWSTR parameters);

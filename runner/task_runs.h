@@ -1,0 +1,35 @@
+// How the runner reads one task's runs of a day; shared by the next-run search and the launcher.
+#pragma once
+
+#include "runner.h"
+
+// However large a task's repetition, the times of day of its runs repeat after at most 1440
+// steps (one per minute of the day), so the runner never looks at more runs than that. It is
+// also the most runs in one minute that Setup's own values allow (period 0, 1439 repetitions).
+inline constexpr long MaxRunsLookedAt = 1440;
+inline constexpr double OneMinute = 1.0 / 1440;
+
+// Whether the task's flag for the weekday (0 = Sunday) is set: its value converts to 1.
+bool TaskRunsOn(LPCWSTR section, int weekday);
+
+// The day number of the task's first run on now's date. False when Hour and Minute make no time
+// of day, which leaves the task without runs.
+bool FirstRunOfDay(LPCWSTR section, const SYSTEMTIME& now, double& dayNumber);
+
+// Visits run k = 0, 1, ... up to the task's repetition (but no more than MaxRunsLookedAt of
+// them) of the day starting at dayNumber: the local time of the day number, advanced by one
+// period after each run. Stops early when visit returns false, or at a day number beyond the
+// calendar.
+template <class Visit> void ForEachRunOfDay(LPCWSTR section, double dayNumber, Visit visit) {
+    const double period = GetIniNumber(*SettingsStore, section, PeriodKey);
+    const double repetition = GetIniNumber(*SettingsStore, section, RepetitionKey);
+    if (!(0 < repetition + 1)) return;
+    const long runs = repetition + 1 < MaxRunsLookedAt ? static_cast<long>(repetition + 1)
+                                                       : MaxRunsLookedAt;
+    const double step = period * OneMinute;
+    for (long k = 0; k < runs; ++k) {
+        SYSTEMTIME t;
+        if (!VariantTimeToSystemTime(dayNumber, &t) || !visit(t)) return;
+        dayNumber += step;
+    }
+}

@@ -1,0 +1,52 @@
+#include "runner.h"
+
+#include "notify.h"
+
+namespace {
+constexpr UINT NotificationBufferSize = 8192;
+constexpr DWORD MaxNotificationHandles = 255;
+} // namespace
+
+HRESULT ClearOwnNotifications(LPCWSTR application) {
+    BYTE* buffer = static_cast<BYTE*>(LocalAlloc(LPTR, NotificationBufferSize));
+    if (!buffer) return E_OUTOFMEMORY;
+
+    HANDLE handles[MaxNotificationHandles];
+    DWORD count = 0;
+    if (!CeGetUserNotificationHandles(handles, MaxNotificationHandles, &count)) {
+        LocalFree(buffer);
+        return E_FAIL;
+    }
+    if (count > MaxNotificationHandles) count = MaxNotificationHandles;
+
+    // Only the application decides: an entry of the runner's path goes whatever its arguments,
+    // type or time; other programs' entries are never touched.
+    for (DWORD i = 0; i < count; ++i) {
+        DWORD needed = 0;
+        if (!CeGetUserNotification(handles[i], NotificationBufferSize, &needed, buffer)) continue;
+        const auto* info = reinterpret_cast<const CE_NOTIFICATION_INFO_HEADER*>(buffer);
+        if (info->pcent && info->pcent->lpszApplication &&
+            _wcsicmp(info->pcent->lpszApplication, application) == 0)
+            CeClearUserNotification(info->hNotification);
+    }
+    LocalFree(buffer);
+    return S_OK;
+}
+
+HRESULT RegisterWakeUp(LPCWSTR application, LPCWSTR arguments) {
+    if (PlannedTime.wYear == 1900) return S_OK;
+    PlannedTime.wSecond = 0;
+
+    CE_NOTIFICATION_TRIGGER trigger{};
+    trigger.dwSize = 52;
+    trigger.dwType = CNT_TIME;
+    trigger.dwEvent = 0;
+    trigger.lpszApplication = const_cast<LPWSTR>(application);
+    trigger.lpszArguments = const_cast<LPWSTR>(arguments);
+    trigger.stStartTime = PlannedTime;
+
+    const HANDLE notification = CeSetUserNotificationEx(nullptr, &trigger, nullptr);
+    if (!notification) return E_FAIL;
+    CloseHandle(notification);
+    return S_OK;
+}

@@ -25,20 +25,25 @@ std::string AbsoluteFolder(std::string path) {
         char cwd[4096];
         if (getcwd(cwd, sizeof cwd)) path = std::string(cwd) + '/' + path;
     }
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
     return path;
 }
 
-bool IsSeparator(WCHAR c) { return c == u'\\' || c == u'/'; }
+bool IsSeparator(WCHAR c) {
+    return c == u'\\' || c == u'/';
+}
 
 // Splits a device path into its names, resolving "." and ".." without climbing above the root.
 std::vector<std::u16string_view> PathNames(std::u16string_view path) {
     std::vector<std::u16string_view> names;
     std::size_t i = 0;
     while (i < path.size()) {
-        while (i < path.size() && IsSeparator(path[i])) ++i;
+        while (i < path.size() && IsSeparator(path[i]))
+            ++i;
         std::size_t end = i;
-        while (end < path.size() && !IsSeparator(path[end])) ++end;
+        while (end < path.size() && !IsSeparator(path[end]))
+            ++end;
         const std::u16string_view name = path.substr(i, end - i);
         if (name == u"..") {
             if (!names.empty()) names.pop_back();
@@ -69,8 +74,11 @@ const std::string& InstallFolder() {
         } else {
             const char* data = std::getenv("XDG_DATA_HOME");
             std::string base;
-            if (data && *data == '/') base = data;
-            else base = std::string(std::getenv("HOME") ? std::getenv("HOME") : "") + "/.local/share";
+            if (data && *data == '/')
+                base = data;
+            else
+                base =
+                    std::string(std::getenv("HOME") ? std::getenv("HOME") : "") + "/.local/share";
             CachedInstall = AbsoluteFolder(base) + "/tidewake";
         }
     }
@@ -110,15 +118,18 @@ bool ReadDeviceFile(LPCWSTR devicePath, std::string& contents) {
     contents.clear();
     const int fd = open(DevicePathToHost(devicePath).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
-    struct stat st{};
+    struct stat st {};
     bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     if (ok) contents.reserve(static_cast<std::size_t>(st.st_size));
     char chunk[65536];
     while (ok) {
         const ssize_t n = read(fd, chunk, sizeof chunk);
-        if (n > 0) contents.append(chunk, static_cast<std::size_t>(n));
-        else if (n == 0) break;
-        else if (errno != EINTR) ok = false;
+        if (n > 0)
+            contents.append(chunk, static_cast<std::size_t>(n));
+        else if (n == 0)
+            break;
+        else if (errno != EINTR)
+            ok = false;
     }
     close(fd);
     if (!ok) contents.clear();
@@ -132,14 +143,16 @@ bool ReplaceDeviceFile(LPCWSTR devicePath, std::string_view contents) {
     if (fd < 0) return false;
 
     // Keep the permissions of the file being replaced; a new file gets the user's private ones.
-    struct stat old{};
+    struct stat old {};
     fchmod(fd, stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0600);
 
     bool ok = true;
     for (std::size_t done = 0; ok && done < contents.size();) {
         const ssize_t n = write(fd, contents.data() + done, contents.size() - done);
-        if (n > 0) done += static_cast<std::size_t>(n);
-        else if (n < 0 && errno != EINTR) ok = false;
+        if (n > 0)
+            done += static_cast<std::size_t>(n);
+        else if (n < 0 && errno != EINTR)
+            ok = false;
     }
     ok = ok && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;

@@ -20,4 +20,6 @@ HLOCAL LocalFree(HLOCAL hMem) {
     return nullptr;
 }
 
-BOOL CloseHandle(HANDLE hObject) { return hObject ? TRUE : FALSE; }
+BOOL CloseHandle(HANDLE hObject) {
+    return hObject ? TRUE : FALSE;
+}

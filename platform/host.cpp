@@ -26,7 +26,7 @@ std::string FindInPath(const std::string& name) {
         std::string candidate;
         candidate.reserve(dir.size() + name.size() + 2);
         candidate.append(dir.empty() ? std::string_view(".") : dir).append("/").append(name);
-        struct stat st{};
+        struct stat st {};
         if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
             access(candidate.c_str(), X_OK) == 0)
             return candidate;
@@ -60,7 +60,8 @@ HostRunResult RunHostProgram(const std::vector<std::string>& argv, const std::st
     posix_spawn_file_actions_addchdir_np(&actions, "/");
 
     std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
 
     pid_t pid = -1;
@@ -75,7 +76,8 @@ HostRunResult RunHostProgram(const std::vector<std::string>& argv, const std::st
 
     // Feed the input and drain both outputs together, so that neither side can block the other.
     // A writer whose reader went away must not kill this process.
-    struct sigaction ignore{}, previous{};
+    struct sigaction ignore {
+    }, previous{};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGPIPE, &ignore, &previous);
     std::size_t written = 0;
@@ -100,8 +102,10 @@ HostRunResult RunHostProgram(const std::vector<std::string>& argv, const std::st
             if (*readers[k] < 0 || !fds[k + 1].revents) continue;
             char buffer[8192];
             const ssize_t n = read(*readers[k], buffer, sizeof buffer);
-            if (n > 0) sinks[k]->append(buffer, static_cast<std::size_t>(n));
-            else if (n == 0 || errno != EINTR) close(*readers[k]), *readers[k] = -1;
+            if (n > 0)
+                sinks[k]->append(buffer, static_cast<std::size_t>(n));
+            else if (n == 0 || errno != EINTR)
+                close(*readers[k]), *readers[k] = -1;
         }
     }
     if (inFd >= 0) close(inFd);

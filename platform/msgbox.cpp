@@ -10,11 +10,13 @@
 
 #include "device.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -78,10 +80,22 @@ int MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType) {
     if (Handler) return Handler(hWnd, lpText, lpCaption, uType);
 
     if (DisplayAvailable()) {
-        if (ModuleBoxFn box = LoadModuleBox()) {
-            // A negative answer means the module found no display it could open after all.
-            int answer = box(lpText, lpCaption, uType);
-            if (answer >= 0) return answer;
+        // The box runs in a child process: a display that turns the toolkit away (a wrong
+        // XAUTHORITY, say) makes it end its process, and that must not end this program. The
+        // child's exit code is the answer; anything else falls back to standard error.
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        if (child == 0) {
+            const ModuleBoxFn box = LoadModuleBox();
+            const int answer = box ? box(lpText, lpCaption, uType) : -1;
+            _exit(answer > 0 && answer < 128 ? answer : 255);
+        }
+        int status = 0;
+        if (child > 0) {
+            while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+            }
+            if (WIFEXITED(status) && WEXITSTATUS(status) > 0 && WEXITSTATUS(status) < 128)
+                return WEXITSTATUS(status);
         }
     }
 

@@ -39,8 +39,7 @@ struct CE_NOTIFICATION_INFO_HEADER {
 HANDLE CeSetUserNotificationEx(HANDLE hNotification, CE_NOTIFICATION_TRIGGER* pcnt,
                                CE_USER_NOTIFICATION* pceun);
 // The handles of the registered notifications, at most cHandles of them.
-BOOL CeGetUserNotificationHandles(HANDLE* rghNotifications, DWORD cHandles,
-                                  DWORD* pcHandlesNeeded);
+BOOL CeGetUserNotificationHandles(HANDLE* rghNotifications, DWORD cHandles, DWORD* pcHandlesNeeded);
 // One notification's header, trigger and texts, packed into the caller's buffer. Fails, with the
 // size needed, when they do not fit.
 BOOL CeGetUserNotification(HANDLE hNotification, UINT cBufferSize, DWORD* pcBytesNeeded,

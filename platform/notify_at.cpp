@@ -91,8 +91,10 @@ std::string Decode(std::string_view text) {
 std::string ShellQuote(std::string_view word) {
     std::string out = "'";
     for (const char c : word) {
-        if (c == '\'') out += "'\\''";
-        else out += c;
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out += c;
     }
     out += '\'';
     return out;
@@ -172,7 +174,8 @@ std::optional<JobRecord> ParseJobScript(std::string_view script) {
         } else if (key == "type") {
             record.type = static_cast<DWORD>(std::strtoul(std::string(value).c_str(), nullptr, 10));
         } else if (key == "event") {
-            record.event = static_cast<DWORD>(std::strtoul(std::string(value).c_str(), nullptr, 10));
+            record.event =
+                static_cast<DWORD>(std::strtoul(std::string(value).c_str(), nullptr, 10));
         } else if (key == "application") {
             record.application = Utf8ToWide(Decode(value));
         } else if (key == "arguments") {
@@ -181,9 +184,14 @@ std::optional<JobRecord> ParseJobScript(std::string_view script) {
             unsigned y, mo, d, h, mi, s;
             if (std::sscanf(std::string(value).c_str(), "%u-%u-%u %u:%u:%u", &y, &mo, &d, &h, &mi,
                             &s) == 6) {
-                record.start = {static_cast<WORD>(y), static_cast<WORD>(mo), 0,
-                                static_cast<WORD>(d), static_cast<WORD>(h), static_cast<WORD>(mi),
-                                static_cast<WORD>(s), 0};
+                record.start = {static_cast<WORD>(y),
+                                static_cast<WORD>(mo),
+                                0,
+                                static_cast<WORD>(d),
+                                static_cast<WORD>(h),
+                                static_cast<WORD>(mi),
+                                static_cast<WORD>(s),
+                                0};
                 haveStart = true;
             }
         }
@@ -198,7 +206,9 @@ std::optional<JobRecord> ReadJob(long job) {
     return ParseJobScript(r.out);
 }
 
-std::size_t Aligned(std::size_t n) { return (n + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1); }
+std::size_t Aligned(std::size_t n) {
+    return (n + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
+}
 
 } // namespace
 
@@ -255,7 +265,8 @@ BOOL CeGetUserNotificationHandles(HANDLE* rghNotifications, DWORD cHandles,
     std::vector<long> jobs = own;
     jobs.insert(jobs.end(), foreign.begin(), foreign.end());
     const DWORD count = static_cast<DWORD>(std::min<std::size_t>(jobs.size(), cHandles));
-    for (DWORD i = 0; i < count && rghNotifications; ++i) rghNotifications[i] = JobHandle(jobs[i]);
+    for (DWORD i = 0; i < count && rghNotifications; ++i)
+        rghNotifications[i] = JobHandle(jobs[i]);
     if (pcHandlesNeeded) *pcHandlesNeeded = count;
     return TRUE;
 }

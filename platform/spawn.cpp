@@ -44,7 +44,8 @@ DWORD ErrorFromErrno(int err) {
 // Starts argv[0] with argv as its words; returns its process id, or -1 with LastError set.
 pid_t SpawnDetached(const std::vector<std::string>& argv) {
     std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     const char* home = std::getenv("HOME");
     const char* folder = home && *home == '/' ? home : "/";
@@ -73,7 +74,8 @@ pid_t SpawnDetached(const std::vector<std::string>& argv) {
             }
             _exit(127);
         }
-        const SpawnReport started = program > 0 ? SpawnReport{'p', program} : SpawnReport{'e', errno};
+        const SpawnReport started =
+            program > 0 ? SpawnReport{'p', program} : SpawnReport{'e', errno};
         if (write(report[1], &started, sizeof started) < 0) {
         }
         _exit(0);
@@ -96,8 +98,10 @@ pid_t SpawnDetached(const std::vector<std::string>& argv) {
             break;
         }
         if (n != sizeof r) break;
-        if (r.kind == 'p') pid = r.value;
-        else execError = r.value ? r.value : EIO;
+        if (r.kind == 'p')
+            pid = r.value;
+        else
+            execError = r.value ? r.value : EIO;
     }
     close(report[0]);
     int status = 0;
@@ -117,14 +121,19 @@ HANDLE ProcessHandle(pid_t pid, unsigned kind) {
 std::vector<std::string> Words(LPCWSTR text) {
     std::vector<std::string> words;
     if (text)
-        for (const std::u16string& w : CommandLineToWords(text)) words.push_back(WideToUtf8(w));
+        for (const std::u16string& w : CommandLineToWords(text))
+            words.push_back(WideToUtf8(w));
     return words;
 }
 
 } // namespace
 
-DWORD GetLastError() { return LastError; }
-void SetLastError(DWORD dwErrCode) { LastError = dwErrCode; }
+DWORD GetLastError() {
+    return LastError;
+}
+void SetLastError(DWORD dwErrCode) {
+    LastError = dwErrCode;
+}
 
 BOOL ShellExecuteEx(SHELLEXECUTEINFO* info) {
     if (!info || !info->lpFile || !*info->lpFile) {
@@ -136,7 +145,7 @@ BOOL ShellExecuteEx(SHELLEXECUTEINFO* info) {
         return FALSE;
     }
     const std::string file = DevicePathToHost(info->lpFile);
-    struct stat st{};
+    struct stat st {};
     if (stat(file.c_str(), &st) != 0) {
         LastError = ErrorFromErrno(errno);
         return FALSE;
@@ -145,7 +154,8 @@ BOOL ShellExecuteEx(SHELLEXECUTEINFO* info) {
     std::vector<std::string> argv;
     if (S_ISREG(st.st_mode) && access(file.c_str(), X_OK) == 0) {
         argv.push_back(file);
-        for (std::string& word : Words(info->lpParameters)) argv.push_back(std::move(word));
+        for (std::string& word : Words(info->lpParameters))
+            argv.push_back(std::move(word));
     } else {
         // A document (or a folder) goes to the program the desktop has for its type.
         const std::string opener = FindInPath("xdg-open");
@@ -170,7 +180,8 @@ BOOL CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, void*, void
         return FALSE;
     }
     std::vector<std::string> argv{DevicePathToHost(lpApplicationName)};
-    for (std::string& word : Words(lpCommandLine)) argv.push_back(std::move(word));
+    for (std::string& word : Words(lpCommandLine))
+        argv.push_back(std::move(word));
     const pid_t pid = SpawnDetached(argv);
     if (pid < 0) return FALSE;
     if (lpProcessInformation) {

@@ -17,7 +17,8 @@ int main(int argc, char** argv) {
     }
     std::vector<WCHAR*> wargv;
     wargv.reserve(words.size() + 1);
-    for (std::u16string& word : words) wargv.push_back(word.data());
+    for (std::u16string& word : words)
+        wargv.push_back(word.data());
     wargv.push_back(nullptr);
     return wmain(argc, wargv.data());
 }

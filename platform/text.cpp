@@ -10,13 +10,15 @@
 
 int _wtoi(LPCWSTR str) {
     if (!str) return 0;
-    while (*str == u' ' || (*str >= u'\t' && *str <= u'\r')) ++str;
+    while (*str == u' ' || (*str >= u'\t' && *str <= u'\r'))
+        ++str;
     bool negative = false;
     if (*str == u'+' || *str == u'-') negative = *str++ == u'-';
     long long value = 0;
     for (; *str >= u'0' && *str <= u'9'; ++str) {
         value = value * 10 + (*str - u'0');
-        if (value > static_cast<long long>(INT_MAX) + 1) value = static_cast<long long>(INT_MAX) + 1;
+        if (value > static_cast<long long>(INT_MAX) + 1)
+            value = static_cast<long long>(INT_MAX) + 1;
     }
     if (negative) value = -value;
     if (value > INT_MAX) return INT_MAX;
@@ -46,7 +48,8 @@ LPWSTR _itow(int value, LPWSTR buffer, int radix) {
     } while (magnitude);
     int out = 0;
     if (negative) buffer[out++] = u'-';
-    while (n) buffer[out++] = digits[--n];
+    while (n)
+        buffer[out++] = digits[--n];
     buffer[out] = 0;
     return buffer;
 }
@@ -69,10 +72,14 @@ long DecodeUtf8(std::string_view s, std::size_t& i) {
     if (lead < 0x80) return lead;
     int extra;
     long cp, min;
-    if ((lead & 0xE0) == 0xC0) extra = 1, cp = lead & 0x1F, min = 0x80;
-    else if ((lead & 0xF0) == 0xE0) extra = 2, cp = lead & 0x0F, min = 0x800;
-    else if ((lead & 0xF8) == 0xF0) extra = 3, cp = lead & 0x07, min = 0x10000;
-    else return -1;
+    if ((lead & 0xE0) == 0xC0)
+        extra = 1, cp = lead & 0x1F, min = 0x80;
+    else if ((lead & 0xF0) == 0xE0)
+        extra = 2, cp = lead & 0x0F, min = 0x800;
+    else if ((lead & 0xF8) == 0xF0)
+        extra = 3, cp = lead & 0x07, min = 0x10000;
+    else
+        return -1;
     for (int k = 0; k < extra; ++k) {
         if (i >= s.size() || (byte(i) & 0xC0) != 0x80) return -1;
         cp = (cp << 6) | (byte(i++) & 0x3F);

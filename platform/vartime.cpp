@@ -13,10 +13,12 @@ namespace {
 
 constexpr long kSecondsPerDay = 86400;
 // Day number 0 is 30 December 1899; these bound the years 100 to 9999.
-constexpr double kFirstDay = -657434.0;      // 1 January 100
-constexpr double kLastDayEnd = 2958466.0;    // 1 January 10000, exclusive
+constexpr double kFirstDay = -657434.0;   // 1 January 100
+constexpr double kLastDayEnd = 2958466.0; // 1 January 10000, exclusive
 
-bool IsLeapYear(long y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool IsLeapYear(long y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 int DaysInMonth(long y, int m) {
     static const int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -76,7 +78,8 @@ INT SystemTimeToVariantTime(const SYSTEMTIME* st, double* pvtime) {
 
     const double days =
         static_cast<double>(DaysFromCivil(st->wYear, st->wMonth, st->wDay) - kOleEpoch);
-    const double fraction = (st->wHour * 3600.0 + st->wMinute * 60.0 + st->wSecond) / kSecondsPerDay;
+    const double fraction =
+        (st->wHour * 3600.0 + st->wMinute * 60.0 + st->wSecond) / kSecondsPerDay;
     // Before day 0 the whole part counts down while the fraction still counts the time of day.
     *pvtime = days < 0 ? days - fraction : days + fraction;
     return TRUE;

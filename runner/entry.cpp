@@ -3,7 +3,9 @@
 CSimpleIniW* SettingsStore = nullptr;
 SYSTEMTIME PlannedTime;
 
-void ResetPlannedTime() { PlannedTime = {1900, 1, 0, 1, 0, 0, 0, 0}; }
+void ResetPlannedTime() {
+    PlannedTime = {1900, 1, 0, 1, 0, 0, 0, 0};
+}
 
 int RunnerMain(int argc, WCHAR** argv) {
     // The device's start-up code ends the list with a null entry; a start without any verb is

@@ -24,8 +24,8 @@ template <class Visit> void ForEachRunOfDay(LPCWSTR section, double dayNumber, V
     const double period = GetIniNumber(*SettingsStore, section, PeriodKey);
     const double repetition = GetIniNumber(*SettingsStore, section, RepetitionKey);
     if (!(0 < repetition + 1)) return;
-    const long runs = repetition + 1 < MaxRunsLookedAt ? static_cast<long>(repetition + 1)
-                                                       : MaxRunsLookedAt;
+    const long runs =
+        repetition + 1 < MaxRunsLookedAt ? static_cast<long>(repetition + 1) : MaxRunsLookedAt;
     const double step = period * OneMinute;
     for (long k = 0; k < runs; ++k) {
         SYSTEMTIME t;

@@ -1,0 +1,146 @@
+#include "fake_system.h"
+
+#include "notify.h"
+#include "shell.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace fake {
+
+System& Current() {
+    static System system;
+    return system;
+}
+
+void Reset() {
+    Current() = System{};
+}
+
+Entry& Add(std::u16string application, std::u16string arguments) {
+    System& s = Current();
+    Entry e;
+    e.handle = s.nextHandle++;
+    e.application = std::move(application);
+    e.arguments = std::move(arguments);
+    s.entries.push_back(e);
+    return s.entries.back();
+}
+
+} // namespace fake
+
+using fake::Current;
+
+HLOCAL LocalAlloc(UINT, std::size_t bytes) {
+    Current().calls.push_back("alloc " + std::to_string(bytes));
+    if (Current().failAlloc) return nullptr;
+    ++Current().liveAllocations;
+    return std::calloc(1, bytes);
+}
+
+HLOCAL LocalFree(HLOCAL mem) {
+    Current().calls.push_back("free");
+    --Current().liveAllocations;
+    std::free(mem);
+    return nullptr;
+}
+
+BOOL CloseHandle(HANDLE) {
+    ++Current().closedHandles;
+    return TRUE;
+}
+
+BOOL PowerPolicyNotify(DWORD message, DWORD data) {
+    Current().calls.push_back("power " + std::to_string(message) + " " + std::to_string(data));
+    return TRUE;
+}
+
+BOOL CeGetUserNotificationHandles(HANDLE* handles, DWORD room, DWORD* count) {
+    Current().calls.push_back("list " + std::to_string(room));
+    if (Current().failList) return FALSE;
+    DWORD n = 0;
+    for (const fake::Entry& e : Current().entries) {
+        if (n == room) break;
+        handles[n++] = reinterpret_cast<HANDLE>(e.handle);
+    }
+    *count = n;
+    return TRUE;
+}
+
+BOOL CeGetUserNotification(HANDLE h, UINT size, DWORD* needed, BYTE* buffer) {
+    const long handle = static_cast<long>(reinterpret_cast<std::intptr_t>(h));
+    Current().calls.push_back("get " + std::to_string(handle) + " " + std::to_string(size));
+    if (Current().failGet.count(handle)) return FALSE;
+    auto it = std::find_if(Current().entries.begin(), Current().entries.end(),
+                           [&](const fake::Entry& e) { return e.handle == handle; });
+    if (it == Current().entries.end()) return FALSE;
+
+    const std::size_t header = sizeof(CE_NOTIFICATION_INFO_HEADER);
+    const std::size_t trigger = sizeof(CE_NOTIFICATION_TRIGGER);
+    const std::size_t texts = (it->application.size() + it->arguments.size() + 2) * sizeof(WCHAR);
+    const std::size_t total = header + trigger + texts + it->padding;
+    *needed = static_cast<DWORD>(total);
+    if (total > size) return FALSE;
+
+    std::memset(buffer, 0xCD, size); // whatever the caller reads must have been written
+    auto* info = reinterpret_cast<CE_NOTIFICATION_INFO_HEADER*>(buffer);
+    info->hNotification = h;
+    info->dwStatus = 0;
+    info->pceun = nullptr;
+    info->pcent = nullptr;
+    if (it->hasTrigger) {
+        auto* t = reinterpret_cast<CE_NOTIFICATION_TRIGGER*>(buffer + header);
+        auto* app = reinterpret_cast<WCHAR*>(buffer + header + trigger);
+        auto* args = app + it->application.size() + 1;
+        std::copy(it->application.begin(), it->application.end(), app);
+        app[it->application.size()] = 0;
+        std::copy(it->arguments.begin(), it->arguments.end(), args);
+        args[it->arguments.size()] = 0;
+        t->dwSize = 52;
+        t->dwType = it->type;
+        t->lpszApplication = it->hasApplication ? app : nullptr;
+        t->lpszArguments = args;
+        t->stStartTime = it->start;
+        info->pcent = t;
+    }
+    return TRUE;
+}
+
+BOOL CeClearUserNotification(HANDLE h) {
+    const long handle = static_cast<long>(reinterpret_cast<std::intptr_t>(h));
+    Current().calls.push_back("clear " + std::to_string(handle));
+    if (Current().failClear.count(handle)) return FALSE;
+    std::erase_if(Current().entries, [&](const fake::Entry& e) { return e.handle == handle; });
+    return TRUE;
+}
+
+HANDLE CeSetUserNotificationEx(HANDLE existing, CE_NOTIFICATION_TRIGGER* t,
+                               CE_USER_NOTIFICATION* user) {
+    Current().calls.push_back("set");
+    if (Current().failRegister || existing || user || !t) return nullptr;
+    Current().registered.push_back(t->stStartTime);
+    Current().registeredSizes.push_back(t->dwSize);
+    fake::Entry& e = fake::Add(t->lpszApplication ? t->lpszApplication : u"",
+                               t->lpszArguments ? t->lpszArguments : u"");
+    e.type = t->dwType;
+    e.start = t->stStartTime;
+    return reinterpret_cast<HANDLE>(e.handle);
+}
+
+BOOL ShellExecuteEx(SHELLEXECUTEINFO* info) {
+    fake::Launch l;
+    l.fileGiven = info->lpFile != nullptr;
+    l.parametersGiven = info->lpParameters != nullptr;
+    if (info->lpFile) l.file = info->lpFile;
+    if (info->lpParameters) l.parameters = info->lpParameters;
+    if (info->lpVerb) l.verb = info->lpVerb;
+    if (info->lpDirectory) l.directory = info->lpDirectory;
+    l.cbSize = info->cbSize;
+    l.fMask = info->fMask;
+    l.nShow = info->nShow;
+    Current().launches.push_back(l);
+    Current().calls.push_back("shell");
+    // A missing program fails, as on the device; the runner goes on with the next task.
+    return l.file.empty() ? FALSE : TRUE;
+}

@@ -1,0 +1,146 @@
+#include "runner_fixture.h"
+
+#include <algorithm>
+
+namespace {
+
+struct Box {
+    std::u16string text, caption;
+    UINT type;
+};
+std::vector<Box> Boxes;
+
+int RecordBox(HWND, LPCWSTR text, LPCWSTR caption, UINT type) {
+    Boxes.push_back({text ? text : u"", caption ? caption : u"", type});
+    return IDOK;
+}
+
+// The calls of one start, with the details of the notification steps left out.
+std::vector<std::string> Steps() {
+    std::vector<std::string> steps;
+    for (const std::string& call : fake::Current().calls) {
+        const std::string word = call.substr(0, call.find(' '));
+        if (word == "alloc" || word == "free" || word == "get") continue;
+        if (word == "power" || word == "shell" || word == "set")
+            steps.push_back(call);
+        else if (steps.empty() || steps.back() != word)
+            steps.push_back(word);
+    }
+    if (!Boxes.empty()) steps.push_back("box");
+    return steps;
+}
+
+class EntryTest : public RunnerTest {
+  protected:
+    void SetUp() override {
+        RunnerTest::SetUp();
+        Boxes.clear();
+        SetMessageBoxHandler(RecordBox);
+        // Due at every minute of every day, so a timed start always has one task to open and
+        // always finds a next run.
+        TaskText everyMinute;
+        everyMinute.period = "1";
+        everyMinute.repetition = "1439";
+        WriteTasks({everyMinute});
+    }
+    void TearDown() override {
+        SetMessageBoxHandler(nullptr);
+        RunnerTest::TearDown();
+    }
+    int Run(std::vector<std::u16string> words) {
+        std::vector<WCHAR*> argv;
+        for (std::u16string& w : words)
+            argv.push_back(w.data());
+        const int argc = static_cast<int>(argv.size());
+        argv.push_back(nullptr);
+        return RunnerMain(argc, argv.data());
+    }
+};
+
+TEST_F(EntryTest, Verbs) {
+    const std::vector<std::string> replan = {"power 3 1", "list", "clear", "set", "power 3 0"};
+    const std::vector<std::string> timed = {"power 3 1", "list",  "clear",
+                                            "set",       "shell", "power 3 0"};
+    const std::vector<std::string> message = {"power 3 1", "power 3 0", "box"};
+    const std::vector<std::string> clearOnly = {"power 3 1", "list", "clear", "power 3 0", "box"};
+    struct Case {
+        const char* name;
+        std::vector<std::u16string> argv;
+        std::vector<std::string> steps;
+        const char16_t* box;
+    };
+    const Case cases[] = {
+        {"update re-plans without starting tasks", {u"Tidewake.exe", u"update"}, replan, nullptr},
+        {"UPDATE in capitals", {u"Tidewake.exe", u"UPDATE"}, replan, nullptr},
+        {"Update with a capital first letter", {u"Tidewake.exe", u"Update"}, replan, nullptr},
+        {"words after the verb are ignored",
+         {u"Tidewake.exe", u"update", u"message"},
+         replan,
+         nullptr},
+        {"tidecall registers before it starts the due task",
+         {u"Tidewake.exe", u"TideCall"},
+         timed,
+         nullptr},
+        {"message shows its box and touches no notification",
+         {u"Tidewake.exe", u"message"},
+         message,
+         u"message"},
+        {"another word clears and registers nothing",
+         {u"Tidewake.exe", u"stop"},
+         clearOnly,
+         u"Очистка уведомлений"},
+        {"an empty word is another word",
+         {u"Tidewake.exe", u""},
+         clearOnly,
+         u"Очистка уведомлений"},
+        {"no verb at all is taken as an empty word",
+         {u"Tidewake.exe"},
+         clearOnly,
+         u"Очистка уведомлений"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake::Reset();
+        fake::Add(RunnerPath); // an old wake-up of the runner
+        Boxes.clear();
+        NewStart();
+
+        EXPECT_EQ(Run(c.argv), 0);
+        EXPECT_EQ(Steps(), c.steps);
+        if (c.box) {
+            ASSERT_EQ(Boxes.size(), 1u);
+            EXPECT_EQ(Boxes[0].text, c.box);
+            EXPECT_EQ(Boxes[0].caption, u"");
+            EXPECT_EQ(Boxes[0].type, MB_OK | MB_TOPMOST);
+            EXPECT_EQ(Boxes[0].type, 0x40000u);
+        } else {
+            EXPECT_TRUE(Boxes.empty());
+        }
+    }
+}
+
+TEST_F(EntryTest, FailuresOfTheNotificationStepsChangeNothingForTheCaller) {
+    fake::Current().failList = true;
+    fake::Current().failRegister = true;
+    EXPECT_EQ(Run({u"Tidewake.exe", u"tidecall"}), 0);
+    // Listing failed, registering failed, and the due task was still started.
+    EXPECT_EQ(fake::Current().launches.size(), 1u);
+}
+
+TEST_F(EntryTest, NoTaskLeavesNoNotification) {
+    WriteTasks({});
+    fake::Add(RunnerPath);
+    EXPECT_EQ(Run({u"Tidewake.exe", u"update"}), 0);
+    EXPECT_TRUE(fake::Current().entries.empty());
+    EXPECT_TRUE(fake::Current().registered.empty());
+}
+
+TEST_F(EntryTest, PlannedTimeIsResetAtEveryStart) {
+    // A leftover planned time of an earlier start must not be registered.
+    WriteTasks({});
+    PlannedTime = {2030, 1, 0, 1, 0, 0, 0, 0};
+    EXPECT_EQ(Run({u"Tidewake.exe", u"update"}), 0);
+    EXPECT_TRUE(fake::Current().registered.empty());
+}
+
+} // namespace

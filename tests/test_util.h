@@ -1,0 +1,79 @@
+// Small helpers shared by the tests: private temporary folders, files, environment variables and
+// the at daemon.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+namespace testutil {
+
+// A folder of its own for one test, removed with everything in it at the end.
+struct TempDir {
+    std::filesystem::path path;
+    TempDir() {
+        std::string templ =
+            (std::filesystem::temp_directory_path() / "tidewake-test-XXXXXX").string();
+        if (!mkdtemp(templ.data())) std::abort();
+        path = templ;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ec);
+        std::filesystem::remove_all(path, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    std::string operator/(const std::string& name) const { return (path / name).string(); }
+};
+
+inline void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+inline std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Sets (or, with nullopt, unsets) an environment variable for the life of the object.
+struct ScopedEnv {
+    std::string name;
+    std::optional<std::string> old;
+    ScopedEnv(std::string n, const std::optional<std::string>& value) : name(std::move(n)) {
+        if (const char* v = std::getenv(name.c_str())) old = v;
+        if (value)
+            setenv(name.c_str(), value->c_str(), 1);
+        else
+            unsetenv(name.c_str());
+    }
+    ~ScopedEnv() {
+        if (old)
+            setenv(name.c_str(), old->c_str(), 1);
+        else
+            unsetenv(name.c_str());
+    }
+};
+
+// Starts atd when it is not running (as root directly, otherwise through sudo -n).
+inline bool EnsureAtd() {
+    if (std::system("pgrep -x atd >/dev/null 2>&1") == 0) return true;
+    const char* start =
+        geteuid() == 0 ? "/usr/sbin/atd >/dev/null 2>&1" : "sudo -n /usr/sbin/atd >/dev/null 2>&1";
+    if (std::system(start) != 0) return false;
+    for (int i = 0; i < 50; ++i) {
+        if (std::system("pgrep -x atd >/dev/null 2>&1") == 0) return true;
+        usleep(100000);
+    }
+    return false;
+}
+
+} // namespace testutil

@@ -1,0 +1,256 @@
+// The built runner, started the way a user, Setup or atd starts it, with a private install folder,
+// faketime for the clock and the real at queue.
+#include "files.h"
+#include "host.h"
+#include "test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A Wednesday far enough ahead that atd never runs the jobs the tests register under faketime.
+constexpr const char* Wednesday1030 = "2035-01-03 10:30:00";
+
+std::string TaskSection(int index, const std::string& hour, const std::string& minute,
+                        const std::string& path, const std::string& arg = "",
+                        const std::string& period = "0", const std::string& repetition = "0") {
+    std::string s = "\r\n\r\n[" + std::to_string(index) + "]\r\n";
+    for (int d = 0; d < 7; ++d)
+        s += std::to_string(d) + " = 1\r\n";
+    return s + "Path = " + path + "\r\nArg = " + arg + "\r\nHour = " + hour +
+           "\r\nMinute = " + minute + "\r\nPeriod = " + period + "\r\nRepetition = " + repetition +
+           "\r\n";
+}
+
+struct Job {
+    long number;
+    std::string atqLine;
+    std::string script;
+};
+
+class EndToEnd : public ::testing::Test {
+  protected:
+    testutil::TempDir home, root;
+    testutil::ScopedEnv homeEnv{"TIDEWAKE_HOME", home.path.string()};
+    testutil::ScopedEnv rootEnv{"TIDEWAKE_ROOT", root.path.string()};
+    testutil::ScopedEnv display{"DISPLAY", std::nullopt};
+    testutil::ScopedEnv wayland{"WAYLAND_DISPLAY", std::nullopt};
+
+    void SetUp() override {
+        if (!testutil::EnsureAtd()) GTEST_SKIP() << "atd is not running and cannot be started";
+        const char* bin = std::getenv("TIDEWAKE_BIN");
+        ASSERT_TRUE(bin) << "TIDEWAKE_BIN names the folder of the built programs";
+        // The install folder holds the runner under its device name, as an install does.
+        fs::create_symlink(fs::path(bin) / "Tidewake.exe", home.path / "Tidewake.exe");
+        fs::create_directories(root.path / "Tools");
+        // A program for tasks: writes its words one per line, then moves the file into place, so
+        // a reader never sees half of it.
+        testutil::WriteFile(root / "Tools/record.sh",
+                            "#!/bin/sh\nout=\"$(dirname \"$0\")/started.$$\"\n"
+                            "printf '%s\\n' \"$@\" > \"$out.tmp\"\nmv \"$out.tmp\" \"$out.txt\"\n");
+        fs::permissions(root / "Tools/record.sh", fs::perms::owner_all);
+    }
+
+    void TearDown() override {
+        // Any other word clears this install's notifications.
+        if (!IsSkipped()) Runner("stop");
+    }
+
+    HostRunResult Runner(const std::string& verb, const char* fakeTime = Wednesday1030) {
+        const std::string exe = home / "Tidewake.exe";
+        if (!fakeTime) return RunHostProgram({exe, verb});
+        return RunHostProgram({"faketime", fakeTime, exe, verb});
+    }
+
+    void WriteSettings(int count, const std::string& sections) {
+        testutil::WriteFile(home / "settings.ini", "[Settings]\r\nNumberOfTimes = " +
+                                                       std::to_string(count) + "\r\n" + sections);
+    }
+
+    // The at jobs of this install folder.
+    std::vector<Job> Jobs() {
+        std::vector<Job> jobs;
+        const HostRunResult atq = RunHostProgram({"atq"});
+        std::istringstream lines(atq.out);
+        for (std::string line; std::getline(lines, line);) {
+            Job job{std::atol(line.c_str()), line, {}};
+            job.script = RunHostProgram({"at", "-c", std::to_string(job.number)}).out;
+            if (job.script.find("\n# home: " + home.path.string() + "\n") != std::string::npos)
+                jobs.push_back(job);
+        }
+        return jobs;
+    }
+
+    // What the recording program wrote at its starts, waiting up to the given time for count
+    // of them.
+    std::vector<std::string> Started(std::size_t count, std::chrono::seconds wait) {
+        const auto until = std::chrono::steady_clock::now() + wait;
+        std::vector<std::string> outputs;
+        while (true) {
+            outputs.clear();
+            for (const auto& entry : fs::directory_iterator(root.path / "Tools"))
+                if (entry.path().extension() == ".txt")
+                    outputs.push_back(testutil::ReadFile(entry.path().string()));
+            if (outputs.size() >= count || std::chrono::steady_clock::now() > until) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return outputs;
+    }
+};
+
+TEST_F(EndToEnd, UpdateKeepsExactlyOneWakeUpForTheEarliestRun) {
+    WriteSettings(2, TaskSection(0, "12", "0", "\\Tools\\record.sh") +
+                         TaskSection(1, "11", "15", "\\Tools\\record.sh"));
+    const HostRunResult first = Runner("update");
+    ASSERT_TRUE(first.started);
+    EXPECT_EQ(first.exitCode, 0);
+
+    std::vector<Job> jobs = Jobs();
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_NE(jobs[0].atqLine.find("Jan  3 11:15:00 2035"), std::string::npos) << jobs[0].atqLine;
+    EXPECT_NE(jobs[0].script.find("\nexec '" + (home / "Tidewake.exe") + "' 'tidecall'\n"),
+              std::string::npos)
+        << jobs[0].script;
+    // The job runs from a folder that always exists.
+    EXPECT_NE(jobs[0].script.find("\ncd / || exit 1\n"), std::string::npos);
+
+    // A second start replaces the entry rather than adding one.
+    WriteSettings(1, TaskSection(0, "9", "5", "\\Tools\\record.sh"));
+    EXPECT_EQ(Runner("update").exitCode, 0);
+    jobs = Jobs();
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_NE(jobs[0].atqLine.find("Jan  4 09:05:00 2035"), std::string::npos) << jobs[0].atqLine;
+
+    // "message" leaves it; without a display its box goes to standard error.
+    const HostRunResult message = Runner("message");
+    EXPECT_EQ(message.exitCode, 0);
+    EXPECT_EQ(message.err, "message\n");
+    EXPECT_EQ(Jobs().size(), 1u);
+
+    // Any other word clears it and says so.
+    const HostRunResult other = Runner("Halt");
+    EXPECT_EQ(other.exitCode, 0);
+    EXPECT_EQ(other.err, "Очистка уведомлений\n");
+    EXPECT_TRUE(Jobs().empty());
+}
+
+TEST_F(EndToEnd, VerbsAsTheyArriveOnTheCommandLine) {
+    WriteSettings(1, TaskSection(0, "11", "0", "\\Tools\\record.sh"));
+    // A verb in double quotes is the bare verb.
+    EXPECT_EQ(Runner("\"UPDATE\"").exitCode, 0);
+    EXPECT_EQ(Jobs().size(), 1u);
+
+    // A start without any verb clears and says so, and ends normally.
+    const HostRunResult bare = RunHostProgram({"faketime", Wednesday1030, home / "Tidewake.exe"});
+    EXPECT_EQ(bare.exitCode, 0);
+    EXPECT_EQ(bare.err, "Очистка уведомлений\n");
+    EXPECT_TRUE(Jobs().empty());
+}
+
+TEST_F(EndToEnd, NoTaskLeavesNoWakeUp) {
+    EXPECT_EQ(Runner("update").exitCode, 0); // no settings.ini at all
+    EXPECT_TRUE(Jobs().empty());
+    WriteSettings(0, TaskSection(0, "11", "0", "\\Tools\\record.sh"));
+    EXPECT_EQ(Runner("tidecall").exitCode, 0);
+    EXPECT_TRUE(Jobs().empty());
+}
+
+TEST_F(EndToEnd, TideCallStartsTheDueTaskWithItsWordsUntouched) {
+    // Text that a shell would act on reaches the program as plain words.
+    const std::string arg = "plain \"two words\" $(touch pwned) `touch pwned2` ;touch pwned3 "
+                            "'q' a&&b >out|x";
+    fs::create_directories(root.path / "My Tools");
+    fs::copy_file(root.path / "Tools/record.sh", root.path / "My Tools/rec $(x).sh");
+    WriteSettings(2, TaskSection(0, "10", "0", "\\Tools\\record.sh", arg, "15", "3") +
+                         TaskSection(1, "10", "30", "\\My Tools\\rec $(x).sh", "second"));
+    const HostRunResult r = Runner("tidecall");
+    EXPECT_EQ(r.exitCode, 0);
+
+    const std::vector<std::string> started = Started(1, std::chrono::seconds(10));
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0], "plain\ntwo words\n$(touch\npwned)\n`touch\npwned2`\n;touch\npwned3\n"
+                          "'q'\na&&b\n>out|x\n");
+    // The program in the folder with a blank and "$(x)" in its name ran from there.
+    std::vector<std::string> second;
+    for (const auto& entry : fs::directory_iterator(root.path / "My Tools"))
+        if (entry.path().extension() == ".txt") second.push_back(testutil::ReadFile(entry.path()));
+    for (int i = 0; i < 100 && second.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        for (const auto& entry : fs::directory_iterator(root.path / "My Tools"))
+            if (entry.path().extension() == ".txt")
+                second.push_back(testutil::ReadFile(entry.path()));
+    }
+    EXPECT_EQ(second, std::vector<std::string>{"second\n"});
+    for (const char* name : {"pwned", "pwned2", "pwned3", "out"}) {
+        EXPECT_FALSE(fs::exists(root.path / name)) << name;
+        EXPECT_FALSE(fs::exists(fs::path("/") / name)) << name;
+    }
+
+    // The next wake-up was registered: the 10:45 run.
+    const std::vector<Job> jobs = Jobs();
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_NE(jobs[0].atqLine.find("Jan  3 10:45:00 2035"), std::string::npos) << jobs[0].atqLine;
+}
+
+TEST_F(EndToEnd, AbsurdTaskCountsFinishWithAWakeUp) {
+    WriteSettings(2147483647,
+                  TaskSection(0, "11", "0", "\\Tools\\record.sh", "", "0", "2000000000"));
+    EXPECT_EQ(Runner("update").exitCode, 0);
+    EXPECT_EQ(Jobs().size(), 1u);
+}
+
+TEST_F(EndToEnd, AnotherInstallsWakeUpIsLeftAlone) {
+    WriteSettings(1, TaskSection(0, "11", "0", "\\Tools\\record.sh"));
+    EXPECT_EQ(Runner("update").exitCode, 0);
+    const std::vector<Job> mine = Jobs();
+    ASSERT_EQ(mine.size(), 1u);
+
+    testutil::TempDir otherHome;
+    {
+        testutil::ScopedEnv otherEnv{"TIDEWAKE_HOME", otherHome.path.string()};
+        fs::create_symlink(home.path / "Tidewake.exe", otherHome.path / "Tidewake.exe");
+        EXPECT_EQ(RunHostProgram({"faketime", Wednesday1030, otherHome / "Tidewake.exe", "stop"})
+                      .exitCode,
+                  0);
+    }
+    const std::vector<Job> after = Jobs();
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0].number, mine[0].number);
+}
+
+TEST_F(EndToEnd, AtdStartsTheRunnerAtThePlannedMinute) {
+    // The real clock: a task in the next minute (or the one after, if this minute is nearly
+    // over), registered by "update"; atd starts the runner with "tidecall", which opens it.
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    const int ahead = local.tm_sec < 50 ? 1 : 2;
+    std::time_t then = now + ahead * 60;
+    std::tm due{};
+    localtime_r(&then, &due);
+    WriteSettings(1, TaskSection(0, std::to_string(due.tm_hour), std::to_string(due.tm_min),
+                                 "\\Tools\\record.sh", "fired by atd"));
+    ASSERT_EQ(Runner("update", nullptr).exitCode, 0);
+    ASSERT_EQ(Jobs().size(), 1u);
+
+    const std::vector<std::string> started = Started(1, std::chrono::seconds(60 * ahead + 60));
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0], "fired\nby\natd\n");
+    // The fired runner planned the same task for the next day.
+    std::vector<Job> jobs;
+    for (int i = 0; i < 100 && jobs.size() != 1; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        jobs = Jobs();
+        std::erase_if(jobs,
+                      [](const Job& j) { return j.atqLine.find(" = ") != std::string::npos; });
+    }
+    ASSERT_EQ(jobs.size(), 1u);
+}
+
+} // namespace

@@ -55,9 +55,9 @@ int GetIniNumber(const CSimpleIniW& ini, LPCWSTR section, LPCWSTR key) {
     return _wtoi(ini.GetValue(section, key, nullptr));
 }
 
-std::vector<int> TaskSectionsBelow(const CSimpleIniW& ini, int count) {
-    std::vector<int> indexes;
-    if (count <= 0) return indexes;
+std::vector<TaskSection> TaskSectionsBelow(const CSimpleIniW& ini, int count) {
+    std::vector<TaskSection> tasks;
+    if (count <= 0) return tasks;
     CSimpleIniW::TNamesDepend sections;
     ini.GetAllSections(sections);
     for (const CSimpleIniW::Entry& entry : sections) {
@@ -66,8 +66,10 @@ std::vector<int> TaskSectionsBelow(const CSimpleIniW& ini, int count) {
         long long value = 0;
         for (; *name >= u'0' && *name <= u'9' && value < INT_MAX; ++name)
             value = value * 10 + (*name - u'0');
-        if (!*name && value < count) indexes.push_back(static_cast<int>(value));
+        if (!*name && value < count)
+            tasks.push_back({static_cast<int>(value), ini.GetSection(entry.pItem)});
     }
-    std::sort(indexes.begin(), indexes.end());
-    return indexes;
+    std::sort(tasks.begin(), tasks.end(),
+              [](const TaskSection& a, const TaskSection& b) { return a.index < b.index; });
+    return tasks;
 }

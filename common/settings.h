@@ -37,7 +37,15 @@ SI_Error SaveIniFile(CSimpleIniW& ini, LPCWSTR devicePath);
 // The decimal value of a key; an absent section or key counts as 0.
 int GetIniNumber(const CSimpleIniW& ini, LPCWSTR section, LPCWSTR key);
 
-// The indexes of the task sections that exist below count, in increasing order. Only a name in
+// The keys of one section with their values, so a task's values are read in one pass.
+using SectionKeys = CSimpleIniW::TKeyVal;
+
+struct TaskSection {
+    int index;
+    const SectionKeys* keys;
+};
+
+// The task sections that exist below count, in increasing order of their index. Only a name in
 // canonical decimal form (no sign, no leading zero) names a task; a task without a section has
 // no values, so the work is bounded by the sections that exist, however large count is.
-std::vector<int> TaskSectionsBelow(const CSimpleIniW& ini, int count);
+std::vector<TaskSection> TaskSectionsBelow(const CSimpleIniW& ini, int count);

@@ -93,7 +93,7 @@ INT VariantTimeToSystemTime(double vtime, SYSTEMTIME* st) {
     // day to the nearest second; a time a hair below midnight rounds into the next day.
     double wholeDays = std::trunc(vtime);
     double fraction = std::fabs(vtime - wholeDays);
-    long seconds = std::lround(fraction * kSecondsPerDay);
+    long seconds = static_cast<long>(fraction * kSecondsPerDay + 0.5);
     long day = static_cast<long>(wholeDays);
     if (seconds >= kSecondsPerDay) {
         seconds -= kSecondsPerDay;

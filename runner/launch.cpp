@@ -5,17 +5,18 @@
 int LaunchDueTasks(const SYSTEMTIME& now) {
     LoadIniFile(*SettingsStore, SettingsPath);
     const int count = GetIniNumber(*SettingsStore, SettingsSection, NumberOfTimesKey);
-    for (const int index : TaskSectionsBelow(*SettingsStore, count)) {
-        WCHAR section[12];
-        _itow(index, section, 10);
+    for (const TaskSection& task : TaskSectionsBelow(*SettingsStore, count)) {
+        TaskValues values;
+        ReadTask(*task.keys, values);
         double base;
-        if (!TaskRunsOn(section, now.wDayOfWeek) || !FirstRunOfDay(section, now, base)) continue;
+        if (now.wDayOfWeek > 6 || !values.runsOn[now.wDayOfWeek] ||
+            !FirstRunOfDay(values, now, base))
+            continue;
         // Every run in this minute starts the program again (period 0 runs them all at once).
         // Only hour and minute count, not the date a run falls on.
-        ForEachRunOfDay(section, base, [&](const SYSTEMTIME& t) {
+        ForEachRunOfDay(values, base, [&](const SYSTEMTIME& t) {
             if (t.wHour == now.wHour && t.wMinute == now.wMinute)
-                LaunchProgram(SettingsStore->GetValue(section, PathKey, nullptr),
-                              SettingsStore->GetValue(section, ArgKey, nullptr));
+                LaunchProgram(values.path, values.arg);
             return true;
         });
     }

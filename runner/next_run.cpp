@@ -1,17 +1,50 @@
 #include "task_runs.h"
 
-bool TaskRunsOn(LPCWSTR section, int weekday) {
-    WCHAR key[12];
-    _itow(weekday, key, 10);
-    return GetIniNumber(*SettingsStore, section, key) == 1;
+void ReadTask(const SectionKeys& keys, TaskValues& task) {
+    task = {};
+    // With multiple keys off a section holds each key once (the value read last). The first
+    // letter picks the one name a key can be, so each key costs one comparison.
+    for (const auto& [key, value] : keys) {
+        const LPCWSTR name = key.pItem;
+        const auto is = [name](LPCWSTR wanted) { return _wcsicmp(name, wanted) == 0; };
+        switch (name[0] | 0x20) { // ASCII lower case; digits keep their value
+        case u'0':
+        case u'1':
+        case u'2':
+        case u'3':
+        case u'4':
+        case u'5':
+        case u'6':
+            if (!name[1]) task.runsOn[name[0] - u'0'] = _wtoi(value) == 1;
+            break;
+        case u'h':
+            if (is(HourKey)) task.hour = _wtoi(value);
+            break;
+        case u'm':
+            if (is(MinuteKey)) task.minute = _wtoi(value);
+            break;
+        case u'r':
+            if (is(RepetitionKey)) task.repetition = _wtoi(value);
+            break;
+        case u'a':
+            if (is(ArgKey)) task.arg = value;
+            break;
+        case u'p':
+            if (is(PeriodKey))
+                task.period = _wtoi(value);
+            else if (is(PathKey))
+                task.path = value;
+            break;
+        }
+    }
 }
 
-bool FirstRunOfDay(LPCWSTR section, const SYSTEMTIME& now, double& dayNumber) {
+bool FirstRunOfDay(const TaskValues& task, const SYSTEMTIME& now, double& dayNumber) {
     SYSTEMTIME base = now;
     // An hour or minute outside its range (or below 0, which wraps in the 16-bit fields) is no
     // time of day; the conversion refuses it and the task has no run.
-    base.wHour = static_cast<WORD>(GetIniNumber(*SettingsStore, section, HourKey));
-    base.wMinute = static_cast<WORD>(GetIniNumber(*SettingsStore, section, MinuteKey));
+    base.wHour = static_cast<WORD>(task.hour);
+    base.wMinute = static_cast<WORD>(task.minute);
     base.wSecond = 0;
     return SystemTimeToVariantTime(&base, &dayNumber) != FALSE;
 }
@@ -29,24 +62,23 @@ bool IsEarlier(const SYSTEMTIME& a, const SYSTEMTIME& b) {
 // The task's next run after now's minute. Today only runs after the current minute count (a
 // timed start never plans the minute it runs in), judged by hour and minute alone; later days
 // give their first run only; today's weekday comes back one week later.
-bool NextRunOfTask(LPCWSTR section, const SYSTEMTIME& now, SYSTEMTIME& run) {
+bool NextRunOfTask(const TaskValues& task, const SYSTEMTIME& now, SYSTEMTIME& run) {
     double base;
-    if (!FirstRunOfDay(section, now, base)) return false;
+    if (!FirstRunOfDay(task, now, base)) return false;
     const int today = now.wDayOfWeek;
 
     bool found = false;
-    if (TaskRunsOn(section, today)) {
-        ForEachRunOfDay(section, base, [&](const SYSTEMTIME& t) {
+    if (today <= 6 && task.runsOn[today]) {
+        ForEachRunOfDay(task, base, [&](const SYSTEMTIME& t) {
             found = t.wHour > now.wHour || (t.wHour == now.wHour && t.wMinute > now.wMinute);
             if (found) run = t;
             return !found;
         });
     }
     for (int day = today + 1; !found && day <= 6; ++day)
-        if (TaskRunsOn(section, day)) found = VariantTimeToSystemTime(base + (day - today), &run);
-    for (int day = 0; !found && day <= today; ++day)
-        if (TaskRunsOn(section, day))
-            found = VariantTimeToSystemTime(base + (day - today) + 7, &run);
+        if (task.runsOn[day]) found = VariantTimeToSystemTime(base + (day - today), &run);
+    for (int day = 0; !found && day <= today && day <= 6; ++day)
+        if (task.runsOn[day]) found = VariantTimeToSystemTime(base + (day - today) + 7, &run);
     return found;
 }
 
@@ -55,11 +87,11 @@ bool NextRunOfTask(LPCWSTR section, const SYSTEMTIME& now, SYSTEMTIME& run) {
 int ComputeNextRun(const SYSTEMTIME& now) {
     LoadIniFile(*SettingsStore, SettingsPath);
     const int count = GetIniNumber(*SettingsStore, SettingsSection, NumberOfTimesKey);
-    for (const int index : TaskSectionsBelow(*SettingsStore, count)) {
-        WCHAR section[12];
-        _itow(index, section, 10);
+    for (const TaskSection& task : TaskSectionsBelow(*SettingsStore, count)) {
+        TaskValues values;
+        ReadTask(*task.keys, values);
         SYSTEMTIME run;
-        if (!NextRunOfTask(section, now, run)) continue;
+        if (!NextRunOfTask(values, now, run)) continue;
         // Of several tasks with the same run, the one with the lowest index stays.
         if (PlannedTime.wYear == 1900 || IsEarlier(run, PlannedTime)) {
             PlannedTime.wYear = run.wYear;

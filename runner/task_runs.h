@@ -1,4 +1,5 @@
-// How the runner reads one task's runs of a day; shared by the next-run search and the launcher.
+// How the runner reads one task and its runs of a day; shared by the next-run search and the
+// launcher.
 #pragma once
 
 #include "runner.h"
@@ -9,20 +10,28 @@
 inline constexpr long MaxRunsLookedAt = 1440;
 inline constexpr double OneMinute = 1.0 / 1440;
 
-// Whether the task's flag for the weekday (0 = Sunday) is set: its value converts to 1.
-bool TaskRunsOn(LPCWSTR section, int weekday);
+// One task's values as the runner uses them. An absent value counts as 0, an absent Path or
+// Arg as no text.
+struct TaskValues {
+    bool runsOn[7]; // weekday flags, Sunday first: set when the value converts to 1
+    int hour, minute, period, repetition;
+    LPCWSTR path, arg;
+};
+
+// Reads a task's keys in one pass over its section.
+void ReadTask(const SectionKeys& keys, TaskValues& task);
 
 // The day number of the task's first run on now's date. False when Hour and Minute make no time
 // of day, which leaves the task without runs.
-bool FirstRunOfDay(LPCWSTR section, const SYSTEMTIME& now, double& dayNumber);
+bool FirstRunOfDay(const TaskValues& task, const SYSTEMTIME& now, double& dayNumber);
 
 // Visits run k = 0, 1, ... up to the task's repetition (but no more than MaxRunsLookedAt of
 // them) of the day starting at dayNumber: the local time of the day number, advanced by one
 // period after each run. Stops early when visit returns false, or at a day number beyond the
 // calendar.
-template <class Visit> void ForEachRunOfDay(LPCWSTR section, double dayNumber, Visit visit) {
-    const double period = GetIniNumber(*SettingsStore, section, PeriodKey);
-    const double repetition = GetIniNumber(*SettingsStore, section, RepetitionKey);
+template <class Visit> void ForEachRunOfDay(const TaskValues& task, double dayNumber, Visit visit) {
+    const double period = task.period;
+    const double repetition = task.repetition;
     if (!(0 < repetition + 1)) return;
     const long runs =
         repetition + 1 < MaxRunsLookedAt ? static_cast<long>(repetition + 1) : MaxRunsLookedAt;

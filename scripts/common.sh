@@ -1,0 +1,43 @@
+# Shared by the project's scripts: run as root or through sudo, install missing Debian packages,
+# make sure atd runs.
+
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+# Installs the Debian packages of the arguments that are not installed yet.
+install_packages() {
+    local missing=()
+    for pkg in "$@"; do
+        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" ||
+            missing+=("$pkg")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing: ${missing[*]}"
+    as_root apt-get update -q
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}"
+}
+
+BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libsimpleini-dev libicu-dev qt6-base-dev at xdg-utils)
+TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev faketime)
+
+# atd serves the at queue that holds the runner's wake-up.
+ensure_atd() {
+    pgrep -x atd >/dev/null 2>&1 && return 0
+    if [ -d /run/systemd/system ] && command -v systemctl >/dev/null 2>&1; then
+        as_root systemctl enable --now atd
+    else
+        as_root /usr/sbin/atd
+    fi
+    for _ in $(seq 50); do
+        pgrep -x atd >/dev/null 2>&1 && return 0
+        sleep 0.1
+    done
+    echo "atd does not start" >&2
+    return 1
+}
+
+# The install folder, as the programs find it.
+install_folder() {
+    echo "${TIDEWAKE_HOME:-${XDG_DATA_HOME:-$HOME/.local/share}/tidewake}"
+}

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: the normal build, then the build with
+# AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/common.sh
+
+install_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+ensure_atd
+
+cmake -S . -B build -G Ninja -DTIDEWAKE_TESTS=ON -DTIDEWAKE_BENCHMARKS=ON >/dev/null
+cmake --build build
+(cd build && ctest --output-on-failure -j "$(nproc)")
+
+cmake -S . -B build-sanitize -G Ninja -DTIDEWAKE_SANITIZE=ON -DTIDEWAKE_BENCHMARKS=OFF \
+    -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake --build build-sanitize
+(cd build-sanitize && ctest --output-on-failure -j "$(nproc)")

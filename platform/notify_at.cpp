@@ -100,12 +100,14 @@ std::string ShellQuote(std::string_view word) {
     return out;
 }
 
-const std::string& UserName() {
-    static const std::string name = [] {
-        const passwd* pw = getpwuid(geteuid());
-        return std::string(pw ? pw->pw_name : "");
+// atq lists only the user's own jobs, but root's atq lists everybody's.
+bool IsOwnJob(const std::string& owner) {
+    if (geteuid() != 0) return true;
+    static const std::string root = [] {
+        const passwd* pw = getpwuid(0);
+        return std::string(pw ? pw->pw_name : "root");
     }();
-    return name;
+    return owner == root;
 }
 
 std::string JobScript(const CE_NOTIFICATION_TRIGGER& t) {
@@ -252,7 +254,7 @@ BOOL CeGetUserNotificationHandles(HANDLE* rghNotifications, DWORD cHandles,
         const long job = std::strtol(line.c_str(), &end, 10);
         if (job <= 0 || end == line.c_str()) continue;
         const std::size_t lastSpace = line.find_last_of(" \t");
-        if (lastSpace == std::string::npos || line.substr(lastSpace + 1) != UserName()) continue;
+        if (lastSpace == std::string::npos || !IsOwnJob(line.substr(lastSpace + 1))) continue;
         const std::size_t queueSpace = line.find_last_of(" \t", lastSpace - 1);
         if (line.substr(queueSpace + 1, lastSpace - queueSpace - 1) == "=") continue;
 

@@ -7,6 +7,7 @@
 #include "device.h"
 
 #include <climits>
+#include <cstring>
 
 int _wtoi(LPCWSTR str) {
     if (!str) return 0;
@@ -92,7 +93,13 @@ long DecodeUtf8(std::string_view s, std::size_t& i) {
 
 bool IsValidUtf8(std::string_view bytes) {
     for (std::size_t i = 0; i < bytes.size();) {
-        // Plain ASCII runs are the common case; skip them quickly.
+        // Plain ASCII is the common case: skip it eight bytes at a time.
+        std::uint64_t eight;
+        if (i + 8 <= bytes.size() && (std::memcpy(&eight, bytes.data() + i, 8), true) &&
+            !(eight & 0x8080808080808080ULL)) {
+            i += 8;
+            continue;
+        }
         if (static_cast<unsigned char>(bytes[i]) < 0x80) {
             ++i;
             continue;

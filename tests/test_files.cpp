@@ -1,0 +1,295 @@
+// The device's file tree on the host: how device paths map into the install folder and the root
+// folder, and reading and replacing whole files through that mapping.
+
+#include "files.h"
+
+#include "test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testutil::ScopedEnv;
+
+// The mapping reads its folders once; it must read them again whenever a test changes them and
+// once more after the test has put the environment back.
+struct ResetMappingOnExit {
+    ~ResetMappingOnExit() { ResetFolderMapping(); }
+};
+
+struct FolderEnv {
+    ResetMappingOnExit reset; // destroyed last, after the variables below are restored
+    ScopedEnv home, root;
+    FolderEnv(const std::optional<std::string>& homeValue,
+              const std::optional<std::string>& rootValue)
+        : home("TIDEWAKE_HOME", homeValue), root("TIDEWAKE_ROOT", rootValue) {
+        ResetFolderMapping();
+    }
+};
+
+std::string CurrentFolder() {
+    char cwd[4096];
+    return getcwd(cwd, sizeof cwd) ? cwd : "";
+}
+
+std::set<std::string> Entries(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const fs::directory_entry& e : fs::directory_iterator(folder))
+        names.insert(e.path().filename().string());
+    return names;
+}
+
+unsigned Mode(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0xFFFFFFFF;
+}
+
+TEST(DevicePathToHost, MapsIntoTheInstallFolderAndTheRoot) {
+    const FolderEnv env("/srv/tw-home", "/srv/tw-root");
+    struct Case {
+        const char* name;
+        std::u16string device;
+        std::string host;
+    };
+    const Case cases[] = {
+        {"install folder file", u"\\Program Files\\Quillmoor\\Tidewake\\Tidewake.exe",
+         "/srv/tw-home/Tidewake.exe"},
+        {"install folder prefix in any letter case",
+         u"\\program files\\QUILLMOOR\\tidewake\\settings.ini", "/srv/tw-home/settings.ini"},
+        {"names below the install folder keep their case",
+         u"\\Program Files\\Quillmoor\\Tidewake\\Sub Folder\\Language.INI",
+         "/srv/tw-home/Sub Folder/Language.INI"},
+        {"the install folder itself", u"\\Program Files\\Quillmoor\\Tidewake", "/srv/tw-home"},
+        {"the install folder with a trailing backslash", u"\\Program Files\\Quillmoor\\Tidewake\\",
+         "/srv/tw-home"},
+        {"a longer last name is not the install folder",
+         u"\\Program Files\\Quillmoor\\TidewakeX\\a.exe",
+         "/srv/tw-root/Program Files/Quillmoor/TidewakeX/a.exe"},
+        {"a sibling of the install folder", u"\\Program Files\\Quillmoor\\Other\\settings.ini",
+         "/srv/tw-root/Program Files/Quillmoor/Other/settings.ini"},
+        {"the install folder's parent", u"\\Program Files\\Quillmoor",
+         "/srv/tw-root/Program Files/Quillmoor"},
+        {"other paths under the root", u"\\Windows\\example.exe",
+         "/srv/tw-root/Windows/example.exe"},
+        {"case and spaces kept as written", u"\\My Documents\\Report FINAL.doc",
+         "/srv/tw-root/My Documents/Report FINAL.doc"},
+        {"a root path is not matched case-blind", u"\\WINDOWS\\Example.EXE",
+         "/srv/tw-root/WINDOWS/Example.EXE"},
+        {"forward slashes accepted", u"/Windows/example.exe", "/srv/tw-root/Windows/example.exe"},
+        {"forward slashes into the install folder",
+         u"/Program Files/Quillmoor/Tidewake/settings.ini", "/srv/tw-home/settings.ini"},
+        {"mixed and doubled separators", u"\\\\Windows//\\example.exe",
+         "/srv/tw-root/Windows/example.exe"},
+        {"dot names dropped", u"\\Windows\\.\\.\\example.exe", "/srv/tw-root/Windows/example.exe"},
+        {"three dots is a name", u"\\Windows\\...", "/srv/tw-root/Windows/..."},
+        {"dot-dot climbs one folder", u"\\Windows\\System\\..\\example.exe",
+         "/srv/tw-root/Windows/example.exe"},
+        {"dot-dot never climbs above the root", u"\\..\\..\\etc\\passwd",
+         "/srv/tw-root/etc/passwd"},
+        {"dot-dot out of the install folder lands under the root",
+         u"\\Program Files\\Quillmoor\\Tidewake\\..\\..\\x", "/srv/tw-root/Program Files/x"},
+        {"dot-dot far out of the install folder stays under the root",
+         u"\\Program Files\\Quillmoor\\Tidewake\\..\\..\\..\\..\\..\\etc\\passwd",
+         "/srv/tw-root/etc/passwd"},
+        {"dot-dot back into the install folder",
+         u"\\Program Files\\Quillmoor\\Other\\..\\Tidewake\\settings.ini",
+         "/srv/tw-home/settings.ini"},
+        {"the root itself", u"\\", "/srv/tw-root"},
+        {"no leading backslash", u"Windows\\example.exe", "/srv/tw-root/Windows/example.exe"},
+        {"no leading backslash into the install folder",
+         u"Program Files\\Quillmoor\\Tidewake\\settings.ini", "/srv/tw-home/settings.ini"},
+        {"non-ASCII names in UTF-8", u"\\Мои документы\\отчёт.txt",
+         "/srv/tw-root/Мои документы/отчёт.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DevicePathToHost(c.device), c.host);
+    }
+}
+
+TEST(DevicePathToHost, InstallFolderFromTheEnvironment) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> tidewakeHome, xdgDataHome, home;
+        std::string folder;
+    };
+    const std::string cwd = CurrentFolder();
+    const Case cases[] = {
+        {"TIDEWAKE_HOME as given", "/srv/tw", "/xdg/data", "/home/u", "/srv/tw"},
+        {"trailing slashes dropped", "/srv/tw//", std::nullopt, "/home/u", "/srv/tw"},
+        {"relative TIDEWAKE_HOME made absolute", "rel/tw", std::nullopt, "/home/u",
+         cwd + "/rel/tw"},
+        {"unset: under XDG_DATA_HOME", std::nullopt, "/xdg/data", "/home/u", "/xdg/data/tidewake"},
+        {"XDG_DATA_HOME with a trailing slash", std::nullopt, "/xdg/data/", "/home/u",
+         "/xdg/data/tidewake"},
+        {"empty TIDEWAKE_HOME counts as unset", "", "/xdg/data", "/home/u", "/xdg/data/tidewake"},
+        {"no XDG_DATA_HOME: under HOME", std::nullopt, std::nullopt, "/home/u",
+         "/home/u/.local/share/tidewake"},
+        {"empty XDG_DATA_HOME: under HOME", std::nullopt, "", "/home/u",
+         "/home/u/.local/share/tidewake"},
+        {"relative XDG_DATA_HOME is ignored", std::nullopt, "xdg", "/home/u",
+         "/home/u/.local/share/tidewake"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ScopedEnv xdg("XDG_DATA_HOME", c.xdgDataHome), home("HOME", c.home);
+        const FolderEnv env(c.tidewakeHome, "/srv/tw-root");
+        EXPECT_EQ(InstallFolder(), c.folder);
+        EXPECT_EQ(DevicePathToHost(u"\\Program Files\\Quillmoor\\Tidewake\\settings.ini"),
+                  c.folder + "/settings.ini");
+    }
+}
+
+TEST(DevicePathToHost, RootFolderFromTheEnvironment) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> root;
+        std::string folder;
+        std::string windows; // the host path of \Windows\example.exe
+        std::string climbed; // and of \..\etc\passwd
+    };
+    const std::string cwd = CurrentFolder();
+    const Case cases[] = {
+        {"unset: the host's root", std::nullopt, "/", "/Windows/example.exe", "/etc/passwd"},
+        {"empty counts as unset", "", "/", "/Windows/example.exe", "/etc/passwd"},
+        {"a folder", "/srv/root", "/srv/root", "/srv/root/Windows/example.exe",
+         "/srv/root/etc/passwd"},
+        {"trailing slash dropped", "/srv/root/", "/srv/root", "/srv/root/Windows/example.exe",
+         "/srv/root/etc/passwd"},
+        {"relative made absolute", "rel root", cwd + "/rel root",
+         cwd + "/rel root/Windows/example.exe", cwd + "/rel root/etc/passwd"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FolderEnv env("/srv/tw-home", c.root);
+        EXPECT_EQ(RootFolder(), c.folder);
+        EXPECT_EQ(DevicePathToHost(u"\\"), c.folder);
+        EXPECT_EQ(DevicePathToHost(u"\\Windows\\example.exe"), c.windows);
+        EXPECT_EQ(DevicePathToHost(u"\\..\\etc\\passwd"), c.climbed);
+    }
+}
+
+// Reading and replacing files under a temporary root and install folder.
+class DeviceFiles : public testing::Test {
+  protected:
+    testutil::TempDir temp;
+    std::string root = temp / "root";
+    std::string home = temp / "home";
+    std::optional<FolderEnv> env;
+
+    void SetUp() override {
+        fs::create_directories(root + "/data");
+        fs::create_directories(home);
+        env.emplace(home, root);
+    }
+    void TearDown() override { env.reset(); }
+};
+
+TEST_F(DeviceFiles, ReplaceThenReadRoundTrips) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    std::string large;
+    for (int i = 0; i < 200000; ++i)
+        large.push_back(static_cast<char>(i * 7 % 256));
+    const Case cases[] = {
+        {"text with CR LF", "[Settings]\r\nNumberOfTimes = 1\r\n"},
+        {"empty", ""},
+        {"NUL and bytes that are not UTF-8", std::string("a\0\xFF\xFE", 4)},
+        {"larger than one read", large},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(ReplaceDeviceFile(u"\\data\\file.bin", c.bytes));
+        EXPECT_EQ(testutil::ReadFile(root + "/data/file.bin"), c.bytes);
+        std::string back = "stale";
+        ASSERT_TRUE(ReadDeviceFile(u"\\data\\file.bin", back));
+        EXPECT_EQ(back, c.bytes);
+    }
+    // Nothing but the file itself is left in the folder.
+    EXPECT_EQ(Entries(root + "/data"), std::set<std::string>{"file.bin"});
+}
+
+TEST_F(DeviceFiles, InstallFolderFilesGoToTheInstallFolder) {
+    ASSERT_TRUE(ReplaceDeviceFile(u"\\Program Files\\Quillmoor\\Tidewake\\settings.ini", "x\r\n"));
+    EXPECT_EQ(testutil::ReadFile(home + "/settings.ini"), "x\r\n");
+    std::string back;
+    ASSERT_TRUE(ReadDeviceFile(u"\\PROGRAM FILES\\quillmoor\\TIDEWAKE\\settings.ini", back));
+    EXPECT_EQ(back, "x\r\n");
+}
+
+TEST_F(DeviceFiles, ReadFailsForWhatIsNoFile) {
+    fs::create_directories(root + "/data/folder");
+    struct Case {
+        const char* name;
+        LPCWSTR device;
+    };
+    const Case cases[] = {
+        {"missing file", u"\\data\\missing.txt"},
+        {"missing folder", u"\\nowhere\\missing.txt"},
+        {"a folder given as the file", u"\\data\\folder"},
+        {"the root folder", u"\\"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string contents;
+        EXPECT_FALSE(ReadDeviceFile(c.device, contents));
+    }
+}
+
+TEST_F(DeviceFiles, ReplaceIntoAMissingFolderFailsAndLeavesNothing) {
+    EXPECT_FALSE(ReplaceDeviceFile(u"\\missing\\file.txt", "text"));
+    EXPECT_FALSE(fs::exists(root + "/missing"));
+    EXPECT_EQ(Entries(root), std::set<std::string>{"data"});
+}
+
+TEST_F(DeviceFiles, ReplaceOverAFolderFailsAndLeavesNoTemporaryFile) {
+    fs::create_directories(root + "/data/target.ini");
+    testutil::WriteFile(root + "/data/target.ini/inside", "kept");
+    EXPECT_FALSE(ReplaceDeviceFile(u"\\data\\target.ini", "text"));
+    EXPECT_TRUE(fs::is_directory(root + "/data/target.ini"));
+    EXPECT_EQ(testutil::ReadFile(root + "/data/target.ini/inside"), "kept");
+    EXPECT_EQ(Entries(root + "/data"), std::set<std::string>{"target.ini"});
+}
+
+TEST_F(DeviceFiles, ReplaceKeepsThePermissionsOfTheOldFile) {
+    struct Case {
+        const char* name;
+        unsigned mode;
+    };
+    const Case cases[] = {
+        {"group readable", 0640},
+        {"others readable, group not", 0604},
+        {"executable", 0755},
+        {"read-only", 0444},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = root + "/data/kept.txt";
+        testutil::WriteFile(path, "old");
+        ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+        ASSERT_TRUE(ReplaceDeviceFile(u"\\data\\kept.txt", "new"));
+        EXPECT_EQ(testutil::ReadFile(path), "new");
+        EXPECT_EQ(Mode(path), c.mode);
+        fs::remove(path);
+    }
+}
+
+TEST_F(DeviceFiles, ANewFileIsPrivate) {
+    const mode_t old = umask(0);
+    const bool replaced = ReplaceDeviceFile(u"\\data\\new.txt", "new");
+    umask(old);
+    ASSERT_TRUE(replaced);
+    EXPECT_EQ(Mode(root + "/data/new.txt"), 0600u);
+}
+
+} // namespace

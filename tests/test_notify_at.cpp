@@ -1,0 +1,456 @@
+// The notification database over the real at queue: registering, listing, reading back and
+// clearing timed starts, the job scripts atd will run, and how two install folders stay apart.
+
+#include "notify.h"
+
+#include "files.h"
+#include "host.h"
+#include "test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testutil::ScopedEnv;
+
+struct ResetMappingOnExit {
+    ~ResetMappingOnExit() { ResetFolderMapping(); }
+};
+
+struct FolderEnv {
+    ResetMappingOnExit reset; // destroyed last, after the variables below are restored
+    ScopedEnv home, root;
+    FolderEnv(const std::string& homeValue, const std::string& rootValue)
+        : home("TIDEWAKE_HOME", homeValue), root("TIDEWAKE_ROOT", rootValue) {
+        ResetFolderMapping();
+    }
+};
+
+constexpr WCHAR kRunner[] = u"\\Program Files\\Quillmoor\\Tidewake\\Tidewake.exe";
+constexpr WCHAR kInstall[] = u"\\Program Files\\Quillmoor\\Tidewake\\";
+
+// Writes its arguments, each ended by a NUL so that a newline inside one stays visible, to "args"
+// beside itself.
+const char kRecorder[] = "#!/bin/sh\n"
+                         "out=\"$(dirname \"$0\")/args\"\n"
+                         "for word in \"$@\"; do printf '%s\\0' \"$word\"; done > \"$out.$$\"\n"
+                         "mv \"$out.$$\" \"$out\"\n";
+
+// Writes the desktop session's variables it was started with to "desktop" beside itself.
+const char kDesktopProbe[] =
+    "#!/bin/sh\n"
+    "out=\"$(dirname \"$0\")/desktop\"\n"
+    "printf '%s\\0' \"${DISPLAY-unset}\" \"${WAYLAND_DISPLAY-unset}\" \"${XAUTHORITY-unset}\" "
+    "\"${DBUS_SESSION_BUS_ADDRESS-unset}\" \"${XDG_RUNTIME_DIR-unset}\" > \"$out\"\n";
+
+// A notification handle carries its at job number above two tag bits (handles.cpp).
+long JobNumber(HANDLE h) {
+    const auto value = reinterpret_cast<std::uintptr_t>(h);
+    return (value & 3) == 1 ? static_cast<long>(value >> 2) : -1;
+}
+
+std::vector<std::string> SplitAtNul(const std::string& text) {
+    std::vector<std::string> words;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\0', start)) != std::string::npos; start = end + 1)
+        words.push_back(text.substr(start, end - start));
+    return words;
+}
+
+// A local date some days ahead at the given time of day.
+SYSTEMTIME DaysAhead(int days, WORD hour, WORD minute) {
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    now.wHour = now.wMinute = now.wSecond = now.wMilliseconds = 0;
+    double today = 0;
+    SystemTimeToVariantTime(&now, &today);
+    SYSTEMTIME day{};
+    VariantTimeToSystemTime(today + days, &day);
+    day.wHour = hour;
+    day.wMinute = minute;
+    return day;
+}
+
+// How atq shows that minute: "Sat Jan  5 09:30:00 2030".
+std::string AtqDate(const SYSTEMTIME& st) {
+    std::tm tm{};
+    tm.tm_year = st.wYear - 1900;
+    tm.tm_mon = st.wMonth - 1;
+    tm.tm_mday = st.wDay;
+    tm.tm_hour = st.wHour;
+    tm.tm_min = st.wMinute;
+    tm.tm_isdst = -1;
+    std::mktime(&tm);
+    char text[64];
+    std::strftime(text, sizeof text, "%a %b %e %H:%M:00 %Y", &tm);
+    return text;
+}
+
+// The atq line of a job, empty when the queue does not hold it.
+std::string AtqLine(long job) {
+    const HostRunResult atq = RunHostProgram({"atq"});
+    const std::string prefix = std::to_string(job) + "\t";
+    std::size_t start = 0;
+    while (start < atq.out.size()) {
+        std::size_t end = atq.out.find('\n', start);
+        if (end == std::string::npos) end = atq.out.size();
+        const std::string line = atq.out.substr(start, end - start);
+        if (line.starts_with(prefix)) return line;
+        start = end + 1;
+    }
+    return {};
+}
+
+std::string JobScript(long job) {
+    return RunHostProgram({"at", "-c", std::to_string(job)}).out;
+}
+
+bool HasLine(const std::string& text, const std::string& line) {
+    return ("\n" + text + "\n").find("\n" + line + "\n") != std::string::npos;
+}
+
+std::vector<HANDLE> ListedHandles() {
+    std::vector<HANDLE> handles(4096);
+    DWORD count = 0;
+    if (!CeGetUserNotificationHandles(handles.data(), static_cast<DWORD>(handles.size()), &count))
+        return {};
+    handles.resize(count);
+    return handles;
+}
+
+bool Listed(HANDLE h) {
+    for (HANDLE listed : ListedHandles())
+        if (listed == h) return true;
+    return false;
+}
+
+// A buffer for CeGetUserNotification, aligned for the records packed into it.
+struct InfoBuffer {
+    std::vector<std::max_align_t> storage;
+    explicit InfoBuffer(std::size_t bytes)
+        : storage((bytes + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t) + 1) {}
+    BYTE* data() { return reinterpret_cast<BYTE*>(storage.data()); }
+    const CE_NOTIFICATION_INFO_HEADER* header() {
+        return reinterpret_cast<const CE_NOTIFICATION_INFO_HEADER*>(data());
+    }
+};
+
+// A job the user makes with at itself, removed again at the end.
+struct PlainAtJob {
+    long job = -1;
+    explicit PlainAtJob(const SYSTEMTIME& start) {
+        char when[32];
+        std::snprintf(when, sizeof when, "%04u%02u%02u%02u%02u", start.wYear, start.wMonth,
+                      start.wDay, start.wHour, start.wMinute);
+        const HostRunResult at = RunHostProgram({"at", "-t", when}, "true\n");
+        const std::size_t pos = at.err.find("job ");
+        if (at.exitCode == 0 && pos != std::string::npos) job = std::atol(at.err.c_str() + pos + 4);
+    }
+    ~PlainAtJob() {
+        if (job > 0) RunHostProgram({"atrm", std::to_string(job)});
+    }
+    PlainAtJob(const PlainAtJob&) = delete;
+    PlainAtJob& operator=(const PlainAtJob&) = delete;
+};
+
+class NotifyAt : public testing::Test {
+  protected:
+    testutil::TempDir temp;
+    std::string home = temp / "home";
+    std::optional<FolderEnv> env;
+    std::vector<HANDLE> made;
+
+    void SetUp() override {
+        fs::create_directories(home);
+        env.emplace(home, temp / "root");
+        if (!testutil::EnsureAtd()) GTEST_SKIP() << "atd is not running and cannot be started";
+    }
+    void TearDown() override {
+        for (HANDLE h : made)
+            CeClearUserNotification(h);
+        env.reset();
+    }
+
+    HANDLE Register(std::u16string application, std::u16string arguments, const SYSTEMTIME& start) {
+        CE_NOTIFICATION_TRIGGER trigger{};
+        trigger.dwSize = 52;
+        trigger.dwType = CNT_TIME;
+        trigger.lpszApplication = application.data();
+        trigger.lpszArguments = arguments.data();
+        trigger.stStartTime = start;
+        trigger.stEndTime = start;
+        const HANDLE h = CeSetUserNotificationEx(nullptr, &trigger, nullptr);
+        if (h) made.push_back(h);
+        return h;
+    }
+
+    void PlaceProgram(const std::string& path, const char* script) {
+        fs::create_directories(fs::path(path).parent_path());
+        testutil::WriteFile(path, script);
+        fs::permissions(path, fs::perms::owner_all);
+    }
+
+    // Runs a job's script the way atd would, but here and now, with an empty environment, so
+    // that whatever the started program finds came from the script itself.
+    HostRunResult RunJobScript(long job) {
+        const std::string script = temp / ("job-" + std::to_string(job) + ".sh");
+        testutil::WriteFile(script, JobScript(job));
+        return RunHostProgram({"env", "-i", "PATH=/usr/bin:/bin", "/bin/sh", script});
+    }
+};
+
+TEST_F(NotifyAt, RegisteredStartIsListedReadBackAndQueued) {
+    const SYSTEMTIME start = DaysAhead(4, 5, 17);
+    const HANDLE h = Register(kRunner, u"tidecall", start);
+    ASSERT_NE(h, nullptr);
+    const long job = JobNumber(h);
+    ASSERT_GT(job, 0);
+
+    EXPECT_TRUE(Listed(h));
+
+    InfoBuffer buffer(8192);
+    DWORD needed = 0;
+    ASSERT_TRUE(CeGetUserNotification(h, 8192, &needed, buffer.data()));
+    EXPECT_LE(needed, 8192u);
+    const CE_NOTIFICATION_INFO_HEADER* info = buffer.header();
+    EXPECT_EQ(info->hNotification, h);
+    ASSERT_NE(info->pcent, nullptr);
+    const CE_NOTIFICATION_TRIGGER& t = *info->pcent;
+    EXPECT_EQ(t.dwType, CNT_TIME);
+    ASSERT_NE(t.lpszApplication, nullptr);
+    ASSERT_NE(t.lpszArguments, nullptr);
+    EXPECT_EQ(std::u16string(t.lpszApplication), kRunner);
+    EXPECT_EQ(std::u16string(t.lpszArguments), u"tidecall");
+    EXPECT_EQ(t.stStartTime.wYear, start.wYear);
+    EXPECT_EQ(t.stStartTime.wMonth, start.wMonth);
+    EXPECT_EQ(t.stStartTime.wDay, start.wDay);
+    EXPECT_EQ(t.stStartTime.wHour, start.wHour);
+    EXPECT_EQ(t.stStartTime.wMinute, start.wMinute);
+    EXPECT_EQ(t.stStartTime.wSecond, 0);
+
+    const std::string atq = AtqLine(job);
+    EXPECT_NE(atq.find(AtqDate(start)), std::string::npos) << atq << " / " << AtqDate(start);
+
+    const std::string script = JobScript(job);
+    EXPECT_TRUE(HasLine(script, "exec '" + home + "/Tidewake.exe' 'tidecall'")) << script;
+}
+
+TEST_F(NotifyAt, ClearRemovesTheJob) {
+    const HANDLE h = Register(kRunner, u"tidecall", DaysAhead(5, 6, 41));
+    ASSERT_NE(h, nullptr);
+    const long job = JobNumber(h);
+    ASSERT_NE(AtqLine(job), "");
+
+    EXPECT_TRUE(CeClearUserNotification(h));
+    EXPECT_EQ(AtqLine(job), "");
+    EXPECT_FALSE(Listed(h));
+}
+
+TEST_F(NotifyAt, ATooSmallBufferFailsWithTheSizeNeeded) {
+    const HANDLE h = Register(kRunner, u"tidecall", DaysAhead(4, 7, 3));
+    ASSERT_NE(h, nullptr);
+
+    DWORD needed = 0;
+    EXPECT_FALSE(CeGetUserNotification(h, 0, &needed, nullptr));
+    ASSERT_GT(needed, sizeof(CE_NOTIFICATION_INFO_HEADER) + sizeof(CE_NOTIFICATION_TRIGGER));
+
+    const DWORD full = needed;
+    InfoBuffer buffer(full);
+    needed = 0;
+    EXPECT_FALSE(CeGetUserNotification(h, full - 1, &needed, buffer.data()));
+    EXPECT_EQ(needed, full);
+
+    ASSERT_TRUE(CeGetUserNotification(h, full, &needed, buffer.data()));
+    ASSERT_NE(buffer.header()->pcent, nullptr);
+    EXPECT_EQ(std::u16string(buffer.header()->pcent->lpszArguments), u"tidecall");
+}
+
+// Text that a shell would act on reaches the registration and the started program unchanged,
+// and the job script runs nothing but the application, even from an install folder whose own
+// name is full of such text.
+TEST_F(NotifyAt, ShellTextIsKeptAndNeverRun) {
+    const std::string canary = temp / "pwned";
+    const bool rootCanaryBefore = fs::exists("/pwned");
+    const std::string oddHome = temp / "Tide's \"home\" $(touch pwned)";
+    const FolderEnv odd(oddHome, temp / "root");
+    const std::string folderName = "it's a $(touch pwned) `touch pwned` app";
+    const std::string program = oddHome + "/" + folderName + "/record";
+    PlaceProgram(program, kRecorder);
+
+    const std::u16string application = kInstall + Utf8ToWide(folderName) + u"\\record";
+    const std::u16string arguments = Utf8ToWide(
+        "first \"semi;colon word\" ;touch " + canary + " \"line\nbreak\" `touch " + canary +
+        "` \"$(touch " + canary + ")\" 'single' $HOME >" + canary + " 100% %0A Очистка");
+    const HANDLE h = Register(application, arguments, DaysAhead(6, 8, 29));
+    ASSERT_NE(h, nullptr);
+
+    ASSERT_TRUE(Listed(h));
+    InfoBuffer buffer(8192);
+    DWORD needed = 0;
+    ASSERT_TRUE(CeGetUserNotification(h, 8192, &needed, buffer.data()));
+    ASSERT_NE(buffer.header()->pcent, nullptr);
+    EXPECT_EQ(std::u16string(buffer.header()->pcent->lpszApplication), application);
+    EXPECT_EQ(std::u16string(buffer.header()->pcent->lpszArguments), arguments);
+
+    const HostRunResult run = RunJobScript(JobNumber(h));
+    ASSERT_TRUE(run.started);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::string args =
+        testutil::ReadFile((fs::path(program).parent_path() / "args").string());
+    const std::vector<std::string> expected = {
+        "first",       "semi;colon word", ";touch",     canary,
+        "line\nbreak", "`touch",          canary + "`", "$(touch " + canary + ")",
+        "'single'",    "$HOME",           ">" + canary, "100%",
+        "%0A",         "Очистка",
+    };
+    EXPECT_EQ(SplitAtNul(args), expected);
+    EXPECT_FALSE(fs::exists(canary));
+    EXPECT_FALSE(fs::exists(oddHome + "/pwned"));
+    if (!rootCanaryBefore) {
+        EXPECT_FALSE(fs::exists("/pwned"));
+    }
+}
+
+// at keeps no DISPLAY; the script sets the desktop session's variables itself, quoted like every
+// other word, so a program the job starts finds the user's desktop.
+TEST_F(NotifyAt, TheJobCarriesTheDesktopSession) {
+    const ScopedEnv display("DISPLAY", ":5");
+    const ScopedEnv wayland("WAYLAND_DISPLAY", "wayland-1");
+    const ScopedEnv xauthority("XAUTHORITY", "/tmp/tide wake/.Xauthority");
+    const ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=/tmp/tide wake's bus;guid=\"x\"");
+    const ScopedEnv runtime("XDG_RUNTIME_DIR", "/run/user/0");
+    PlaceProgram(home + "/desktop-probe", kDesktopProbe);
+
+    const HANDLE h = Register(kInstall + std::u16string(u"desktop-probe"), u"", DaysAhead(4, 9, 0));
+    ASSERT_NE(h, nullptr);
+
+    const std::string script = JobScript(JobNumber(h));
+    EXPECT_NE(script.find("\nDISPLAY="), std::string::npos) << script;
+    EXPECT_NE(script.find("\nDBUS_SESSION_BUS_ADDRESS="), std::string::npos) << script;
+
+    const HostRunResult run = RunJobScript(JobNumber(h));
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<std::string> expected = {":5", "wayland-1", "/tmp/tide wake/.Xauthority",
+                                               "unix:path=/tmp/tide wake's bus;guid=\"x\"",
+                                               "/run/user/0"};
+    EXPECT_EQ(SplitAtNul(testutil::ReadFile(home + "/desktop")), expected);
+}
+
+// Two install folders share the user's at queue but never each other's entries.
+TEST_F(NotifyAt, AnotherInstallFoldersJobsAreNotItsOwn) {
+    const HANDLE mine = Register(kRunner, u"tidecall", DaysAhead(4, 10, 11));
+    ASSERT_NE(mine, nullptr);
+
+    const std::string otherHome = temp / "other-home";
+    fs::create_directories(otherHome);
+    {
+        const FolderEnv other(otherHome, temp / "root");
+        const HANDLE theirs = Register(kRunner, u"tidecall", DaysAhead(4, 10, 12));
+        ASSERT_NE(theirs, nullptr);
+
+        const std::vector<HANDLE> listed = ListedHandles();
+        bool theirsListed = false;
+        for (HANDLE h : listed) {
+            InfoBuffer buffer(8192);
+            DWORD needed = 0;
+            ASSERT_TRUE(CeGetUserNotification(h, 8192, &needed, buffer.data()));
+            if (h == mine) {
+                EXPECT_EQ(buffer.header()->pcent, nullptr) << "the first folder's job";
+            }
+            if (h == theirs) {
+                theirsListed = true;
+                EXPECT_NE(buffer.header()->pcent, nullptr) << "the other folder's own job";
+            }
+        }
+        EXPECT_TRUE(theirsListed);
+    }
+
+    // Back in the first folder: its job is still there and still its own.
+    EXPECT_NE(AtqLine(JobNumber(mine)), "");
+    ASSERT_TRUE(Listed(mine));
+    InfoBuffer buffer(8192);
+    DWORD needed = 0;
+    ASSERT_TRUE(CeGetUserNotification(mine, 8192, &needed, buffer.data()));
+    ASSERT_NE(buffer.header()->pcent, nullptr);
+    EXPECT_EQ(std::u16string(buffer.header()->pcent->lpszApplication), kRunner);
+}
+
+// A job the user made with at itself is listed, but has no trigger record.
+TEST_F(NotifyAt, AJobMadeByPlainAtHasNoTrigger) {
+    const PlainAtJob plain(DaysAhead(7, 11, 58));
+    ASSERT_GT(plain.job, 0) << "at did not take the job";
+
+    HANDLE found = nullptr;
+    for (HANDLE h : ListedHandles())
+        if (JobNumber(h) == plain.job) found = h;
+    ASSERT_NE(found, nullptr) << "job " << plain.job << " is not listed";
+
+    InfoBuffer buffer(8192);
+    DWORD needed = 0;
+    ASSERT_TRUE(CeGetUserNotification(found, 8192, &needed, buffer.data()));
+    EXPECT_EQ(buffer.header()->hNotification, found);
+    EXPECT_EQ(buffer.header()->pcent, nullptr);
+}
+
+// The caller's array is never written past cHandles, and what room there is goes to this install
+// folder's own entries before the user's other jobs.
+TEST_F(NotifyAt, ListingFillsOnlyTheRoomGivenOwnEntriesFirst) {
+    const PlainAtJob plain(DaysAhead(4, 12, 1));
+    ASSERT_GT(plain.job, 0) << "at did not take the job";
+    const HANDLE first = Register(kRunner, u"tidecall", DaysAhead(4, 12, 2));
+    const HANDLE second = Register(kRunner, u"tidecall", DaysAhead(4, 12, 3));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+
+    HANDLE* const sentinel = reinterpret_cast<HANDLE*>(&made);
+    HANDLE handles[4] = {sentinel, sentinel, sentinel, sentinel};
+    DWORD count = 99;
+    ASSERT_TRUE(CeGetUserNotificationHandles(handles, 2, &count));
+    EXPECT_EQ(count, 2u);
+    EXPECT_TRUE((handles[0] == first && handles[1] == second) ||
+                (handles[0] == second && handles[1] == first));
+    EXPECT_EQ(handles[2], sentinel);
+    EXPECT_EQ(handles[3], sentinel);
+}
+
+TEST_F(NotifyAt, AStartTimeThatIsNoDateIsRefused) {
+    struct Case {
+        const char* name;
+        WORD month, day, hour, minute;
+    };
+    const Case cases[] = {
+        {"month 13", 13, 1, 10, 0},    {"month 0", 0, 1, 10, 0}, {"day 0", 1, 0, 10, 0},
+        {"30 February", 2, 30, 10, 0}, {"hour 24", 1, 1, 24, 0}, {"minute 60", 1, 1, 10, 60},
+    };
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SYSTEMTIME start{};
+        start.wYear = static_cast<WORD>(now.wYear + 1);
+        start.wMonth = c.month;
+        start.wDay = c.day;
+        start.wHour = c.hour;
+        start.wMinute = c.minute;
+        EXPECT_EQ(Register(kRunner, u"tidecall", start), nullptr);
+    }
+    // Nothing of this install folder was queued.
+    for (HANDLE h : ListedHandles()) {
+        InfoBuffer buffer(8192);
+        DWORD needed = 0;
+        ASSERT_TRUE(CeGetUserNotification(h, 8192, &needed, buffer.data()));
+        EXPECT_EQ(buffer.header()->pcent, nullptr) << "job " << JobNumber(h);
+    }
+}
+
+} // namespace

@@ -1,8 +1,8 @@
 // The local heap and handles.
 //
-// A handle's low two bits say what it stands for: 1 a notification (the rest is its at job
-// number), 2 a started process (the rest is its process id). Neither holds a host resource (a
-// started program runs detached and is never waited for), so closing one releases nothing.
+// The handles this layer gives out are a notification's at job number and a started process's
+// id. Neither holds a host resource (a started program runs detached and is never waited for),
+// so closing one releases nothing.
 //
 // Not implemented: LocalReAlloc, LocalSize, moveable memory.
 

@@ -42,13 +42,14 @@ struct JobRecord {
 // What the last listing read back, by job number; a later fetch of the same job uses it.
 std::map<long, std::optional<JobRecord>> KnownJobs;
 
+// A notification's handle is its at job number (numbers start at 1, so no handle is null).
 HANDLE JobHandle(long job) {
-    return reinterpret_cast<HANDLE>((static_cast<std::uintptr_t>(job) << 2) | 1);
+    return reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(job));
 }
 
 long JobOfHandle(HANDLE h) {
     const auto value = reinterpret_cast<std::uintptr_t>(h);
-    return (value & 3) == 1 ? static_cast<long>(value >> 2) : -1;
+    return value <= 0x7FFFFFFF ? static_cast<long>(value) : -1;
 }
 
 // Header values stay on one line: '%', control characters and DEL are written as %XX.

@@ -114,8 +114,9 @@ pid_t SpawnDetached(const std::vector<std::string>& argv) {
     return pid;
 }
 
-HANDLE ProcessHandle(pid_t pid, unsigned kind) {
-    return reinterpret_cast<HANDLE>((static_cast<std::uintptr_t>(pid) << 2) | kind);
+// A started process's handle (and its thread's) is its process id.
+HANDLE ProcessHandle(pid_t pid) {
+    return reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(pid));
 }
 
 std::vector<std::string> Words(LPCWSTR text) {
@@ -169,7 +170,7 @@ BOOL ShellExecuteEx(SHELLEXECUTEINFO* info) {
     const pid_t pid = SpawnDetached(argv);
     if (pid < 0) return FALSE;
     info->hInstApp = reinterpret_cast<HINSTANCE>(static_cast<std::uintptr_t>(33));
-    if (info->fMask & SEE_MASK_NOCLOSEPROCESS) info->hProcess = ProcessHandle(pid, 2);
+    if (info->fMask & SEE_MASK_NOCLOSEPROCESS) info->hProcess = ProcessHandle(pid);
     return TRUE;
 }
 
@@ -185,8 +186,8 @@ BOOL CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, void*, void
     const pid_t pid = SpawnDetached(argv);
     if (pid < 0) return FALSE;
     if (lpProcessInformation) {
-        lpProcessInformation->hProcess = ProcessHandle(pid, 2);
-        lpProcessInformation->hThread = ProcessHandle(pid, 3);
+        lpProcessInformation->hProcess = ProcessHandle(pid);
+        lpProcessInformation->hThread = ProcessHandle(pid);
         lpProcessInformation->dwProcessId = static_cast<DWORD>(pid);
         lpProcessInformation->dwThreadId = static_cast<DWORD>(pid);
     }

@@ -53,10 +53,9 @@ const char kDesktopProbe[] =
     "printf '%s\\0' \"${DISPLAY-unset}\" \"${WAYLAND_DISPLAY-unset}\" \"${XAUTHORITY-unset}\" "
     "\"${DBUS_SESSION_BUS_ADDRESS-unset}\" \"${XDG_RUNTIME_DIR-unset}\" > \"$out\"\n";
 
-// A notification handle carries its at job number above two tag bits (handles.cpp).
+// A notification's handle is its at job number.
 long JobNumber(HANDLE h) {
-    const auto value = reinterpret_cast<std::uintptr_t>(h);
-    return (value & 3) == 1 ? static_cast<long>(value >> 2) : -1;
+    return static_cast<long>(reinterpret_cast<std::uintptr_t>(h));
 }
 
 std::vector<std::string> SplitAtNul(const std::string& text) {

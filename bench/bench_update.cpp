@@ -27,7 +27,7 @@ void BM_RunnerUpdate1000(benchmark::State& state) {
     for (auto _ : state) RunHostProgram({home / "Tidewake.exe", "update"});
     RunHostProgram({home / "Tidewake.exe", "stop"});
 }
-BENCHMARK(BM_RunnerUpdate1000)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_RunnerUpdate1000)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
 
 void BM_SameAtWorkByHand(benchmark::State& state) {
     if (!testutil::EnsureAtd()) return state.SkipWithError("atd is not running");
@@ -44,7 +44,7 @@ void BM_SameAtWorkByHand(benchmark::State& state) {
     }
     RunHostProgram({"atrm", std::to_string(job)});
 }
-BENCHMARK(BM_SameAtWorkByHand)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_SameAtWorkByHand)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
 
 } // namespace
 

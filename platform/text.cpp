@@ -58,8 +58,12 @@ LPWSTR _itow(int value, LPWSTR buffer, int radix) {
 int _wcsicmp(LPCWSTR a, LPCWSTR b) {
     auto fold = [](WCHAR c) -> int { return c >= u'A' && c <= u'Z' ? c - u'A' + u'a' : c; };
     for (;; ++a, ++b) {
+        if (*a == *b) {
+            if (!*a) return 0;
+            continue;
+        }
         const int ca = fold(*a), cb = fold(*b);
-        if (ca != cb || !ca) return ca - cb;
+        if (ca != cb) return ca - cb;
     }
 }
 

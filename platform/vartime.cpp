@@ -5,6 +5,7 @@
 
 #include "device.h"
 
+#include <climits>
 #include <cmath>
 #include <ctime>
 #include <sys/time.h>
@@ -101,17 +102,25 @@ INT VariantTimeToSystemTime(double vtime, SYSTEMTIME* st) {
     }
     if (day < static_cast<long>(kFirstDay) || day >= static_cast<long>(kLastDayEnd)) return FALSE;
 
-    long y = 0;
-    unsigned m = 0, d = 0;
-    CivilFromDays(day + kOleEpoch, y, m, d);
-    const long unixDay = day + kOleEpoch;
-    // 1 January 1970 was a Thursday.
-    const long weekday = ((unixDay % 7) + 7 + 4) % 7;
-
-    st->wYear = static_cast<WORD>(y);
-    st->wMonth = static_cast<WORD>(m);
-    st->wDayOfWeek = static_cast<WORD>(weekday);
-    st->wDay = static_cast<WORD>(d);
+    // Callers step through the times of one day; the date of the last day converted is kept.
+    thread_local long lastDay = LONG_MIN;
+    thread_local SYSTEMTIME lastDate{};
+    if (day != lastDay) {
+        long y = 0;
+        unsigned m = 0, d = 0;
+        const long unixDay = day + kOleEpoch;
+        CivilFromDays(unixDay, y, m, d);
+        lastDate.wYear = static_cast<WORD>(y);
+        lastDate.wMonth = static_cast<WORD>(m);
+        lastDate.wDay = static_cast<WORD>(d);
+        // 1 January 1970 was a Thursday.
+        lastDate.wDayOfWeek = static_cast<WORD>(((unixDay % 7) + 7 + 4) % 7);
+        lastDay = day;
+    }
+    st->wYear = lastDate.wYear;
+    st->wMonth = lastDate.wMonth;
+    st->wDayOfWeek = lastDate.wDayOfWeek;
+    st->wDay = lastDate.wDay;
     st->wHour = static_cast<WORD>(seconds / 3600);
     st->wMinute = static_cast<WORD>(seconds / 60 % 60);
     st->wSecond = static_cast<WORD>(seconds % 60);

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <thread>
 
 namespace {
@@ -169,6 +170,13 @@ TEST_F(EndToEnd, TideCallStartsTheDueTaskWithItsWordsUntouched) {
     fs::copy_file(root.path / "Tools/record.sh", root.path / "My Tools/rec $(x).sh");
     WriteSettings(2, TaskSection(0, "10", "0", "\\Tools\\record.sh", arg, "15", "3") +
                          TaskSection(1, "10", "30", "\\My Tools\\rec $(x).sh", "second"));
+    const std::vector<fs::path> shellFolders = {root.path, "/",
+                                                std::getenv("HOME") ? std::getenv("HOME") : "/"};
+    std::set<fs::path> existedBefore;
+    for (const fs::path& folder : shellFolders)
+        for (const char* name : {"pwned", "pwned2", "pwned3", "out"})
+            if (fs::exists(folder / name)) existedBefore.insert(folder / name);
+
     const HostRunResult r = Runner("tidecall");
     EXPECT_EQ(r.exitCode, 0);
 
@@ -187,10 +195,11 @@ TEST_F(EndToEnd, TideCallStartsTheDueTaskWithItsWordsUntouched) {
                 second.push_back(testutil::ReadFile(entry.path()));
     }
     EXPECT_EQ(second, std::vector<std::string>{"second\n"});
-    for (const char* name : {"pwned", "pwned2", "pwned3", "out"}) {
-        EXPECT_FALSE(fs::exists(root.path / name)) << name;
-        EXPECT_FALSE(fs::exists(fs::path("/") / name)) << name;
-    }
+    // A shell would have run in "/" (the at job) or the home folder (a started program).
+    for (const fs::path& folder : shellFolders)
+        for (const char* name : {"pwned", "pwned2", "pwned3", "out"})
+            EXPECT_EQ(fs::exists(folder / name), existedBefore.count(folder / name) > 0)
+                << folder / name;
 
     // The next wake-up was registered: the 10:45 run.
     const std::vector<Job> jobs = Jobs();

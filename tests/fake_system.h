@@ -5,6 +5,7 @@
 
 #include "device.h"
 
+#include <deque>
 #include <set>
 #include <string>
 #include <vector>
@@ -31,7 +32,7 @@ struct Launch {
 };
 
 struct System {
-    std::vector<Entry> entries;
+    std::deque<Entry> entries; // references stay valid as entries are added
     std::vector<Launch> launches;
     std::vector<std::string> calls; // "alloc", "list", "get 3", "clear 3", "set", "power 1", ...
     std::vector<SYSTEMTIME> registered;

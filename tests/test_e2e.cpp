@@ -44,6 +44,10 @@ class EndToEnd : public ::testing::Test {
     testutil::ScopedEnv wayland{"WAYLAND_DISPLAY", std::nullopt};
 
     void SetUp() override {
+#if defined(__SANITIZE_ADDRESS__)
+        // faketime preloads its library ahead of the sanitizer's runtime, which is harmless here.
+        setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 0);
+#endif
         if (!testutil::EnsureAtd()) GTEST_SKIP() << "atd is not running and cannot be started";
         const char* bin = std::getenv("TIDEWAKE_BIN");
         ASSERT_TRUE(bin) << "TIDEWAKE_BIN names the folder of the built programs";

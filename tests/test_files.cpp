@@ -19,21 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using testutil::ScopedEnv;
 
-// The mapping reads its folders once; it must read them again whenever a test changes them and
-// once more after the test has put the environment back.
-struct ResetMappingOnExit {
-    ~ResetMappingOnExit() { ResetFolderMapping(); }
-};
-
-struct FolderEnv {
-    ResetMappingOnExit reset; // destroyed last, after the variables below are restored
-    ScopedEnv home, root;
-    FolderEnv(const std::optional<std::string>& homeValue,
-              const std::optional<std::string>& rootValue)
-        : home("TIDEWAKE_HOME", homeValue), root("TIDEWAKE_ROOT", rootValue) {
-        ResetFolderMapping();
-    }
-};
+using testutil::FolderEnv;
 
 std::string CurrentFolder() {
     char cwd[4096];

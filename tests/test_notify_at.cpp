@@ -23,18 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using testutil::ScopedEnv;
 
-struct ResetMappingOnExit {
-    ~ResetMappingOnExit() { ResetFolderMapping(); }
-};
-
-struct FolderEnv {
-    ResetMappingOnExit reset; // destroyed last, after the variables below are restored
-    ScopedEnv home, root;
-    FolderEnv(const std::string& homeValue, const std::string& rootValue)
-        : home("TIDEWAKE_HOME", homeValue), root("TIDEWAKE_ROOT", rootValue) {
-        ResetFolderMapping();
-    }
-};
+using testutil::FolderEnv;
 
 constexpr WCHAR kRunner[] = u"\\Program Files\\Quillmoor\\Tidewake\\Tidewake.exe";
 constexpr WCHAR kInstall[] = u"\\Program Files\\Quillmoor\\Tidewake\\";

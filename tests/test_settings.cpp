@@ -24,18 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using testutil::ScopedEnv;
 
-struct ResetMappingOnExit {
-    ~ResetMappingOnExit() { ResetFolderMapping(); }
-};
-
-struct FolderEnv {
-    ResetMappingOnExit reset; // destroyed last, after the variables below are restored
-    ScopedEnv home, root;
-    FolderEnv(const std::string& homeValue, const std::string& rootValue)
-        : home("TIDEWAKE_HOME", homeValue), root("TIDEWAKE_ROOT", rootValue) {
-        ResetFolderMapping();
-    }
-};
+using testutil::FolderEnv;
 
 // The one-task example as it stands on disk.
 const std::string kExampleFile = "[Settings]\r\n"

@@ -23,18 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using testutil::ScopedEnv;
 
-struct ResetMappingOnExit {
-    ~ResetMappingOnExit() { ResetFolderMapping(); }
-};
-
-struct FolderEnv {
-    ResetMappingOnExit reset; // destroyed last, after the variables below are restored
-    ScopedEnv home, root;
-    FolderEnv(const std::string& homeValue, const std::string& rootValue)
-        : home("TIDEWAKE_HOME", homeValue), root("TIDEWAKE_ROOT", rootValue) {
-        ResetFolderMapping();
-    }
-};
+using testutil::FolderEnv;
 
 // Writes its arguments, each ended by a NUL so that a newline inside one stays visible, to "args"
 // beside itself; the rename lets the test see the whole list or nothing.

@@ -2,6 +2,8 @@
 // the at daemon.
 #pragma once
 
+#include "files.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -60,6 +62,21 @@ struct ScopedEnv {
             setenv(name.c_str(), old->c_str(), 1);
         else
             unsetenv(name.c_str());
+    }
+};
+
+// Points the device's install folder and root at host folders (nullopt: unset) for the life of
+// the object. The mapping reads its folders once, so it reads them again now and once more after
+// the environment is put back.
+struct FolderEnv {
+    struct ResetOnExit {
+        ~ResetOnExit() { ResetFolderMapping(); }
+    } reset; // destroyed last, after the variables below are restored
+    ScopedEnv home, root;
+    FolderEnv(const std::optional<std::string>& homeValue,
+              const std::optional<std::string>& rootValue)
+        : home("TIDEWAKE_HOME", homeValue), root("TIDEWAKE_ROOT", rootValue) {
+        ResetFolderMapping();
     }
 };
 

@@ -47,14 +47,6 @@ long JobNumber(HANDLE h) {
     return static_cast<long>(reinterpret_cast<std::uintptr_t>(h));
 }
 
-std::vector<std::string> SplitAtNul(const std::string& text) {
-    std::vector<std::string> words;
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find('\0', start)) != std::string::npos; start = end + 1)
-        words.push_back(text.substr(start, end - start));
-    return words;
-}
-
 // A local date some days ahead at the given time of day.
 SYSTEMTIME DaysAhead(int days, WORD hour, WORD minute) {
     SYSTEMTIME now{};
@@ -301,7 +293,7 @@ TEST_F(NotifyAt, ShellTextIsKeptAndNeverRun) {
         "'single'",    "$HOME",           ">" + canary, "100%",
         "%0A",         "Очистка",
     };
-    EXPECT_EQ(SplitAtNul(args), expected);
+    EXPECT_EQ(testutil::Split(args, '\0'), expected);
     EXPECT_FALSE(fs::exists(canary));
     EXPECT_FALSE(fs::exists(oddHome + "/pwned"));
     if (!rootCanaryBefore) {
@@ -331,7 +323,7 @@ TEST_F(NotifyAt, TheJobCarriesTheDesktopSession) {
     const std::vector<std::string> expected = {":5", "wayland-1", "/tmp/tide wake/.Xauthority",
                                                "unix:path=/tmp/tide wake's bus;guid=\"x\"",
                                                "/run/user/0"};
-    EXPECT_EQ(SplitAtNul(testutil::ReadFile(home + "/desktop")), expected);
+    EXPECT_EQ(testutil::Split(testutil::ReadFile(home + "/desktop"), '\0'), expected);
 }
 
 // Two install folders share the user's at queue but never each other's entries.

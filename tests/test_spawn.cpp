@@ -56,22 +56,6 @@ std::optional<std::string> WaitForFile(const std::string& path) {
     return std::nullopt;
 }
 
-std::vector<std::string> SplitAtNul(const std::string& text) {
-    std::vector<std::string> words;
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find('\0', start)) != std::string::npos; start = end + 1)
-        words.push_back(text.substr(start, end - start));
-    return words;
-}
-
-std::vector<std::string> SplitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-        lines.push_back(text.substr(start, end - start));
-    return lines;
-}
-
 SHELLEXECUTEINFO ExecInfo(LPCWSTR file, LPCWSTR parameters, DWORD mask = 0) {
     SHELLEXECUTEINFO info{};
     info.cbSize = sizeof info;
@@ -161,7 +145,7 @@ TEST_F(Spawn, ParametersReachTheProgramAsPlainWords) {
         ASSERT_TRUE(ShellExecuteEx(&info)) << "error " << GetLastError();
         const std::optional<std::string> args = WaitForFile(appFolder + "/args");
         ASSERT_TRUE(args) << "the program did not run";
-        EXPECT_EQ(SplitAtNul(*args), row.words);
+        EXPECT_EQ(testutil::Split(*args, '\0'), row.words);
     }
     ExpectNothingRan();
 }
@@ -191,7 +175,7 @@ TEST_F(Spawn, CreateProcessPassesTheCommandLineWords) {
         EXPECT_NE(pi.hProcess, nullptr);
         const std::optional<std::string> args = WaitForFile(appFolder + "/args");
         ASSERT_TRUE(args) << "the program did not run";
-        EXPECT_EQ(SplitAtNul(*args), row.words);
+        EXPECT_EQ(testutil::Split(*args, '\0'), row.words);
         CloseHandle(pi.hProcess);
         CloseHandle(pi.hThread);
     }
@@ -233,7 +217,7 @@ TEST_F(Spawn, StartedProgramsAreDetached) {
 
         const std::optional<std::string> facts = WaitForFile(appFolder + "/facts");
         ASSERT_TRUE(facts) << "the program did not run";
-        const std::vector<std::string> lines = SplitLines(*facts);
+        const std::vector<std::string> lines = testutil::Split(*facts, '\n');
         ASSERT_EQ(lines.size(), 5u) << *facts;
         const pid_t pid = std::atoi(lines[0].c_str());
         const std::size_t blank = lines[1].find(' ');
@@ -301,7 +285,7 @@ TEST_F(Spawn, ADocumentGoesToTheDesktopsOpener) {
     ASSERT_TRUE(ShellExecuteEx(&info)) << "error " << GetLastError();
     const std::optional<std::string> args = WaitForFile(bin + "/args");
     ASSERT_TRUE(args) << "the opener did not run";
-    EXPECT_EQ(SplitAtNul(*args), std::vector<std::string>{document});
+    EXPECT_EQ(testutil::Split(*args, '\0'), std::vector<std::string>{document});
     ExpectNothingRan();
 }
 

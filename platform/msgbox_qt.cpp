@@ -3,7 +3,8 @@
 //
 // Not implemented: box types other than MB_OK, MB_OKCANCEL and MB_YESNO (they show an OK
 // button); MB_DEFBUTTON3 and MB_DEFBUTTON4; owner windows; checking X authorisation before Qt
-// connects (a display whose server refuses us still ends the program inside Qt).
+// connects (a display whose server refuses us ends the process inside Qt, which is why
+// MessageBoxW calls this module in a child process).
 
 #include <QApplication>
 #include <QMessageBox>

@@ -63,8 +63,11 @@ class EndToEnd : public ::testing::Test {
     }
 
     void TearDown() override {
-        // Any other word clears this install's notifications.
-        if (!IsSkipped()) Runner("stop");
+        if (IsSkipped()) return;
+        // Any other word clears this install's notifications; whatever a failed test or a late
+        // timed start left behind goes too.
+        Runner("stop");
+        for (const Job& job : Jobs()) RunHostProgram({"atrm", std::to_string(job.number)});
     }
 
     HostRunResult Runner(const std::string& verb, const char* fakeTime = Wednesday1030) {

@@ -22,6 +22,14 @@ struct TaskText {
     std::string arg = "";
 };
 
+constexpr const char* EveryDay = "1111111";
+
+inline TaskText Task(const char* days, const char* hour, const char* minute,
+                     const char* period = "0", const char* repetition = "0",
+                     const char* path = "\\Windows\\app.exe", const char* arg = "") {
+    return {days, hour, minute, period, repetition, path, arg};
+}
+
 inline std::string SettingsText(const std::vector<TaskText>& tasks,
                                 std::optional<long long> count = std::nullopt) {
     std::string s = "[Settings]\r\nNumberOfTimes = " +

@@ -67,7 +67,8 @@ class EndToEnd : public ::testing::Test {
         // Any other word clears this install's notifications; whatever a failed test or a late
         // timed start left behind goes too.
         Runner("stop");
-        for (const Job& job : Jobs()) RunHostProgram({"atrm", std::to_string(job.number)});
+        for (const Job& job : Jobs())
+            RunHostProgram({"atrm", std::to_string(job.number)});
     }
 
     HostRunResult Runner(const std::string& verb, const char* fakeTime = Wednesday1030) {

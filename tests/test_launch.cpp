@@ -4,18 +4,6 @@ namespace {
 
 const SYSTEMTIME Wednesday1030 = At(2026, 12, 16, 10, 30);
 
-TaskText Due(const char* hour, const char* minute, const char* period, const char* repetition,
-             const char* path = "\\Windows\\app.exe", const char* arg = "") {
-    TaskText t;
-    t.hour = hour;
-    t.minute = minute;
-    t.period = period;
-    t.repetition = repetition;
-    t.path = path;
-    t.arg = arg;
-    return t;
-}
-
 std::vector<std::u16string> LaunchedFiles() {
     std::vector<std::u16string> files;
     for (const fake::Launch& l : fake::Current().launches)
@@ -32,41 +20,44 @@ struct LaunchCase {
 };
 
 TEST_F(RunnerTest, DueTasksAreStartedOncePerRunInTheMinute) {
-    TaskText notToday = Due("10", "30", "0", "0");
+    TaskText notToday = Task(EveryDay, "10", "30", "0", "0");
     notToday.days = "1110111"; // every day but Wednesday
     const LaunchCase cases[] = {
         {"10:00 every 15 minutes, 3 repetitions, start at 10:30 -> once (run 2)",
-         {Due("10", "0", "15", "3")},
+         {Task(EveryDay, "10", "0", "15", "3")},
          Wednesday1030,
          1},
         {"the same task at 10:50 -> nothing",
-         {Due("10", "0", "15", "3")},
+         {Task(EveryDay, "10", "0", "15", "3")},
          At(2026, 12, 16, 10, 50),
          0},
         {"period 0, repetition 2, due now -> three times",
-         {Due("10", "30", "0", "2")},
+         {Task(EveryDay, "10", "30", "0", "2")},
          Wednesday1030,
          3},
         {"not flagged for today -> not started, though set for other days",
          {notToday},
          Wednesday1030,
          0},
-        {"repetition -1 -> no run at all", {Due("10", "30", "0", "-1")}, Wednesday1030, 0},
+        {"repetition -1 -> no run at all",
+         {Task(EveryDay, "10", "30", "0", "-1")},
+         Wednesday1030,
+         0},
         {"a run pushed past midnight starts when its hour and minute come",
-         {Due("23", "50", "20", "2")},
+         {Task(EveryDay, "23", "50", "20", "2")},
          At(2026, 12, 16, 0, 10),
          1},
         {"a huge repetition with period 0 starts no more than 1440 times",
-         {Due("10", "30", "0", "2000000000")},
+         {Task(EveryDay, "10", "30", "0", "2000000000")},
          Wednesday1030,
          1440},
         {"a huge repetition with period 720 starts no more often than Setup's values allow",
-         {Due("10", "30", "720", "2147483647")},
+         {Task(EveryDay, "10", "30", "720", "2147483647")},
          Wednesday1030,
          720},
-        {"hour 25 -> nothing", {Due("25", "30", "0", "0")}, Wednesday1030, 0},
+        {"hour 25 -> nothing", {Task(EveryDay, "25", "30", "0", "0")}, Wednesday1030, 0},
         {"NumberOfTimes 2147483647 with one section",
-         {Due("10", "30", "0", "0")},
+         {Task(EveryDay, "10", "30", "0", "0")},
          Wednesday1030,
          1,
          2147483647},
@@ -83,10 +74,10 @@ TEST_F(RunnerTest, DueTasksAreStartedOncePerRunInTheMinute) {
 
 TEST_F(RunnerTest, LaunchRecordAndParameters) {
     WriteSettings(
-        SettingsText(
-            {Due("10", "30", "0", "0", "\\My Documents\\a b.exe", "\"x y\" $(rm -rf ~) `id`; z"),
-             Due("10", "30", "0", "0", "\\Windows\\empty-arg.exe", "")},
-            3) +
+        SettingsText({Task(EveryDay, "10", "30", "0", "0", "\\My Documents\\a b.exe",
+                           "\"x y\" $(rm -rf ~) `id`; z"),
+                      Task(EveryDay, "10", "30", "0", "0", "\\Windows\\empty-arg.exe", "")},
+                     3) +
         "\r\n\r\n[2]\r\n3 = 1\r\nHour = 10\r\nMinute = 30\r\nPath = \\Windows\\no-arg.exe\r\n");
     LaunchDueTasks(Wednesday1030);
 

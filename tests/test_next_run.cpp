@@ -3,24 +3,13 @@
 namespace {
 
 // Flags are written Sunday first: "0" Sunday ... "6" Saturday.
-constexpr const char* Every = "1111111";
+constexpr const char* Every = EveryDay;
 constexpr const char* MondayOnly = "0100000";
 constexpr const char* WednesdayOnly = "0001000";
 constexpr const char* FridayOnly = "0000010";
 constexpr const char* SaturdayOnly = "0000001";
 constexpr const char* SundayOnly = "1000000";
 constexpr const char* NoDay = "0000000";
-
-TaskText Task(const char* days, const char* hour, const char* minute, const char* period = "0",
-              const char* repetition = "0") {
-    TaskText t;
-    t.days = days;
-    t.hour = hour;
-    t.minute = minute;
-    t.period = period;
-    t.repetition = repetition;
-    return t;
-}
 
 // 16 December 2026 is a Wednesday; so is 30 December 2026.
 const SYSTEMTIME Wednesday1030 = At(2026, 12, 16, 10, 30);

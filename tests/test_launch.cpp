@@ -20,8 +20,7 @@ struct LaunchCase {
 };
 
 TEST_F(RunnerTest, DueTasksAreStartedOncePerRunInTheMinute) {
-    TaskText notToday = Task(EveryDay, "10", "30", "0", "0");
-    notToday.days = "1110111"; // every day but Wednesday
+    const TaskText notToday = Task("1110111", "10", "30"); // every day but Wednesday
     const LaunchCase cases[] = {
         {"10:00 every 15 minutes, 3 repetitions, start at 10:30 -> once (run 2)",
          {Task(EveryDay, "10", "0", "15", "3")},

@@ -56,12 +56,7 @@ std::vector<std::u16string_view> PathNames(std::u16string_view path) {
 }
 
 bool SameNameIgnoringCase(std::u16string_view a, std::u16string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const WCHAR x[2] = {a[i], 0}, y[2] = {b[i], 0};
-        if (_wcsicmp(x, y) != 0) return false;
-    }
-    return true;
+    return _wcsicmp(std::u16string(a).c_str(), std::u16string(b).c_str()) == 0;
 }
 
 } // namespace

@@ -11,7 +11,7 @@ int RunnerMain(int argc, WCHAR** argv) {
     // The device's start-up code ends the list with a null entry; a start without any verb is
     // taken as an empty word, which is no verb.
     const WCHAR* verb = argc > 1 && argv[1] ? argv[1] : u"";
-    if (!SettingsStore) SettingsStore = NewSettingsIni();
+    const bool timed = _wcsicmp(verb, TideCallVerb) == 0;
 
     PowerPolicyNotify(PPN_UNATTENDEDMODE, TRUE);
     ResetPlannedTime();
@@ -20,19 +20,15 @@ int RunnerMain(int argc, WCHAR** argv) {
     now.wSecond = 0;
     now.wMilliseconds = 0;
 
-    if (_wcsicmp(verb, u"update") == 0) {
+    if (timed || _wcsicmp(verb, u"update") == 0) {
         ClearOwnNotifications(RunnerPath);
         ComputeNextRun(now);
         RegisterWakeUp(RunnerPath, TideCallVerb);
-    } else if (_wcsicmp(verb, u"message") == 0) {
-        MessageBoxW(nullptr, u"message", u"", MB_OK | MB_TOPMOST);
-    } else if (_wcsicmp(verb, TideCallVerb) == 0) {
         // The next wake-up is in place before any task starts, so a task that fails or takes
         // long cannot cost the schedule.
-        ClearOwnNotifications(RunnerPath);
-        ComputeNextRun(now);
-        RegisterWakeUp(RunnerPath, TideCallVerb);
-        LaunchDueTasks(now);
+        if (timed) LaunchDueTasks(now);
+    } else if (_wcsicmp(verb, u"message") == 0) {
+        MessageBoxW(nullptr, u"message", u"", MB_OK | MB_TOPMOST);
     } else {
         ClearOwnNotifications(RunnerPath);
         MessageBoxW(nullptr, u"Очистка уведомлений", u"", MB_OK | MB_TOPMOST);

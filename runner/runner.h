@@ -12,7 +12,8 @@ extern SYSTEMTIME PlannedTime;     // the earliest coming run; year 1900 means n
 
 inline constexpr WCHAR TideCallVerb[] = u"tidecall";
 
-// The whole start: the verb is argv[1] (an absent one counts as an empty word).
+// The whole start: the verb is argv[1] (an absent one counts as an empty word). SettingsStore
+// must exist.
 int RunnerMain(int argc, WCHAR** argv);
 
 // Sets PlannedTime to the 1900 sentinel.

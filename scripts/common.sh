@@ -41,3 +41,10 @@ ensure_atd() {
 install_folder() {
     echo "${TIDEWAKE_HOME:-${XDG_DATA_HOME:-$HOME/.local/share}/tidewake}"
 }
+
+# Everything the tests and benchmarks need, and the build configured for them.
+prepare_test_build() {
+    install_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+    ensure_atd
+    cmake -S . -B build -G Ninja -DTIDEWAKE_TESTS=ON -DTIDEWAKE_BENCHMARKS=ON >/dev/null
+}

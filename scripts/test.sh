@@ -5,10 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/common.sh
 
-install_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
-ensure_atd
-
-cmake -S . -B build -G Ninja -DTIDEWAKE_TESTS=ON -DTIDEWAKE_BENCHMARKS=ON >/dev/null
+prepare_test_build
 cmake --build build
 (cd build && ctest --output-on-failure -j "$(nproc)")
 

@@ -23,12 +23,16 @@ class CrLfWriter : public CSimpleIniW::OutputWriter {
     std::string& out_;
 };
 
+// The device's code page is UTF-8: SimpleIni converts through ICU's default converter.
+void UseUtf8CodePage() {
+    static const bool utf8Default = (ucnv_setDefaultName("UTF-8"), true);
+    (void)utf8Default;
+}
+
 } // namespace
 
 CSimpleIniW* NewSettingsIni() {
-    // The device's code page is UTF-8: SimpleIni converts through ICU's default converter.
-    static const bool utf8Default = (ucnv_setDefaultName("UTF-8"), true);
-    (void)utf8Default;
+    UseUtf8CodePage();
     return new CSimpleIniW(/*a_bIsUtf8=*/false, /*a_bMultiKey=*/false, /*a_bMultiLine=*/false);
 }
 
@@ -40,12 +44,14 @@ SI_Error LoadIniFile(CSimpleIniW& ini, LPCWSTR devicePath) {
     // ICU would quietly turn stray bytes into U+FFFD and a later save would write that back, so a
     // file that is not UTF-8 is one that cannot be loaded.
     if (!IsValidUtf8(data)) return SI_FAIL;
+    UseUtf8CodePage();
     return ini.LoadData(data.data(), data.size());
 }
 
 SI_Error SaveIniFile(CSimpleIniW& ini, LPCWSTR devicePath) {
     std::string text;
     CrLfWriter writer(text);
+    UseUtf8CodePage();
     const SI_Error rc = ini.Save(writer, /*a_bAddSignature=*/false);
     if (rc < 0) return rc;
     return ReplaceDeviceFile(devicePath, text) ? SI_OK : SI_FILE;

@@ -29,6 +29,11 @@ using HINSTANCE = struct HINSTANCE__*;
 constexpr BOOL TRUE = 1;
 constexpr BOOL FALSE = 0;
 
+// How a window or a started program first shows.
+constexpr int SW_HIDE = 0;
+constexpr int SW_SHOWNORMAL = 1;
+constexpr int SW_SHOW = 5;
+
 constexpr HRESULT S_OK = 0;
 constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000EU);
 constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005U);

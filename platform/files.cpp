@@ -6,6 +6,7 @@
 #include "files.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <optional>
@@ -154,4 +155,25 @@ bool ReplaceDeviceFile(LPCWSTR devicePath, std::string_view contents) {
     ok = ok && rename(temp.c_str(), target.c_str()) == 0;
     if (!ok) unlink(temp.c_str());
     return ok;
+}
+
+bool DeviceFileExists(LPCWSTR devicePath) {
+    struct stat st {};
+    return devicePath && lstat(DevicePathToHost(devicePath).c_str(), &st) == 0;
+}
+
+bool SetAsideDeviceFile(LPCWSTR devicePath, std::u16string_view suffix, std::u16string* keptAs) {
+    if (!devicePath) return false;
+    const std::string from = DevicePathToHost(devicePath);
+    for (int n = 1; n < 1000; ++n) {
+        std::u16string name = std::u16string(devicePath) + std::u16string(suffix);
+        if (n > 1) name += u"-" + Utf8ToWide(std::to_string(n));
+        const std::string to = DevicePathToHost(name);
+        if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+            if (keptAs) *keptAs = name;
+            return true;
+        }
+        if (errno != EEXIST) return false;
+    }
+    return false;
 }

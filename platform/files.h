@@ -27,3 +27,10 @@ bool ReadDeviceFile(LPCWSTR devicePath, std::string& contents);
 // it to disk and renames it over the old one, so a reader sees the old file or the new one,
 // never a part. On failure the old file is left as it was.
 bool ReplaceDeviceFile(LPCWSTR devicePath, std::string_view contents);
+
+// Whether anything is at a device path, also a file that cannot be read.
+bool DeviceFileExists(LPCWSTR devicePath);
+// Moves a file out of the way under its own name followed by the suffix, or by the suffix and
+// "-2", "-3"... when that name is taken; nothing is ever replaced. The device path it now has goes
+// to *keptAs. False when the file could not be moved.
+bool SetAsideDeviceFile(LPCWSTR devicePath, std::u16string_view suffix, std::u16string* keptAs);

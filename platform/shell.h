@@ -12,8 +12,6 @@ constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
 constexpr DWORD ERROR_NO_ASSOCIATION = 1155;
 
 constexpr DWORD SEE_MASK_NOCLOSEPROCESS = 0x00000040;
-constexpr int SW_HIDE = 0;
-constexpr int SW_SHOWNORMAL = 1;
 
 struct SHELLEXECUTEINFO {
     DWORD cbSize;
@@ -39,6 +37,27 @@ struct SHELLEXECUTEINFO {
 // started.
 BOOL ShellExecuteEx(SHELLEXECUTEINFO* pExecInfo);
 
+struct STARTUPINFOW {
+    DWORD cb;
+    LPWSTR lpReserved;
+    LPWSTR lpDesktop;
+    LPWSTR lpTitle;
+    DWORD dwX;
+    DWORD dwY;
+    DWORD dwXSize;
+    DWORD dwYSize;
+    DWORD dwXCountChars;
+    DWORD dwYCountChars;
+    DWORD dwFillAttribute;
+    DWORD dwFlags;
+    WORD wShowWindow;
+    WORD cbReserved2;
+    BYTE* lpReserved2;
+    HANDLE hStdInput;
+    HANDLE hStdOutput;
+    HANDLE hStdError;
+};
+
 struct PROCESS_INFORMATION {
     HANDLE hProcess;
     HANDLE hThread;
@@ -50,7 +69,7 @@ struct PROCESS_INFORMATION {
 // the arguments Setup uses are taken; the rest must be none.
 BOOL CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, void* lpProcessAttributes,
                     void* lpThreadAttributes, BOOL bInheritHandles, DWORD dwCreationFlags,
-                    void* lpEnvironment, LPCWSTR lpCurrentDirectory, void* lpStartupInfo,
+                    void* lpEnvironment, LPCWSTR lpCurrentDirectory, STARTUPINFOW* lpStartupInfo,
                     PROCESS_INFORMATION* lpProcessInformation);
 
 DWORD GetLastError();

@@ -175,7 +175,7 @@ BOOL ShellExecuteEx(SHELLEXECUTEINFO* info) {
 }
 
 BOOL CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, void*, void*, BOOL, DWORD,
-                    void*, LPCWSTR, void*, PROCESS_INFORMATION* lpProcessInformation) {
+                    void*, LPCWSTR, STARTUPINFOW*, PROCESS_INFORMATION* lpProcessInformation) {
     if (!lpApplicationName || !*lpApplicationName) {
         LastError = ERROR_FILE_NOT_FOUND;
         return FALSE;

@@ -1,0 +1,182 @@
+// The drawing operations of owner-drawn controls, over QPainter: colours, solid brushes, the
+// stock pens and brushes, filled rectangles and text.
+//
+// Not implemented: fonts (a device context draws in the application's font), pens other than the
+// stock ones, regions, clipping, bitmaps, and mapping modes.
+
+#include "window_internal.h"
+
+#include <QPainter>
+
+struct HGDIOBJ__ {
+    enum Kind { Brush, Pen } kind;
+    COLORREF color;
+    bool stock;
+    bool hollow;
+};
+
+struct HDC__ {
+    QPainter* painter;
+    COLORREF textColor;
+    COLORREF bkColor;
+    int bkMode;
+    HGDIOBJ brush;
+    HGDIOBJ pen;
+};
+
+namespace {
+
+HGDIOBJ__ StockObjects[] = {
+    {HGDIOBJ__::Brush, RGB(255, 255, 255), true, false}, // WHITE_BRUSH
+    {HGDIOBJ__::Brush, RGB(192, 192, 192), true, false}, // LTGRAY_BRUSH
+    {HGDIOBJ__::Brush, RGB(128, 128, 128), true, false}, // GRAY_BRUSH
+    {HGDIOBJ__::Brush, RGB(64, 64, 64), true, false},    // DKGRAY_BRUSH
+    {HGDIOBJ__::Brush, RGB(0, 0, 0), true, false},       // BLACK_BRUSH
+    {HGDIOBJ__::Brush, RGB(0, 0, 0), true, true},        // NULL_BRUSH
+    {HGDIOBJ__::Pen, RGB(255, 255, 255), true, false},   // WHITE_PEN
+    {HGDIOBJ__::Pen, RGB(0, 0, 0), true, false},         // BLACK_PEN
+};
+
+QString ToQString(LPCWSTR text, int count) {
+    return QString(reinterpret_cast<const QChar*>(text), count);
+}
+
+} // namespace
+
+QColor ToQColor(COLORREF color) {
+    return QColor(GetRValue(color), GetGValue(color), GetBValue(color));
+}
+
+DWORD GetSysColor(int nIndex) {
+    switch (nIndex) {
+    case COLOR_WINDOW: return RGB(255, 255, 255);
+    case COLOR_WINDOWTEXT: return RGB(0, 0, 0);
+    case COLOR_HIGHLIGHT: return RGB(0x31, 0x6A, 0xC5);
+    case COLOR_HIGHLIGHTTEXT: return RGB(255, 255, 255);
+    case COLOR_BTNFACE: return RGB(0xEC, 0xE9, 0xD8);
+    case COLOR_GRAYTEXT: return RGB(0x9A, 0x9A, 0x9A);
+    default: return RGB(0, 0, 0);
+    }
+}
+
+HGDIOBJ GetStockObject(int i) {
+    if (i < 0 || i >= static_cast<int>(std::size(StockObjects))) return nullptr;
+    return &StockObjects[i];
+}
+
+HBRUSH CreateSolidBrush(COLORREF color) {
+    return new HGDIOBJ__{HGDIOBJ__::Brush, color, false, false};
+}
+
+BOOL DeleteObject(HGDIOBJ ho) {
+    if (!ho) return FALSE;
+    if (!ho->stock) delete ho;
+    return TRUE;
+}
+
+HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
+    if (!hdc || !h) return nullptr;
+    HGDIOBJ& slot = h->kind == HGDIOBJ__::Brush ? hdc->brush : hdc->pen;
+    const HGDIOBJ old = slot;
+    slot = h;
+    return old;
+}
+
+HDC CreatePainterDC(QPainter* painter, int bkMode) {
+    return new HDC__{painter, GetSysColor(COLOR_WINDOWTEXT), GetSysColor(COLOR_WINDOW),
+                     bkMode,  GetStockObject(WHITE_BRUSH),   GetStockObject(BLACK_PEN)};
+}
+
+void DeletePainterDC(HDC hdc) {
+    delete hdc;
+}
+
+COLORREF GetTextColor(HDC hdc) {
+    return hdc ? hdc->textColor : 0;
+}
+
+COLORREF SetTextColor(HDC hdc, COLORREF color) {
+    if (!hdc) return 0;
+    const COLORREF old = hdc->textColor;
+    hdc->textColor = color;
+    return old;
+}
+
+COLORREF GetBkColor(HDC hdc) {
+    return hdc ? hdc->bkColor : 0;
+}
+
+COLORREF SetBkColor(HDC hdc, COLORREF color) {
+    if (!hdc) return 0;
+    const COLORREF old = hdc->bkColor;
+    hdc->bkColor = color;
+    return old;
+}
+
+int GetBkMode(HDC hdc) {
+    return hdc ? hdc->bkMode : 0;
+}
+
+int SetBkMode(HDC hdc, int mode) {
+    if (!hdc || (mode != TRANSPARENT && mode != OPAQUE)) return 0;
+    const int old = hdc->bkMode;
+    hdc->bkMode = mode;
+    return old;
+}
+
+int FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
+    if (!hDC || !lprc || !hbr || hbr->kind != HGDIOBJ__::Brush) return 0;
+    if (!hbr->hollow)
+        hDC->painter->fillRect(
+            QRect(lprc->left, lprc->top, lprc->right - lprc->left, lprc->bottom - lprc->top),
+            ToQColor(hbr->color));
+    return 1;
+}
+
+BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
+    if (!hdc || right <= left || bottom <= top) return FALSE;
+    QPainter& p = *hdc->painter;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    if (!hdc->brush->hollow)
+        p.fillRect(QRect(left, top, right - left, bottom - top), ToQColor(hdc->brush->color));
+    QPen pen(ToQColor(hdc->pen->color));
+    pen.setWidth(0);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    // A cosmetic pen outlines x..x+w inclusive: the frame's last column is right - 1.
+    p.drawRect(QRect(left, top, right - left - 1, bottom - top - 1));
+    p.restore();
+    return TRUE;
+}
+
+int DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, RECT* lprc, UINT format) {
+    if (!hdc || !lpchText || !lprc) return 0;
+    if (cchText < 0) cchText = static_cast<int>(std::u16string_view(lpchText).size());
+    QString text = ToQString(lpchText, cchText);
+    // A carriage return before a line feed belongs to the line end.
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    int flags = 0;
+    flags |= (format & DT_CENTER)  ? Qt::AlignHCenter
+             : (format & DT_RIGHT) ? Qt::AlignRight
+                                   : Qt::AlignLeft;
+    if (format & DT_SINGLELINE) {
+        text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        flags |= (format & DT_VCENTER)  ? Qt::AlignVCenter
+                 : (format & DT_BOTTOM) ? Qt::AlignBottom
+                                        : Qt::AlignTop;
+    } else {
+        flags |= Qt::AlignTop;
+        if (format & DT_WORDBREAK) flags |= Qt::TextWordWrap;
+    }
+    const QRect rect(lprc->left, lprc->top, lprc->right - lprc->left, lprc->bottom - lprc->top);
+    QPainter& p = *hdc->painter;
+    p.save();
+    p.setClipRect(rect, Qt::IntersectClip);
+    const QRect bounds = p.boundingRect(rect, flags, text);
+    if (hdc->bkMode == OPAQUE) p.fillRect(bounds.intersected(rect), ToQColor(hdc->bkColor));
+    p.setPen(ToQColor(hdc->textColor));
+    p.drawText(rect, flags, text);
+    p.restore();
+    return bounds.height();
+}

@@ -1,0 +1,352 @@
+// The list view (SysListView32) in report view with one column, as the task list uses it: rows
+// of text, owner-drawn rows of one height, single or multiple selection, a vertical scroll bar.
+//
+// Not implemented: icon, small-icon and list views, sub-items and more than one column, column
+// headers, images, sorting, editing labels, virtual lists, hot tracking, and the
+// notifications other than LVN_ITEMCHANGED and NM_CLICK. LVS_NOSCROLL is not honoured in report
+// view: the device documents the two as incompatible, and rows past the screen stay reachable.
+
+#include "window_internal.h"
+
+#include <QAbstractScrollArea>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+namespace {
+
+struct Row {
+    std::u16string text;
+    UINT state = 0;
+    LPARAM param = 0;
+};
+
+struct ListView {
+    std::vector<Row> rows;
+    int columnWidth = 0;
+    int rowHeight = 20;
+    bool ownerDraw = false;
+    bool singleSelection = false;
+};
+
+ListView* ListOf(HWND hwnd) {
+    HWND__* w = LiveWindow(hwnd);
+    return w && w->cls->name == WC_LISTVIEWW ? static_cast<ListView*>(w->control) : nullptr;
+}
+
+class ListViewWidget : public QAbstractScrollArea {
+  public:
+    ListViewWidget(HWND hwnd, QWidget* parent) : QAbstractScrollArea(parent), hwnd_(hwnd) {
+        setFrameShape(QFrame::NoFrame);
+        setFocusPolicy(Qt::StrongFocus);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+    void SyncScrollRange() {
+        const ListView* list = ListOf(hwnd_);
+        if (!list) return;
+        const int content = static_cast<int>(list->rows.size()) * list->rowHeight;
+        verticalScrollBar()->setRange(0, std::max(0, content - viewport()->height()));
+        verticalScrollBar()->setSingleStep(list->rowHeight);
+        verticalScrollBar()->setPageStep(viewport()->height());
+    }
+    int Top() const { return verticalScrollBar()->value(); }
+    void ScrollTo(int y) { verticalScrollBar()->setValue(y); }
+    int RowAt(int viewportY) const {
+        const ListView* list = ListOf(hwnd_);
+        if (!list || viewportY < 0) return -1;
+        const long long row = (static_cast<long long>(viewportY) + Top()) / list->rowHeight;
+        return row < static_cast<long long>(list->rows.size()) ? static_cast<int>(row) : -1;
+    }
+
+  protected:
+    void paintEvent(QPaintEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override {
+        QAbstractScrollArea::resizeEvent(e);
+        SyncScrollRange();
+    }
+
+  private:
+    HWND hwnd_;
+};
+
+ListViewWidget* WidgetOf(HWND hwnd) {
+    HWND__* w = LiveWindow(hwnd);
+    return w ? static_cast<ListViewWidget*>(w->widget) : nullptr;
+}
+
+QWidget* MakeListViewWidget(HWND hwnd, QWidget* parent) {
+    return new ListViewWidget(hwnd, parent);
+}
+
+void NotifyStateChange(HWND hwnd, int row, UINT oldState, UINT newState) {
+    NMLISTVIEW nm{};
+    nm.iItem = row;
+    nm.uOldState = oldState;
+    nm.uNewState = newState;
+    nm.uChanged = LVIF_STATE;
+    SendNotify(hwnd, LVN_ITEMCHANGED, &nm.hdr);
+}
+
+// Sets the masked state bits of one row (or of every row for -1). Selecting a row of a
+// single-selection list clears the selection elsewhere, and so does focusing a row in any list.
+void SetState(HWND hwnd, int index, UINT state, UINT mask) {
+    ListView* list = ListOf(hwnd);
+    if (!list || index < -1 || index >= static_cast<int>(list->rows.size())) return;
+    std::vector<std::pair<int, UINT>> changed;
+    auto apply = [&](int i, UINT bits, UINT m) {
+        Row& row = list->rows[static_cast<std::size_t>(i)];
+        const UINT old = row.state;
+        row.state = (row.state & ~m) | (bits & m);
+        if (row.state != old) changed.emplace_back(i, old);
+    };
+    const UINT exclusive = (list->singleSelection ? LVIS_SELECTED : 0) | LVIS_FOCUSED;
+    if (index >= 0 && (state & mask & exclusive))
+        for (int i = 0; i < static_cast<int>(list->rows.size()); ++i)
+            if (i != index) apply(i, 0, state & mask & exclusive);
+    if (index == -1)
+        for (int i = 0; i < static_cast<int>(list->rows.size()); ++i)
+            apply(i, state, mask);
+    else
+        apply(index, state, mask);
+    if (changed.empty()) return;
+    WidgetOf(hwnd)->viewport()->update();
+    for (const auto& [i, old] : changed) {
+        const ListView* now = ListOf(hwnd);
+        if (!now || i >= static_cast<int>(now->rows.size())) return;
+        NotifyStateChange(hwnd, i, old, now->rows[static_cast<std::size_t>(i)].state);
+    }
+}
+
+void EnsureVisible(HWND hwnd, int index) {
+    ListView* list = ListOf(hwnd);
+    ListViewWidget* widget = WidgetOf(hwnd);
+    if (!list || index < 0 || index >= static_cast<int>(list->rows.size())) return;
+    widget->SyncScrollRange();
+    const int top = index * list->rowHeight;
+    const int bottom = top + list->rowHeight;
+    const int height = widget->viewport()->height();
+    if (top < widget->Top())
+        widget->ScrollTo(top);
+    else if (bottom > widget->Top() + height)
+        widget->ScrollTo(std::min(top, bottom - height));
+}
+
+// The user moved to a row: it becomes the focused and selected one.
+void UserSelect(HWND hwnd, int index) {
+    SetState(hwnd, index, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    EnsureVisible(hwnd, index);
+}
+
+void ListViewWidget::paintEvent(QPaintEvent* e) {
+    const ListView* list = ListOf(hwnd_);
+    QPainter painter(viewport());
+    painter.fillRect(e->rect(), ToQColor(GetSysColor(COLOR_WINDOW)));
+    if (!list || list->rows.empty()) return;
+    const int h = list->rowHeight;
+    const int first = std::max(0, (Top() + e->rect().top()) / h);
+    const int last =
+        std::min(static_cast<int>(list->rows.size()) - 1, (Top() + e->rect().bottom()) / h);
+    const int width = list->columnWidth > 0 ? list->columnWidth : viewport()->width();
+    // Rows are drawn on a transparent background, so text drawn in the highlight text colour stays
+    // readable over a highlighted row whatever background colour the context keeps.
+    HDC hdc = CreatePainterDC(&painter, TRANSPARENT);
+    const HWND hwnd = hwnd_;
+    for (int i = first; i <= last; ++i) {
+        const ListView* now = ListOf(hwnd);
+        if (!now || i >= static_cast<int>(now->rows.size())) break;
+        const Row& row = now->rows[static_cast<std::size_t>(i)];
+        const int y = i * h - Top();
+        DRAWITEMSTRUCT dis{};
+        dis.CtlType = ODT_LISTVIEW;
+        dis.CtlID = static_cast<UINT>(GetDlgCtrlID(hwnd));
+        dis.itemID = static_cast<UINT>(i);
+        dis.itemAction = ODA_DRAWENTIRE;
+        dis.itemState = ((row.state & LVIS_SELECTED) ? ODS_SELECTED : 0) |
+                        ((row.state & LVIS_FOCUSED) && hasFocus() ? ODS_FOCUS : 0);
+        dis.hwndItem = hwnd;
+        dis.hDC = hdc;
+        dis.rcItem = RECT{0, y, width, y + h};
+        dis.itemData = static_cast<std::uintptr_t>(row.param);
+        if (now->ownerDraw) {
+            SendMessageW(GetParent(hwnd), WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+        } else {
+            if (row.state & LVIS_SELECTED) {
+                HBRUSH brush = CreateSolidBrush(GetSysColor(COLOR_HIGHLIGHT));
+                FillRect(hdc, &dis.rcItem, brush);
+                DeleteObject(brush);
+                SetTextColor(hdc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+            } else {
+                SetTextColor(hdc, GetSysColor(COLOR_WINDOWTEXT));
+            }
+            RECT text = dis.rcItem;
+            text.left += 2;
+            DrawTextW(hdc, row.text.c_str(), static_cast<int>(row.text.size()), &text,
+                      DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+        }
+    }
+    DeletePainterDC(hdc);
+}
+
+void ListViewWidget::mousePressEvent(QMouseEvent* e) {
+    const HWND hwnd = hwnd_;
+    SetFocus(hwnd);
+    const int row = RowAt(e->position().toPoint().y());
+    if (row >= 0)
+        UserSelect(hwnd, row);
+    else
+        SetState(hwnd, -1, 0, LVIS_SELECTED);
+    NMHDR click{};
+    SendNotify(hwnd, NM_CLICK, &click);
+}
+
+void ListViewWidget::keyPressEvent(QKeyEvent* e) {
+    const ListView* list = ListOf(hwnd_);
+    if (!list || list->rows.empty()) {
+        e->ignore();
+        return;
+    }
+    const int count = static_cast<int>(list->rows.size());
+    int current = -1;
+    for (int i = 0; i < count && current < 0; ++i)
+        if (list->rows[static_cast<std::size_t>(i)].state & LVIS_FOCUSED) current = i;
+    if (current < 0)
+        for (int i = 0; i < count && current < 0; ++i)
+            if (list->rows[static_cast<std::size_t>(i)].state & LVIS_SELECTED) current = i;
+    const int perPage = std::max(1, viewport()->height() / list->rowHeight);
+    int next;
+    switch (e->key()) {
+    case Qt::Key_Up: next = current < 0 ? 0 : current - 1; break;
+    case Qt::Key_Down: next = current < 0 ? 0 : current + 1; break;
+    case Qt::Key_Home: next = 0; break;
+    case Qt::Key_End: next = count - 1; break;
+    case Qt::Key_PageUp: next = current - perPage; break;
+    case Qt::Key_PageDown: next = current + perPage; break;
+    default: e->ignore(); return;
+    }
+    UserSelect(hwnd_, std::clamp(next, 0, count - 1));
+    e->accept();
+}
+
+LRESULT ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    ListView* list = ListOf(hwnd);
+    ListViewWidget* widget = WidgetOf(hwnd);
+    switch (msg) {
+    case WM_CREATE: {
+        auto* state = new ListView;
+        const DWORD style = LiveWindow(hwnd)->style;
+        state->ownerDraw = (style & LVS_OWNERDRAWFIXED) != 0;
+        state->singleSelection = (style & LVS_SINGLESEL) != 0;
+        state->rowHeight = widget->fontMetrics().height() + 4;
+        LiveWindow(hwnd)->control = state;
+        if (state->ownerDraw) {
+            // The parent tells the height of every row, once.
+            MEASUREITEMSTRUCT mis{};
+            mis.CtlType = ODT_LISTVIEW;
+            mis.CtlID = static_cast<UINT>(GetDlgCtrlID(hwnd));
+            mis.itemHeight = static_cast<UINT>(state->rowHeight);
+            SendMessageW(GetParent(hwnd), WM_MEASUREITEM, mis.CtlID,
+                         reinterpret_cast<LPARAM>(&mis));
+            if (ListView* now = ListOf(hwnd))
+                now->rowHeight = std::clamp(static_cast<int>(mis.itemHeight), 1, 0x7FFF);
+        }
+        return 0;
+    }
+    case WM_DESTROY:
+        delete list;
+        LiveWindow(hwnd)->control = nullptr;
+        return 0;
+    }
+    if (!list) return DefWindowProcW(hwnd, msg, wParam, lParam);
+    const int count = static_cast<int>(list->rows.size());
+    const int index = static_cast<int>(static_cast<std::intptr_t>(wParam));
+    switch (msg) {
+    case LVM_SETITEMCOUNT: list->rows.reserve(std::min<std::size_t>(wParam, 100000)); return TRUE;
+    case LVM_GETITEMCOUNT: return count;
+    case LVM_INSERTCOLUMNW: {
+        const auto* column = reinterpret_cast<const LVCOLUMNW*>(lParam);
+        if (!column) return -1;
+        if (column->mask & LVCF_WIDTH) list->columnWidth = column->cx;
+        return 0;
+    }
+    case LVM_INSERTITEMW: {
+        const auto* item = reinterpret_cast<const LVITEMW*>(lParam);
+        if (!item || item->iSubItem != 0) return -1;
+        Row row;
+        if ((item->mask & LVIF_TEXT) && item->pszText) row.text = item->pszText;
+        if (item->mask & LVIF_STATE) row.state = item->state & item->stateMask;
+        if (item->mask & LVIF_PARAM) row.param = item->lParam;
+        const int at = std::clamp(item->iItem, 0, count);
+        list->rows.insert(list->rows.begin() + at, std::move(row));
+        widget->SyncScrollRange();
+        widget->viewport()->update();
+        return at;
+    }
+    case LVM_DELETEITEM:
+        if (index < 0 || index >= count) return FALSE;
+        list->rows.erase(list->rows.begin() + index);
+        widget->SyncScrollRange();
+        widget->viewport()->update();
+        return TRUE;
+    case LVM_DELETEALLITEMS:
+        list->rows.clear();
+        widget->SyncScrollRange();
+        widget->ScrollTo(0);
+        widget->viewport()->update();
+        return TRUE;
+    case LVM_REDRAWITEMS: widget->viewport()->update(); return TRUE;
+    case LVM_SETITEMSTATE: {
+        const auto* item = reinterpret_cast<const LVITEMW*>(lParam);
+        if (!item || index < -1 || index >= count) return FALSE;
+        SetState(hwnd, index, item->state, item->stateMask);
+        return TRUE;
+    }
+    case LVM_GETITEMSTATE:
+        if (index < 0 || index >= count) return 0;
+        return list->rows[static_cast<std::size_t>(index)].state & static_cast<UINT>(lParam);
+    case LVM_GETITEMTEXTW: {
+        auto* item = reinterpret_cast<LVITEMW*>(lParam);
+        if (!item || !item->pszText || item->cchTextMax <= 0) return 0;
+        std::u16string_view text;
+        if (index >= 0 && index < count && item->iSubItem == 0)
+            text = list->rows[static_cast<std::size_t>(index)].text;
+        const std::size_t n =
+            std::min<std::size_t>(text.size(), static_cast<std::size_t>(item->cchTextMax) - 1);
+        text.copy(item->pszText, n);
+        item->pszText[n] = 0;
+        return static_cast<LRESULT>(n);
+    }
+    case LVM_GETNEXTITEM: {
+        const UINT want = static_cast<UINT>(lParam) & (LVNI_SELECTED | LVNI_FOCUSED);
+        for (int i = std::max(index + 1, 0); i < count; ++i) {
+            const UINT state = list->rows[static_cast<std::size_t>(i)].state;
+            if (!want || ((want & LVNI_SELECTED) && (state & LVIS_SELECTED)) ||
+                ((want & LVNI_FOCUSED) && (state & LVIS_FOCUSED)))
+                return i;
+        }
+        return -1;
+    }
+    case LVM_ENSUREVISIBLE: EnsureVisible(hwnd, index); return TRUE;
+    case LVM_GETTOPINDEX: return widget->Top() / list->rowHeight;
+    case LVM_GETCOUNTPERPAGE: return widget->viewport()->height() / list->rowHeight;
+    case LVM_GETITEMRECT: {
+        auto* rc = reinterpret_cast<RECT*>(lParam);
+        if (!rc || index < 0 || index >= count) return FALSE;
+        const int y = index * list->rowHeight - widget->Top();
+        const int width = list->columnWidth > 0 ? list->columnWidth : widget->viewport()->width();
+        *rc = RECT{0, y, width, y + list->rowHeight};
+        return TRUE;
+    }
+    default: return DefWindowProcW(hwnd, msg, wParam, lParam);
+    }
+}
+
+} // namespace
+
+void RegisterListViewClass() {
+    RegisterControlClass(WC_LISTVIEWW, ListViewProc, MakeListViewWidget);
+}

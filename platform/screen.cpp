@@ -1,0 +1,288 @@
+// The handheld screen that frames every top-level window: 480 x 640 pixels, the title bar on
+// top, the window's client area, the soft-key bar at the foot, and the popup menu that a soft key
+// opens. As on the handheld, F1 presses the left soft key and F2 the right one.
+//
+// Not implemented: the input panel, screen rotation, the status icons of the title bar, nested
+// popups inside a popup menu (such an item cannot be chosen).
+
+#include "window_internal.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int PopupItemHeight = 34;
+constexpr int PopupSeparatorHeight = 9;
+constexpr int PopupMinWidth = 150;
+constexpr int PopupTextMargin = 16;
+
+QString ToQString(const std::u16string& text) {
+    return QString(reinterpret_cast<const QChar*>(text.data()),
+                   static_cast<qsizetype>(text.size()));
+}
+
+class TitleBar : public QWidget {
+  public:
+    explicit TitleBar(QWidget* parent) : QWidget(parent) {}
+    void SetTitle(const QString& title) {
+        title_ = title;
+        update();
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), QColor(0x1F, 0x3F, 0x7A));
+        QFont font = p.font();
+        font.setBold(true);
+        p.setFont(font);
+        p.setPen(Qt::white);
+        p.drawText(rect().adjusted(10, 0, -10, 0), Qt::AlignVCenter | Qt::AlignLeft, title_);
+    }
+
+  private:
+    QString title_;
+};
+
+// One popup menu: its items drawn as a column, the chosen one sent to its owner as a command.
+class PopupPanel : public QWidget {
+  public:
+    PopupPanel(QWidget* parent, ScreenFrame* frame, HMENU menu, HWND owner)
+        : QWidget(parent), frame_(frame), menu_(menu), owner_(owner) {
+        setFocusPolicy(Qt::StrongFocus);
+        const std::vector<MenuItem>* items = MenuItems(menu_);
+        if (items) items_ = *items;
+        int width = PopupMinWidth;
+        int height = 2;
+        for (const MenuItem& item : items_) {
+            height += Height(item);
+            width = std::max(width, fontMetrics().horizontalAdvance(ToQString(item.text)) +
+                                        2 * PopupTextMargin);
+        }
+        resize(std::min(width, ScreenWidth), height);
+        highlight_ = Step(-1, 1);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), Qt::white);
+        p.setPen(QColor(0x80, 0x80, 0x80));
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+        int y = 1;
+        for (std::size_t i = 0; i < items_.size(); ++i) {
+            const MenuItem& item = items_[i];
+            const int h = Height(item);
+            if (item.flags & MF_SEPARATOR) {
+                p.setPen(QColor(0xB0, 0xB0, 0xB0));
+                p.drawLine(6, y + h / 2, width() - 7, y + h / 2);
+            } else {
+                const QRect row(1, y, width() - 2, h);
+                const bool lit = static_cast<int>(i) == highlight_;
+                if (lit) p.fillRect(row, ToQColor(GetSysColor(COLOR_HIGHLIGHT)));
+                QColor color = ToQColor(GetSysColor(lit ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+                if (!Choosable(item)) color = ToQColor(GetSysColor(COLOR_GRAYTEXT));
+                p.setPen(color);
+                p.drawText(row.adjusted(PopupTextMargin, 0, -PopupTextMargin, 0),
+                           Qt::AlignVCenter | Qt::AlignLeft | Qt::TextShowMnemonic,
+                           ToQString(item.text));
+            }
+            y += h;
+        }
+    }
+    void keyPressEvent(QKeyEvent* e) override {
+        switch (e->key()) {
+        case Qt::Key_Up: Highlight(Step(highlight_, -1)); break;
+        case Qt::Key_Down: Highlight(Step(highlight_, 1)); break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Space: Choose(highlight_); break;
+        case Qt::Key_Escape:
+        case Qt::Key_F1:
+        case Qt::Key_F2: CloseScreenPopup(frame_); break;
+        default: e->ignore(); return;
+        }
+        e->accept();
+    }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        const int i = ItemAt(e->position().toPoint().y());
+        if (i >= 0 && Choosable(items_[static_cast<std::size_t>(i)])) Highlight(i);
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override { Choose(ItemAt(e->position().toPoint().y())); }
+    void mousePressEvent(QMouseEvent* e) override { e->accept(); }
+
+  private:
+    static int Height(const MenuItem& item) {
+        return (item.flags & MF_SEPARATOR) ? PopupSeparatorHeight : PopupItemHeight;
+    }
+    static bool Choosable(const MenuItem& item) {
+        return !(item.flags & (MF_SEPARATOR | MF_GRAYED | MF_DISABLED | MF_POPUP));
+    }
+    int ItemAt(int y) const {
+        int top = 1;
+        for (std::size_t i = 0; i < items_.size(); ++i) {
+            top += Height(items_[i]);
+            if (y < top) return static_cast<int>(i);
+        }
+        return -1;
+    }
+    // The next choosable item from `from` in direction `dir`, wrapping round; -1 when none.
+    int Step(int from, int dir) const {
+        const int n = static_cast<int>(items_.size());
+        for (int k = 1; k <= n; ++k) {
+            const int i = ((from + dir * k) % n + n) % n;
+            if (Choosable(items_[static_cast<std::size_t>(i)])) return i;
+        }
+        return -1;
+    }
+    void Highlight(int i) {
+        highlight_ = i;
+        update();
+    }
+    void Choose(int i) {
+        if (i < 0 || !Choosable(items_[static_cast<std::size_t>(i)])) return;
+        const UINT_PTR id = items_[static_cast<std::size_t>(i)].id;
+        const HWND owner = owner_;
+        // Closing deletes this panel; nothing of it is used afterwards.
+        CloseScreenPopup(frame_);
+        PostMessageW(owner, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), 0), 0);
+    }
+
+    ScreenFrame* frame_;
+    HMENU menu_;
+    HWND owner_;
+    std::vector<MenuItem> items_;
+    int highlight_ = -1;
+};
+
+// Covers the screen while a popup is open, so a tap beside the popup closes it.
+class PopupOverlay : public QWidget {
+  public:
+    PopupOverlay(QWidget* parent, ScreenFrame* frame) : QWidget(parent), frame_(frame) {}
+
+  protected:
+    void mousePressEvent(QMouseEvent* e) override {
+        e->accept();
+        CloseScreenPopup(frame_);
+    }
+
+  private:
+    ScreenFrame* frame_;
+};
+
+} // namespace
+
+class ScreenFrame : public QWidget {
+  public:
+    explicit ScreenFrame(HWND window) : window_(window) {
+        setFixedSize(ScreenWidth, ScreenHeight);
+        setAttribute(Qt::WA_DeleteOnClose, false);
+        title_ = new TitleBar(this);
+        title_->setGeometry(0, 0, ScreenWidth, TitleBarHeight);
+        barSlot_ = new QWidget(this);
+        barSlot_->setGeometry(0, ScreenHeight - SoftKeyBarHeight, ScreenWidth, SoftKeyBarHeight);
+        barSlot_->setAutoFillBackground(true);
+        QPalette palette = barSlot_->palette();
+        palette.setColor(QPalette::Window, QColor(0x1F, 0x3F, 0x7A));
+        barSlot_->setPalette(palette);
+    }
+
+    HWND window_;
+    TitleBar* title_;
+    QWidget* barSlot_;
+    HWND bar_ = nullptr;
+    PopupOverlay* overlay_ = nullptr;
+    PopupPanel* popup_ = nullptr;
+    QPointer<QWidget> focusBeforePopup_;
+
+  protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        if (e->key() == Qt::Key_F1 || e->key() == Qt::Key_F2) {
+            PressSoftKey(bar_, e->key() == Qt::Key_F1 ? 0 : 1);
+            e->accept();
+            return;
+        }
+        QWidget::keyPressEvent(e);
+    }
+    void closeEvent(QCloseEvent* e) override {
+        // The window decides: its procedure gets WM_CLOSE, whose default destroys it.
+        e->ignore();
+        PostMessageW(window_, WM_CLOSE, 0, 0);
+    }
+};
+
+ScreenFrame* CreateScreenFrame(HWND window) {
+    auto* frame = new ScreenFrame(window);
+    frame->setWindowTitle(QStringLiteral("Tidewake"));
+    return frame;
+}
+
+void DestroyScreenFrame(ScreenFrame* frame) {
+    if (!frame) return;
+    if (frame->bar_) DestroyWindow(frame->bar_);
+    frame->hide();
+    frame->deleteLater();
+}
+
+QWidget* ScreenWidget(ScreenFrame* frame) {
+    return frame;
+}
+
+QRect ScreenClientArea() {
+    return QRect(0, TitleBarHeight, ScreenWidth, ScreenHeight - TitleBarHeight - SoftKeyBarHeight);
+}
+
+void SetScreenTitle(ScreenFrame* frame, const std::u16string& title) {
+    frame->title_->SetTitle(ToQString(title));
+    frame->setWindowTitle(ToQString(title));
+}
+
+void SetScreenMenuBar(ScreenFrame* frame, HWND bar) {
+    const HWND old = frame->bar_;
+    frame->bar_ = bar;
+    if (old && old != bar) {
+        CloseScreenPopup(frame);
+        DestroyWindow(old);
+    }
+}
+
+HWND ScreenMenuBar(ScreenFrame* frame) {
+    return LiveWindow(frame->bar_);
+}
+
+QWidget* ScreenBarSlot(ScreenFrame* frame) {
+    return frame->barSlot_;
+}
+
+void OpenScreenPopup(ScreenFrame* frame, HMENU menu, HWND owner, bool alignRight) {
+    CloseScreenPopup(frame);
+    frame->focusBeforePopup_ = frame->focusWidget();
+    frame->overlay_ = new PopupOverlay(frame, frame);
+    frame->overlay_->setGeometry(0, 0, ScreenWidth, ScreenHeight);
+    frame->popup_ = new PopupPanel(frame->overlay_, frame, menu, owner);
+    const int x = alignRight ? ScreenWidth - frame->popup_->width() : 0;
+    frame->popup_->move(x, ScreenHeight - SoftKeyBarHeight - frame->popup_->height());
+    frame->overlay_->show();
+    frame->popup_->show();
+    frame->popup_->setFocus(Qt::PopupFocusReason);
+}
+
+void CloseScreenPopup(ScreenFrame* frame) {
+    if (!frame->overlay_) return;
+    QWidget* overlay = frame->overlay_;
+    frame->overlay_ = nullptr;
+    frame->popup_ = nullptr;
+    overlay->hide();
+    overlay->deleteLater();
+    if (frame->focusBeforePopup_) frame->focusBeforePopup_->setFocus(Qt::PopupFocusReason);
+    frame->focusBeforePopup_ = nullptr;
+}
+
+QWidget* ScreenPopup(ScreenFrame* frame) {
+    return frame->popup_;
+}

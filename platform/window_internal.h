@@ -1,0 +1,105 @@
+// What the windowing layer's files share among themselves: the window record behind a handle,
+// the screen frame of a top-level window, control classes and device contexts over QPainter.
+// Nothing outside platform/ includes this file.
+#pragma once
+
+#include "aygshell.h"
+
+#include <QColor>
+#include <QWidget>
+
+#include <string>
+#include <vector>
+
+class QPainter;
+class ScreenFrame;
+
+// Makes the widget of a window of a class; parent is the widget the new one goes into.
+using WidgetFactory = QWidget* (*)(HWND hwnd, QWidget* parent);
+
+struct WindowClass {
+    std::u16string name;
+    UINT style = 0;
+    WNDPROC proc = nullptr;
+    HINSTANCE instance = nullptr;
+    HBRUSH background = nullptr;
+    WidgetFactory factory = nullptr; // null: a plain window that the procedure paints
+};
+
+struct HWND__ {
+    const WindowClass* cls = nullptr;
+    WNDPROC proc = nullptr;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    int id = 0;
+    HWND parent = nullptr;
+    std::vector<HWND> children;
+    std::u16string text;
+    QWidget* widget = nullptr;     // the client area
+    ScreenFrame* screen = nullptr; // a top-level window's frame
+    void* control = nullptr;       // a control's own state record
+};
+
+// Creates the application object on first use; every entry point that needs Qt calls it.
+void EnsureApplication();
+
+// Registers one of the layer's own control classes (done once, from EnsureApplication).
+void RegisterControlClass(LPCWSTR name, WNDPROC proc, WidgetFactory factory);
+void RegisterListViewClass();
+void RegisterMenuBarClass();
+
+// The window record behind a handle, or null when the handle names no live window.
+HWND__* LiveWindow(HWND hwnd);
+// The top-level window whose screen holds the window.
+HWND TopLevelOf(HWND hwnd);
+// The window whose client area is the widget, or null.
+HWND WindowOfWidget(const QWidget* widget);
+
+// Sends a WM_NOTIFY from a control to its parent with the header filled in.
+LRESULT SendNotify(HWND from, UINT code, NMHDR* header);
+
+// ---- the screen frame (screen.cpp) ----
+
+constexpr int ScreenWidth = 480;
+constexpr int ScreenHeight = 640;
+constexpr int TitleBarHeight = 32;
+constexpr int SoftKeyBarHeight = 40;
+
+ScreenFrame* CreateScreenFrame(HWND window);
+void DestroyScreenFrame(ScreenFrame* frame);
+QWidget* ScreenWidget(ScreenFrame* frame);
+// The client area's place on the screen, between the title bar and the soft-key bar.
+QRect ScreenClientArea();
+void SetScreenTitle(ScreenFrame* frame, const std::u16string& title);
+// The bar window at the screen's foot; the screen destroys an earlier bar.
+void SetScreenMenuBar(ScreenFrame* frame, HWND bar);
+HWND ScreenMenuBar(ScreenFrame* frame);
+// Where the bar widget goes.
+QWidget* ScreenBarSlot(ScreenFrame* frame);
+// The popup menu over the screen, opened from a soft key; one at a time.
+void OpenScreenPopup(ScreenFrame* frame, HMENU menu, HWND owner, bool alignRight);
+void CloseScreenPopup(ScreenFrame* frame);
+QWidget* ScreenPopup(ScreenFrame* frame);
+
+// ---- soft keys (menubar.cpp) ----
+
+// Presses soft key 0 (left) or 1 (right) of a bar.
+void PressSoftKey(HWND bar, int index);
+
+// ---- menus (menu.cpp) ----
+
+struct MenuItem {
+    UINT flags = 0;
+    UINT_PTR id = 0;
+    HMENU popup = nullptr;
+    std::u16string text;
+};
+const std::vector<MenuItem>* MenuItems(HMENU menu);
+
+// ---- device contexts (gdi.cpp) ----
+
+QColor ToQColor(COLORREF color);
+// A device context that draws with the painter, starting with the window's colours and the stock
+// black pen and white brush.
+HDC CreatePainterDC(QPainter* painter, int bkMode);
+void DeletePainterDC(HDC hdc);

@@ -1,0 +1,161 @@
+// The program's frame: the entry point, the main window and its commands, the menu bar, loading
+// settings.ini and starting the runner.
+
+#include "setup.h"
+
+#include "files.h"
+#include "settings.h"
+#include "shell.h"
+#include "texts.h"
+
+HINSTANCE AppInstance = nullptr;
+CSimpleIniW SettingsIni(/*a_bIsUtf8=*/false, /*a_bMultiKey=*/false, /*a_bMultiLine=*/false);
+int TaskCount = 0;
+int SelectedTask = 0;
+int EditorMode = 0;
+HWND TaskList = nullptr;
+int MenuBarHasTasks = 0;
+
+HWND CreateMainWindow(HINSTANCE hInstance, int nShowCmd) {
+    AppInstance = hInstance;
+
+    WNDCLASSW wc{};
+    wc.style = CS_HREDRAW | CS_VREDRAW;
+    wc.lpfnWndProc = MainWindowProc;
+    wc.hInstance = hInstance;
+    wc.hbrBackground = GetStockObject(WHITE_BRUSH);
+    wc.lpszClassName = SetupClassName;
+    RegisterClassW(&wc);
+
+    HWND hWnd =
+        CreateWindowExW(0, SetupClassName, SetupTitle, WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT,
+                        CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, hInstance, nullptr);
+    if (!hWnd) return nullptr;
+    ShowWindow(hWnd, nShowCmd);
+    UpdateWindow(hWnd);
+    return hWnd;
+}
+
+int WinMain(HINSTANCE hInstance, HINSTANCE, LPWSTR, int nShowCmd) {
+    // Without a window nothing could ever end the message loop.
+    if (!CreateMainWindow(hInstance, nShowCmd)) return 1;
+    MSG msg{};
+    while (GetMessageW(&msg, nullptr, 0, 0)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    return static_cast<int>(msg.wParam);
+}
+
+LRESULT MainWindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_CREATE:
+        OpenSettings();
+        TaskCount = GetIniNumber(SettingsIni, SettingsSection, NumberOfTimesKey);
+        LoadInterfaceTexts();
+        BuildMenuBar(hWnd, AppInstance);
+        SelectedTask = 0;
+        TaskList = CreateTaskList(hWnd);
+        FillTaskList(TaskList, hWnd);
+        return 0;
+    case WM_DESTROY: PostQuitMessage(0); return 0;
+    case WM_DRAWITEM: {
+        const auto* dis = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+        if (dis->CtlType == ODT_LISTVIEW) DrawTaskRow(dis);
+        return TRUE;
+    }
+    case WM_MEASUREITEM: MeasureTaskRow(reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)); return TRUE;
+    case WM_COMMAND:
+        switch (LOWORD(wParam)) {
+        // The window stays: the loop ends and the program with it.
+        case IDM_EXIT: PostQuitMessage(0); return 0;
+        case IDM_EDIT:
+            FindSelectedTask();
+            EditorMode = 1;
+            if (OpenTaskEditor() == 1) FillTaskList(TaskList, hWnd);
+            return 0;
+        case IDM_NEW:
+            EditorMode = 0;
+            if (OpenTaskEditor() == 1) FillTaskList(TaskList, hWnd);
+            return 0;
+        }
+        break;
+    }
+    return DefWindowProcW(hWnd, message, wParam, lParam);
+}
+
+void OpenSettings() {
+    if (LoadIniFile(SettingsIni, SettingsPath) >= 0) return;
+    // A file that is there but cannot be loaded still holds the user's tasks: it is moved aside
+    // before a new one is written, and when it cannot be moved nothing is written at all.
+    const bool keepOld = DeviceFileExists(SettingsPath);
+    SettingsIni.SetValue(SettingsSection, NumberOfTimesKey, u"0");
+    if (keepOld && !SetAsideDeviceFile(SettingsPath, u".unreadable", nullptr)) return;
+    SaveIniFile(SettingsIni, SettingsPath);
+    LoadIniFile(SettingsIni, SettingsPath);
+}
+
+void BuildMenuBar(HWND hWnd, HINSTANCE hInstance) {
+    HMENU bar = CreateMenu();
+    HMENU popup = CreatePopupMenu();
+    InsertMenuW(bar, 0, MF_BYPOSITION, IDM_LEFTKEY, u"");
+    InsertMenuW(bar, 1, MF_BYPOSITION | MF_POPUP, reinterpret_cast<UINT_PTR>(popup), langMenuName);
+
+    const UINT taskItems = TaskCount == 0 ? MF_GRAYED : MF_ENABLED;
+    AppendMenuW(popup, MF_STRING, IDM_NEW, langMenuNew);
+    AppendMenuW(popup, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(popup, MF_STRING | taskItems, IDM_EDIT, langMenuEdit);
+    AppendMenuW(popup, MF_STRING | taskItems, IDM_DELETE, langMenuDelete);
+    AppendMenuW(popup, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(popup, MF_STRING, IDM_EXIT, langMenuExit);
+
+    SHMENUBARINFO mbi{};
+    mbi.cbSize = sizeof mbi;
+    mbi.hwndParent = hWnd;
+    mbi.dwFlags = SHCMBF_HMENU;
+    mbi.nToolBarId = reinterpret_cast<UINT_PTR>(bar);
+    mbi.hInstRes = hInstance;
+    SHCreateMenuBar(&mbi);
+}
+
+int OpenTaskEditor() {
+    // The editor's screen does not exist yet: it counts as cancelled.
+    return 2;
+}
+
+int StartRunner(LPCWSTR applicationPath, LPCWSTR commandLine) {
+    std::u16string words = commandLine ? commandLine : u"";
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    CreateProcessW(applicationPath, words.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                   &pi);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    return 0;
+}
+
+void RelabelSoftKeys(HWND menuBar, LPCWSTR left, LPCWSTR right) {
+    WCHAR label[16];
+    TBBUTTONINFOW info{};
+    info.cbSize = sizeof info;
+    info.dwMask = TBIF_BYINDEX | TBIF_TEXT;
+    info.pszText = label;
+    LPCWSTR labels[] = {left, right};
+    for (WPARAM key = 0; key < 2; ++key) {
+        const std::u16string_view text =
+            CutToRoom(labels[key] ? labels[key] : u"", std::size(label));
+        text.copy(label, text.size());
+        label[text.size()] = 0;
+        SendMessageW(menuBar, TB_SETBUTTONINFOW, key, reinterpret_cast<LPARAM>(&info));
+    }
+}
+
+std::u16string_view CutToRoom(std::u16string_view text, std::size_t room) {
+    if (room == 0) return {};
+    if (text.size() < room) return text;
+    std::size_t n = room - 1;
+    // Half a character is no character.
+    if (n > 0 && text[n - 1] >= 0xD800 && text[n - 1] < 0xDC00) --n;
+    return text.substr(0, n);
+}

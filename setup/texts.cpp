@@ -1,0 +1,85 @@
+#include "texts.h"
+
+#include "settings.h"
+
+CSimpleIniW LanguageIni(/*a_bIsUtf8=*/false, /*a_bMultiKey=*/false, /*a_bMultiLine=*/false);
+
+LPCWSTR langMenuName, langMenuExit, langMenuNew, langMenuEdit, langMenuDelete;
+LPCWSTR strMo, strTu, strWe, strTh, strFr, strSa, strSu;
+LPCWSTR strTime, strPeriodL, strmin, strrep, strday, strProg;
+LPCWSTR strAreYouSure, strValidRepetition, strValidPeriod, strValidTime;
+LPCWSTR strKeySave, strKeySelect, strKeyCancel, strKeyClose;
+LPCWSTR strPathName, strParametrName, strTimeName, strHourName, strMinuteName, strPeriodName,
+    strRepetitionName, strTimeLastAlarmName, strMondayName, strTuesdayName, strWednesdayName,
+    strThursdayName, strFridayName, strSaturdayName, strSundayName, strAllTimes, strTextExt;
+
+namespace {
+
+struct InterfaceText {
+    LPCWSTR key;
+    LPCWSTR defaultText;
+    LPCWSTR* text;
+};
+
+// In the order they are loaded. "Programm" and "Parametr" are the program's own spellings, kept
+// because translations are made against them.
+const InterfaceText Texts[] = {
+    {u"langMenuName", u"Menu", &langMenuName},
+    {u"langMenuExit", u"Exit", &langMenuExit},
+    {u"langMenuNew", u"New", &langMenuNew},
+    {u"langMenuEdit", u"Edit", &langMenuEdit},
+    {u"langMenuDelete", u"Delete", &langMenuDelete},
+    {u"strMo", u"Mo", &strMo},
+    {u"strTu", u"Tu", &strTu},
+    {u"strWe", u"We", &strWe},
+    {u"strTh", u"Th", &strTh},
+    {u"strFr", u"Fr", &strFr},
+    {u"strSa", u"Sa", &strSa},
+    {u"strSu", u"Su", &strSu},
+    {u"strTime", u"Time", &strTime},
+    {u"strPeriodL", u"Period", &strPeriodL},
+    {u"strmin", u"min", &strmin},
+    {u"strrep", u"Repetition", &strrep},
+    {u"strday", u"Days", &strday},
+    {u"strProg", u"Programm", &strProg},
+    {u"strAreYouSure", u"Are you sure?", &strAreYouSure},
+    {u"strValidRepetition", u"Check count repetitions", &strValidRepetition},
+    {u"strValidPeriod", u"Check the period", &strValidPeriod},
+    {u"strValidTime", u"Please check your installation time", &strValidTime},
+    {u"strKeySave", u"Save", &strKeySave},
+    {u"strKeySelect", u"Select", &strKeySelect},
+    {u"strKeyCancel", u"Cancel", &strKeyCancel},
+    {u"strKeyClose", u"Close", &strKeyClose},
+    {u"strPathName", u"Path", &strPathName},
+    {u"strParametrName", u"Parametr", &strParametrName},
+    {u"strTimeName", u"Time", &strTimeName},
+    {u"strHourName", u"hour", &strHourName},
+    {u"strMinuteName", u"minute", &strMinuteName},
+    {u"strPeriodName", u"Period, min.", &strPeriodName},
+    {u"strRepetitionName", u"Repetition", &strRepetitionName},
+    {u"strTimeLastAlarmName", u"Time Last Alarm", &strTimeLastAlarmName},
+    {u"strMondayName", u"Monday", &strMondayName},
+    {u"strTuesdayName", u"Tuesday", &strTuesdayName},
+    {u"strWednesdayName", u"Wednesday", &strWednesdayName},
+    {u"strThursdayName", u"Thursday", &strThursdayName},
+    {u"strFridayName", u"Friday", &strFridayName},
+    {u"strSaturdayName", u"Saturday", &strSaturdayName},
+    {u"strSundayName", u"Sunday", &strSundayName},
+    {u"strAllTimes", u"All Times", &strAllTimes},
+    {u"strTextExt", u"Extension", &strTextExt},
+};
+
+// Every text is readable from program start, before the file is looked at.
+const bool DefaultsSet = [] {
+    for (const InterfaceText& t : Texts)
+        *t.text = t.defaultText;
+    return true;
+}();
+
+} // namespace
+
+void LoadInterfaceTexts() {
+    const bool loaded = LoadIniFile(LanguageIni, LanguagePath) >= 0;
+    for (const InterfaceText& t : Texts)
+        *t.text = loaded ? LanguageIni.GetValue(u"", t.key, t.defaultText) : t.defaultText;
+}

@@ -1,0 +1,31 @@
+// Setup's interface texts: every word it shows of its own, with built-in English defaults that
+// language.ini in the install folder can replace.
+#pragma once
+
+#include "device.h"
+
+#include <SimpleIni.h>
+
+inline constexpr WCHAR LanguagePath[] = u"\\Program Files\\Quillmoor\\Tidewake\\language.ini";
+
+// Holds language.ini for the whole run: texts taken from it point into it.
+extern CSimpleIniW LanguageIni;
+
+// Main window menu.
+extern LPCWSTR langMenuName, langMenuExit, langMenuNew, langMenuEdit, langMenuDelete;
+// Weekday abbreviations of the task list (room for 2 characters each there).
+extern LPCWSTR strMo, strTu, strWe, strTh, strFr, strSa, strSu;
+// Labels of a task list row.
+extern LPCWSTR strTime, strPeriodL, strmin, strrep, strday, strProg;
+// Question and warnings.
+extern LPCWSTR strAreYouSure, strValidRepetition, strValidPeriod, strValidTime;
+// Soft-key labels (room for 15 characters each on the key).
+extern LPCWSTR strKeySave, strKeySelect, strKeyCancel, strKeyClose;
+// Task editor and program picker labels.
+extern LPCWSTR strPathName, strParametrName, strTimeName, strHourName, strMinuteName, strPeriodName,
+    strRepetitionName, strTimeLastAlarmName, strMondayName, strTuesdayName, strWednesdayName,
+    strThursdayName, strFridayName, strSaturdayName, strSundayName, strAllTimes, strTextExt;
+
+// Sets every text from language.ini: a key of the unnamed section gives its value (an empty one
+// too), a missing key or a file that cannot be loaded the built-in default. Called once.
+void LoadInterfaceTexts();

@@ -1,0 +1,84 @@
+// Renders Setup's screens to PNG files, without a display: the main window with no task, with
+// three tasks and the second one selected, and with the menu open.
+//
+//   setup_pictures OUTPUT_FOLDER
+
+#include "drive.h"
+#include "files.h"
+#include "setup.h"
+#include "texts.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+const char ThreeTasks[] = "[Settings]\r\nNumberOfTimes = 3\r\n\r\n\r\n"
+                          "[0]\r\n0 = 0\r\n1 = 1\r\n2 = 1\r\n3 = 1\r\n4 = 1\r\n5 = 1\r\n6 = 0\r\n"
+                          "Path = \\usr\\bin\\xterm\r\nArg = \r\nHour = 7\r\nMinute = 30\r\n"
+                          "Period = 15\r\nRepetition = 2\r\n\r\n\r\n"
+                          "[1]\r\n0 = 1\r\n1 = 0\r\n2 = 0\r\n3 = 0\r\n4 = 0\r\n5 = 0\r\n6 = 1\r\n"
+                          "Path = \\usr\\bin\\backup-photos\r\nArg = --quiet\r\nHour = 12\r\n"
+                          "Minute = 5\r\nPeriod = 0\r\nRepetition = 0\r\n\r\n\r\n"
+                          "[2]\r\n0 = 0\r\n1 = 1\r\n2 = 0\r\n3 = 1\r\n4 = 0\r\n5 = 1\r\n6 = 0\r\n"
+                          "Path = \\home\\me\\notes.txt\r\nArg = \r\nHour = 21\r\nMinute = 0\r\n"
+                          "Period = 60\r\nRepetition = 1\r\n";
+
+// Starts Setup afresh on the given settings.ini (none when empty).
+HWND Start(const std::string& home, const char* settings) {
+    SettingsIni.Reset();
+    LanguageIni.Reset();
+    TaskCount = SelectedTask = EditorMode = MenuBarHasTasks = 0;
+    std::remove((home + "/settings.ini").c_str());
+    if (*settings) std::ofstream(home + "/settings.ini", std::ios::binary) << settings;
+    HWND hwnd = CreateMainWindow(GetModuleHandleW(nullptr), SW_SHOW);
+    PumpMessages();
+    return hwnd;
+}
+
+bool Save(HWND hwnd, const std::string& folder, const char* name) {
+    PumpMessages();
+    const std::string path = folder + "/" + name;
+    if (!SaveScreenPicture(hwnd, path.c_str())) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        return false;
+    }
+    std::printf("%s\n", path.c_str());
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
+        return 2;
+    }
+    const std::string out = argv[1];
+    char home[] = "/tmp/tidewake-pictures-XXXXXX";
+    if (!mkdtemp(home)) return 1;
+    setenv("TIDEWAKE_HOME", home, 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ResetFolderMapping();
+
+    bool ok = true;
+    HWND hwnd = Start(home, "");
+    ok = Save(hwnd, out, "setup-empty.png") && ok;
+    DestroyWindow(hwnd);
+    DiscardMessages();
+
+    hwnd = Start(home, ThreeTasks);
+    UserTap(TaskList, 20, static_cast<int>(TaskRowHeight) + 40);
+    ok = Save(hwnd, out, "setup-tasks.png") && ok;
+    UserPressKey(hwnd, VK_F2);
+    ok = Save(hwnd, out, "setup-menu.png") && ok;
+    DestroyWindow(hwnd);
+    DiscardMessages();
+
+    std::remove((std::string(home) + "/settings.ini").c_str());
+    rmdir(home);
+    return ok ? 0 : 1;
+}

@@ -101,7 +101,8 @@ void BuildMenuBar(HWND hWnd, HINSTANCE hInstance) {
     InsertMenuW(bar, 0, MF_BYPOSITION, IDM_LEFTKEY, u"");
     InsertMenuW(bar, 1, MF_BYPOSITION | MF_POPUP, reinterpret_cast<UINT_PTR>(popup), langMenuName);
 
-    const UINT taskItems = TaskCount == 0 ? MF_GRAYED : MF_ENABLED;
+    // A hand-written negative count means no task either: there is nothing to edit or delete.
+    const UINT taskItems = TaskCount <= 0 ? MF_GRAYED : MF_ENABLED;
     AppendMenuW(popup, MF_STRING, IDM_NEW, langMenuNew);
     AppendMenuW(popup, MF_SEPARATOR, 0, nullptr);
     AppendMenuW(popup, MF_STRING | taskItems, IDM_EDIT, langMenuEdit);

@@ -127,7 +127,7 @@ void FillTaskList(HWND listView, HWND mainWindow) {
     if (MenuBarHasTasks == 0 && TaskCount > 0) {
         BuildMenuBar(mainWindow, AppInstance);
         MenuBarHasTasks = 1;
-    } else if (MenuBarHasTasks == 1 && TaskCount == 0) {
+    } else if (MenuBarHasTasks == 1 && TaskCount <= 0) {
         BuildMenuBar(mainWindow, AppInstance);
         MenuBarHasTasks = 0;
     }

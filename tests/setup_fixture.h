@@ -1,0 +1,118 @@
+// The fixture of Setup's tests: a private install folder, Setup's state as at program start, and
+// the main window driven the way a user drives it, without a display.
+#pragma once
+
+#include "drive.h"
+#include "files.h"
+#include "settings_text.h"
+#include "setup.h"
+#include "test_util.h"
+#include "texts.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+inline std::string Utf8(std::u16string_view text) {
+    return WideToUtf8(text);
+}
+
+struct SetupTest : ::testing::Test {
+    testutil::TempDir home;
+    testutil::TempDir root;
+    testutil::FolderEnv folders{home.path.string(), root.path.string()};
+    HWND window = nullptr;
+
+    static void ResetSetup() {
+        SettingsIni.Reset();
+        LanguageIni.Reset();
+        TaskCount = SelectedTask = EditorMode = MenuBarHasTasks = 0;
+        TaskList = nullptr;
+        DiscardMessages();
+    }
+    void SetUp() override { ResetSetup(); }
+    void TearDown() override {
+        if (window) DestroyWindow(window);
+        ResetSetup();
+    }
+
+    std::string SettingsFile() const { return home / "settings.ini"; }
+    void WriteSettings(const std::string& text) const { testutil::WriteFile(SettingsFile(), text); }
+    void WriteLanguage(const std::string& text) const {
+        testutil::WriteFile(home / "language.ini", text);
+    }
+
+    // Starts Setup's main window as the program does and lets it settle.
+    HWND Start() {
+        window = CreateMainWindow(GetModuleHandleW(nullptr), SW_SHOW);
+        PumpMessages();
+        return window;
+    }
+
+    // What the list holds, row by row.
+    static std::vector<std::u16string> Rows() {
+        std::vector<std::u16string> rows;
+        const auto count = SendMessageW(TaskList, LVM_GETITEMCOUNT, 0, 0);
+        for (int i = 0; i < count; ++i) {
+            WCHAR text[1024];
+            LVITEMW item{};
+            item.pszText = text;
+            item.cchTextMax = 1024;
+            const auto n = SendMessageW(TaskList, LVM_GETITEMTEXTW, static_cast<WPARAM>(i),
+                                        reinterpret_cast<LPARAM>(&item));
+            rows.emplace_back(text, static_cast<std::size_t>(n));
+        }
+        return rows;
+    }
+    static int SelectedRow() {
+        return static_cast<int>(
+            SendMessageW(TaskList, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+    }
+    // Taps the middle of a row as it lies on the screen now.
+    static void TapRow(int row) {
+        RECT rc{};
+        SendMessageW(TaskList, LVM_GETITEMRECT, static_cast<WPARAM>(row),
+                     reinterpret_cast<LPARAM>(&rc));
+        UserTap(TaskList, 20, (rc.top + rc.bottom) / 2);
+        PumpMessages();
+    }
+
+    // The popup of the menu key, and the state of its items.
+    HMENU MenuPopup() const {
+        const HMENU bar =
+            reinterpret_cast<HMENU>(SendMessageW(SHFindMenuBar(window), SHCMBM_GETMENU, 0, 0));
+        return GetSubMenu(bar, 1);
+    }
+    bool Grayed(WORD id) const {
+        return (GetMenuState(MenuPopup(), id, MF_BYCOMMAND) & MF_GRAYED) != 0;
+    }
+    std::u16string SoftKeyLabel(int key) const {
+        WCHAR text[64]{};
+        TBBUTTONINFOW info{};
+        info.cbSize = sizeof info;
+        info.dwMask = TBIF_BYINDEX | TBIF_TEXT;
+        info.pszText = text;
+        info.cchText = 64;
+        SendMessageW(SHFindMenuBar(window), TB_GETBUTTONINFOW, static_cast<WPARAM>(key),
+                     reinterpret_cast<LPARAM>(&info));
+        return text;
+    }
+    // Opens the menu with its soft key and chooses the item with the arrow keys and Enter, as a
+    // user would: the popup opens on its first item that can be chosen.
+    void ChooseFromMenu(WORD id) const {
+        const HMENU popup = MenuPopup();
+        UserPressKey(window, VK_F2);
+        ASSERT_TRUE(IsPopupMenuOpen(window));
+        int steps = -1;
+        for (int i = 0; i < GetMenuItemCount(popup); ++i) {
+            const UINT state = GetMenuState(popup, static_cast<UINT>(i), MF_BYPOSITION);
+            if (state & (MF_SEPARATOR | MF_GRAYED)) continue;
+            ++steps;
+            if (GetMenuItemID(popup, i) == id) break;
+        }
+        for (int i = 0; i < steps; ++i)
+            UserPressKey(window, VK_DOWN);
+        UserPressKey(window, VK_RETURN);
+    }
+};

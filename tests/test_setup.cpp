@@ -1,0 +1,322 @@
+// Setup's main window and task list, driven as a user drives them.
+
+#include "setup_fixture.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using testutil::ReadFile;
+
+namespace {
+
+const std::string NoTask = "[Settings]\r\nNumberOfTimes = 0\r\n";
+
+std::string ThreeTasks() {
+    return SettingsText({Task("0111110", "7", "30", "15", "2", "\\usr\\bin\\xterm"),
+                         Task("1000001", "12", "5"), Task(EveryDay, "21", "0")});
+}
+
+} // namespace
+
+TEST_F(SetupTest, FirstStartCreatesSettingsWithNoTask) {
+    Start();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(ReadFile(SettingsFile()), NoTask);
+    EXPECT_TRUE(Rows().empty());
+    EXPECT_TRUE(Grayed(IDM_EDIT));
+    EXPECT_TRUE(Grayed(IDM_DELETE));
+    EXPECT_FALSE(Grayed(IDM_NEW));
+    EXPECT_FALSE(Grayed(IDM_EXIT));
+    EXPECT_EQ(SoftKeyLabel(0), u"");
+    EXPECT_EQ(SoftKeyLabel(1), u"Menu");
+    WCHAR title[64];
+    GetWindowTextW(window, title, 64);
+    EXPECT_EQ(std::u16string(title), u"Setup Tidewake");
+}
+
+TEST_F(SetupTest, AFileThatCannotBeLoadedIsKeptAsideBeforeANewOneIsWritten) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        mode_t mode;
+    };
+    const Case cases[] = {
+        {"bytes that are not UTF-8", "[Settings]\r\nNumberOfTimes = 1\r\n[0]\r\nPath = caf\xE9\r\n",
+         0600},
+        {"no read permission", ThreeTasks(), 0000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.mode == 0 && geteuid() == 0) continue; // root reads every file
+        for (const char* keptAs : {"settings.ini.unreadable", "settings.ini.unreadable-2"}) {
+            WriteSettings(c.bytes);
+            chmod(SettingsFile().c_str(), c.mode);
+            Start();
+            chmod((home / keptAs).c_str(), 0600);
+            EXPECT_EQ(ReadFile(home / keptAs), c.bytes) << keptAs;
+            EXPECT_EQ(ReadFile(SettingsFile()), NoTask);
+            EXPECT_TRUE(Rows().empty());
+            DestroyWindow(window);
+            window = nullptr;
+            ResetSetup();
+        }
+        std::remove((home / "settings.ini.unreadable").c_str());
+        std::remove((home / "settings.ini.unreadable-2").c_str());
+    }
+}
+
+TEST_F(SetupTest, ABrokenFileThatCannotBeMovedIsLeftWhole) {
+    if (geteuid() == 0) GTEST_SKIP() << "root writes into any folder";
+    const std::string bytes = "NumberOfTimes = caf\xE9\r\n";
+    WriteSettings(bytes);
+    chmod(home.path.c_str(), 0500);
+    Start();
+    chmod(home.path.c_str(), 0700);
+    EXPECT_EQ(ReadFile(SettingsFile()), bytes);
+    EXPECT_TRUE(Rows().empty());
+    EXPECT_TRUE(Grayed(IDM_EDIT));
+}
+
+TEST_F(SetupTest, RowsSumUpEachTask) {
+    const std::string longName(300, 'n');
+    const std::string longPeriod(480, '9');
+    const std::u16string longRow =
+        u"Time: 00:00\nPeriod: " + Utf8ToWide(longPeriod) + u" min\nRepetition: 0\nDays: \n";
+    struct Case {
+        const char* name;
+        std::string settings;
+        std::u16string row;
+    };
+    const Case cases[] = {
+        {"hour 7 minute 5 show as 07:05; Sunday, Monday, Wednesday list Monday first",
+         SettingsText({Task("1101000", "7", "5", "15", "2", "\\Windows\\calc.exe")}),
+         u"Time: 07:05\nPeriod: 15 min\nRepetition: 2\nDays: Mo, We, Su\nProgramm: calc.exe"},
+        {"12:30, no weekday, a path without a backslash shows whole",
+         SettingsText({Task("0000000", "12", "30", "0", "0", "calc.exe")}),
+         u"Time: 12:30\nPeriod: 0 min\nRepetition: 0\nDays: \nProgramm: calc.exe"},
+        {"a path ending in a backslash shows an empty name; every day",
+         SettingsText({Task(EveryDay, "23", "59", "1", "3", "\\Windows\\")}),
+         u"Time: 23:59\nPeriod: 1 min\nRepetition: 3\nDays: Mo, Tu, We, Th, Fr, Sa, Su\n"
+         u"Programm: "},
+        {"a hand-edited hour 0007 is cut to its two characters of room",
+         SettingsText({Task("0000000", "0007", "5")}),
+         u"Time: 00:05\nPeriod: 0 min\nRepetition: 0\nDays: \nProgramm: app.exe"},
+        {"words for numbers show as stored, the hour cut to two characters",
+         SettingsText({Task("2000000", "seven", "x", "ten", "many")}),
+         u"Time: se:0x\nPeriod: ten min\nRepetition: many\nDays: \nProgramm: app.exe"},
+        {"a file name of 300 characters is cut to 299",
+         SettingsText({Task("0000000", "0", "0", "0", "0", ("\\dir\\" + longName).c_str())}),
+         u"Time: 00:00\nPeriod: 0 min\nRepetition: 0\nDays: \nProgramm: " +
+             Utf8ToWide(longName.substr(0, 299))},
+        {"a row longer than 499 characters is cut to 499",
+         SettingsText({Task("0000000", "0", "0", longPeriod.c_str(), "0", "\\a.exe")}),
+         (longRow + u"Programm: a.exe").substr(0, 499)},
+        {"a section without keys shows its values as nothing",
+         "[Settings]\r\nNumberOfTimes = 1\r\n[0]\r\nPath = \\x\\y.exe\r\n",
+         u"Time: :\nPeriod:  min\nRepetition: \nDays: \nProgramm: y.exe"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteSettings(c.settings);
+        Start();
+        const std::vector<std::u16string> rows = Rows();
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(Utf8(rows[0]), Utf8(c.row));
+        DestroyWindow(window);
+        window = nullptr;
+        ResetSetup();
+    }
+}
+
+TEST_F(SetupTest, TheListShowsTheSectionsThereAreWhateverTheCountClaims) {
+    const std::string all = SettingsText({Task(EveryDay, "1", "0"), Task(EveryDay, "2", "0")});
+    const std::string two = all.substr(all.find("\r\n\r\n"));
+    struct Case {
+        const char* name;
+        std::string count;
+        std::string sections;
+        std::size_t rows;
+        bool tasksInMenu;
+    };
+    const Case cases[] = {
+        {"count far beyond the sections", "NumberOfTimes = 2147483647\r\n", two, 2, true},
+        {"count below the sections", "NumberOfTimes = 1\r\n", two, 1, true},
+        {"count in words", "NumberOfTimes = many\r\n", two, 0, false},
+        {"no count at all", "", two, 0, false},
+        {"negative count", "NumberOfTimes = -5\r\n", two, 0, false},
+        {"a gap: the missing section shows as an empty row", "NumberOfTimes = 3\r\n",
+         "[0]\r\nHour = 1\r\n[2]\r\nHour = 3\r\n", 3, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteSettings("[Settings]\r\n" + c.count + c.sections);
+        Start();
+        const std::vector<std::u16string> rows = Rows();
+        EXPECT_EQ(rows.size(), c.rows);
+        EXPECT_EQ(Grayed(IDM_EDIT), !c.tasksInMenu);
+        if (rows.size() == 3) {
+            EXPECT_EQ(Utf8(rows[1]).substr(0, 8), "Time: :\n");
+        }
+        DestroyWindow(window);
+        window = nullptr;
+        ResetSetup();
+    }
+}
+
+TEST_F(SetupTest, TheMenuFollowsTheTaskCountAcrossZeroBothWays) {
+    Start();
+    ASSERT_TRUE(Grayed(IDM_EDIT));
+    const HWND firstBar = SHFindMenuBar(window);
+
+    WriteSettings(SettingsText({Task(EveryDay, "8", "0")}));
+    FillTaskList(TaskList, window);
+    EXPECT_FALSE(Grayed(IDM_EDIT));
+    EXPECT_FALSE(Grayed(IDM_DELETE));
+    EXPECT_EQ(MenuBarHasTasks, 1);
+    EXPECT_FALSE(IsWindow(firstBar)) << "the earlier bar is gone";
+
+    const HWND tasksBar = SHFindMenuBar(window);
+    WriteSettings(SettingsText({Task(EveryDay, "8", "0"), Task(EveryDay, "9", "0")}));
+    FillTaskList(TaskList, window);
+    EXPECT_EQ(SHFindMenuBar(window), tasksBar) << "no rebuild while the count stays above 0";
+
+    WriteSettings(NoTask);
+    FillTaskList(TaskList, window);
+    EXPECT_TRUE(Grayed(IDM_EDIT));
+    EXPECT_TRUE(Grayed(IDM_DELETE));
+    EXPECT_EQ(MenuBarHasTasks, 0);
+}
+
+TEST_F(SetupTest, StartingWithTasksEnablesEditAndDelete) {
+    WriteSettings(ThreeTasks());
+    Start();
+    EXPECT_FALSE(Grayed(IDM_EDIT));
+    EXPECT_FALSE(Grayed(IDM_DELETE));
+    EXPECT_EQ(Rows().size(), 3u);
+    EXPECT_EQ(SelectedRow(), 0) << "the first fill selects SelectedTask";
+}
+
+TEST_F(SetupTest, ExitEndsTheLoopWithCodeZeroAndLeavesTheWindow) {
+    WriteSettings(ThreeTasks());
+    Start();
+    ChooseFromMenu(IDM_EXIT);
+    EXPECT_FALSE(IsPopupMenuOpen(window));
+    int code = -1;
+    EXPECT_TRUE(PumpMessages(&code));
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(IsWindow(window));
+    EXPECT_EQ(ReadFile(SettingsFile()), ThreeTasks()) << "nothing is written at exit";
+}
+
+TEST_F(SetupTest, ClosingTheWindowEndsTheProgramTheSameWay) {
+    Start();
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    int code = -1;
+    EXPECT_TRUE(PumpMessages(&code));
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(IsWindow(window));
+    window = nullptr;
+}
+
+TEST_F(SetupTest, TheLeftSoftKeyHasNoLabelAndDoesNothing) {
+    WriteSettings(ThreeTasks());
+    Start();
+    UserPressKey(window, VK_F1);
+    UserTapSoftKey(window, 0);
+    EXPECT_FALSE(PumpMessages());
+    EXPECT_TRUE(IsWindow(window));
+    EXPECT_FALSE(IsPopupMenuOpen(window));
+    EXPECT_EQ(Rows().size(), 3u);
+}
+
+TEST_F(SetupTest, EditTakesTheSelectedRowOrElseTheTaskSelectedLast) {
+    WriteSettings(ThreeTasks());
+    Start();
+    ChooseFromMenu(IDM_EDIT);
+    PumpMessages();
+    EXPECT_EQ(SelectedTask, 0) << "after start";
+    EXPECT_EQ(EditorMode, 1);
+
+    TapRow(2);
+    ChooseFromMenu(IDM_EDIT);
+    PumpMessages();
+    EXPECT_EQ(SelectedTask, 2);
+
+    UserTap(TaskList, 20, 3 * static_cast<int>(TaskRowHeight) + 40); // below the last row
+    PumpMessages();
+    ASSERT_EQ(SelectedRow(), -1);
+    ChooseFromMenu(IDM_EDIT);
+    PumpMessages();
+    EXPECT_EQ(SelectedTask, 2) << "no row selected keeps the last";
+
+    TapRow(0);
+    UserPressKey(window, VK_DOWN);
+    ChooseFromMenu(IDM_EDIT);
+    PumpMessages();
+    EXPECT_EQ(SelectedTask, 1) << "the arrow keys move the selection";
+}
+
+TEST_F(SetupTest, AFillSelectsTheRowOfSelectedTaskAgain) {
+    WriteSettings(ThreeTasks());
+    Start();
+    SelectedTask = 2;
+    FillTaskList(TaskList, window);
+    EXPECT_EQ(SelectedRow(), 2);
+    SelectedTask = 7; // the file shrank under Setup: no row to select
+    FillTaskList(TaskList, window);
+    EXPECT_EQ(SelectedRow(), -1);
+}
+
+TEST_F(SetupTest, ASelectedRowShowsInTheHighlightColours) {
+    WriteSettings(ThreeTasks());
+    Start();
+    TapRow(1);
+    const int h = static_cast<int>(TaskRowHeight);
+    EXPECT_EQ(ScreenPixel(TaskList, 400, h + h / 2), GetSysColor(COLOR_HIGHLIGHT));
+    EXPECT_EQ(ScreenPixel(TaskList, 400, h / 2), GetSysColor(COLOR_WINDOW));
+    EXPECT_EQ(ScreenPixel(TaskList, 400, h - 1), RGB(0, 0, 0)) << "the frame under row 0";
+    EXPECT_EQ(ScreenPixel(TaskList, 400, 2 * h + h / 2), GetSysColor(COLOR_WINDOW));
+}
+
+TEST_F(SetupTest, ARowIsDrawnCutAfterItsCharacter127) {
+    std::string name;
+    for (int i = 0; name.size() < 200; ++i)
+        name += "word" + std::to_string(i) + " ";
+    WriteSettings(SettingsText({Task(EveryDay, "8", "0", "0", "0", ("\\" + name).c_str())}));
+    Start();
+    const std::u16string row = Rows().at(0);
+    ASSERT_GT(row.size(), 140u);
+
+    const int width = 480, height = static_cast<int>(TaskRowHeight);
+    const auto drawnRow = [&] {
+        HDC hdc = CreatePictureDC(width, height);
+        DRAWITEMSTRUCT dis{};
+        dis.CtlType = ODT_LISTVIEW;
+        dis.itemID = 0;
+        dis.hwndItem = TaskList;
+        dis.hDC = hdc;
+        dis.rcItem = RECT{0, 0, width, height};
+        SendMessageW(window, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&dis));
+        return hdc;
+    };
+    const auto rowOf = [&](std::size_t length) {
+        HDC hdc = CreatePictureDC(width, height);
+        RECT rc{0, 0, width, height};
+        Rectangle(hdc, -1, -1, width, height);
+        DrawTextW(hdc, row.c_str(), static_cast<int>(length), &rc, DT_WORDBREAK);
+        return hdc;
+    };
+    const auto same = [&](HDC a, HDC b) {
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if (GetPixel(a, x, y) != GetPixel(b, x, y)) return false;
+        return true;
+    };
+    HDC drawn = drawnRow();
+    HDC cut = rowOf(127);
+    HDC longer = rowOf(128);
+    EXPECT_TRUE(same(drawn, cut));
+    EXPECT_FALSE(same(drawn, longer));
+    for (HDC hdc : {drawn, cut, longer})
+        DeletePictureDC(hdc);
+}

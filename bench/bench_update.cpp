@@ -24,7 +24,8 @@ void BM_RunnerUpdate1000(benchmark::State& state) {
     std::filesystem::create_symlink(TIDEWAKE_EXE, home / "Tidewake.exe");
     testutil::WriteFile(home / "settings.ini", ManyTasks(1000));
     RunHostProgram({home / "Tidewake.exe", "update"});
-    for (auto _ : state) RunHostProgram({home / "Tidewake.exe", "update"});
+    for (auto _ : state)
+        RunHostProgram({home / "Tidewake.exe", "update"});
     RunHostProgram({home / "Tidewake.exe", "stop"});
 }
 BENCHMARK(BM_RunnerUpdate1000)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();

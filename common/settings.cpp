@@ -79,3 +79,42 @@ std::vector<TaskSection> TaskSectionsBelow(const CSimpleIniW& ini, int count) {
               [](const TaskSection& a, const TaskSection& b) { return a.index < b.index; });
     return tasks;
 }
+
+void ReadTaskTexts(const SectionKeys& keys, TaskTexts& texts) {
+    texts = {};
+    // With multiple keys off a section holds each key once (the value read last). The first
+    // letter picks the one name a key can be, so each key costs one comparison.
+    for (const auto& [key, value] : keys) {
+        const LPCWSTR name = key.pItem;
+        const auto is = [name](LPCWSTR wanted) { return _wcsicmp(name, wanted) == 0; };
+        switch (name[0] | 0x20) { // ASCII lower case; digits keep their value
+        case u'0':
+        case u'1':
+        case u'2':
+        case u'3':
+        case u'4':
+        case u'5':
+        case u'6':
+            if (!name[1]) texts.days[name[0] - u'0'] = value;
+            break;
+        case u'h':
+            if (is(HourKey)) texts.hour = value;
+            break;
+        case u'm':
+            if (is(MinuteKey)) texts.minute = value;
+            break;
+        case u'r':
+            if (is(RepetitionKey)) texts.repetition = value;
+            break;
+        case u'a':
+            if (is(ArgKey)) texts.arg = value;
+            break;
+        case u'p':
+            if (is(PeriodKey))
+                texts.period = value;
+            else if (is(PathKey))
+                texts.path = value;
+            break;
+        }
+    }
+}

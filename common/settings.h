@@ -41,6 +41,15 @@ int GetIniNumber(const CSimpleIniW& ini, LPCWSTR section, LPCWSTR key);
 // The keys of one section with their values, so a task's values are read in one pass.
 using SectionKeys = CSimpleIniW::TKeyVal;
 
+// A task's stored texts, each null when its key is absent.
+struct TaskTexts {
+    LPCWSTR days[7]; // by weekday key, "0" (Sunday) to "6"
+    LPCWSTR path, arg, hour, minute, period, repetition;
+};
+
+// Reads a task's keys in one pass over its section.
+void ReadTaskTexts(const SectionKeys& keys, TaskTexts& texts);
+
 struct TaskSection {
     int index;
     const SectionKeys* keys;

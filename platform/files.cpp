@@ -177,3 +177,13 @@ bool SetAsideDeviceFile(LPCWSTR devicePath, std::u16string_view suffix, std::u16
     }
     return false;
 }
+
+bool GetDeviceFileIdentity(LPCWSTR devicePath, DeviceFileIdentity* identity) {
+    struct stat st {};
+    if (!devicePath || !identity || stat(DevicePathToHost(devicePath).c_str(), &st) != 0)
+        return false;
+    const auto ns = [](const timespec& t) { return t.tv_sec * 1000000000LL + t.tv_nsec; };
+    *identity = {st.st_dev, st.st_ino, static_cast<unsigned long long>(st.st_size), ns(st.st_mtim),
+                 ns(st.st_ctim)};
+    return true;
+}

@@ -34,3 +34,12 @@ bool DeviceFileExists(LPCWSTR devicePath);
 // "-2", "-3"... when that name is taken; nothing is ever replaced. The device path it now has goes
 // to *keptAs. False when the file could not be moved.
 bool SetAsideDeviceFile(LPCWSTR devicePath, std::u16string_view suffix, std::u16string* keptAs);
+
+// What tells one version of a file from another: a file replaced or written to gets a new one.
+struct DeviceFileIdentity {
+    unsigned long long device, inode, size;
+    long long modified, changed; // nanoseconds
+    bool operator==(const DeviceFileIdentity&) const = default;
+};
+// False when nothing is at the path.
+bool GetDeviceFileIdentity(LPCWSTR devicePath, DeviceFileIdentity* identity);

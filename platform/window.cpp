@@ -8,10 +8,12 @@
 #include "window_internal.h"
 
 #include <QAbstractEventDispatcher>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QFont>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QWindow>
 
 #include <deque>
 #include <map>
@@ -69,6 +71,13 @@ class PlainWindowWidget : public QWidget {
 
 QWidget* MakePlainWidget(HWND hwnd, QWidget* parent) {
     return new PlainWindowWidget(hwnd, parent);
+}
+
+// The widget that shows the window's client area: a control that scrolls (the list view) draws
+// it in its viewport, which Qt does not repaint when only the control itself is marked.
+QWidget* ClientWidget(HWND__* w) {
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(w->widget)) return area->viewport();
+    return w->widget;
 }
 
 void Wake() {
@@ -267,18 +276,21 @@ BOOL IsWindowVisible(HWND hWnd) {
 BOOL UpdateWindow(HWND hWnd) {
     HWND__* w = LiveWindow(hWnd);
     if (!w) return FALSE;
-    if (w->widget->isVisible()) w->widget->repaint();
+    // A screen that the window system has not exposed yet gets painted whole when it is.
+    const QWindow* handle = w->widget->window()->windowHandle();
+    if (w->widget->isVisible() && handle && handle->isExposed()) w->widget->repaint();
     return TRUE;
 }
 
 BOOL InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL) {
     HWND__* w = LiveWindow(hWnd);
     if (!w) return FALSE;
+    QWidget* client = ClientWidget(w);
     if (lpRect)
-        w->widget->update(QRect(lpRect->left, lpRect->top, lpRect->right - lpRect->left,
-                                lpRect->bottom - lpRect->top));
+        client->update(QRect(lpRect->left, lpRect->top, lpRect->right - lpRect->left,
+                             lpRect->bottom - lpRect->top));
     else
-        w->widget->update();
+        client->update();
     return TRUE;
 }
 

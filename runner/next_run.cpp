@@ -1,42 +1,17 @@
 #include "task_runs.h"
 
 void ReadTask(const SectionKeys& keys, TaskValues& task) {
+    TaskTexts texts;
+    ReadTaskTexts(keys, texts);
     task = {};
-    // With multiple keys off a section holds each key once (the value read last). The first
-    // letter picks the one name a key can be, so each key costs one comparison.
-    for (const auto& [key, value] : keys) {
-        const LPCWSTR name = key.pItem;
-        const auto is = [name](LPCWSTR wanted) { return _wcsicmp(name, wanted) == 0; };
-        switch (name[0] | 0x20) { // ASCII lower case; digits keep their value
-        case u'0':
-        case u'1':
-        case u'2':
-        case u'3':
-        case u'4':
-        case u'5':
-        case u'6':
-            if (!name[1]) task.runsOn[name[0] - u'0'] = _wtoi(value) == 1;
-            break;
-        case u'h':
-            if (is(HourKey)) task.hour = _wtoi(value);
-            break;
-        case u'm':
-            if (is(MinuteKey)) task.minute = _wtoi(value);
-            break;
-        case u'r':
-            if (is(RepetitionKey)) task.repetition = _wtoi(value);
-            break;
-        case u'a':
-            if (is(ArgKey)) task.arg = value;
-            break;
-        case u'p':
-            if (is(PeriodKey))
-                task.period = _wtoi(value);
-            else if (is(PathKey))
-                task.path = value;
-            break;
-        }
-    }
+    for (int day = 0; day < 7; ++day)
+        task.runsOn[day] = _wtoi(texts.days[day]) == 1;
+    task.hour = _wtoi(texts.hour);
+    task.minute = _wtoi(texts.minute);
+    task.period = _wtoi(texts.period);
+    task.repetition = _wtoi(texts.repetition);
+    task.path = texts.path;
+    task.arg = texts.arg;
 }
 
 bool FirstRunOfDay(const TaskValues& task, const SYSTEMTIME& now, double& dayNumber) {

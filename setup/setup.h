@@ -2,6 +2,7 @@
 #pragma once
 
 #include "aygshell.h"
+#include "settings.h"
 
 #include <SimpleIni.h>
 
@@ -41,6 +42,11 @@ LRESULT MainWindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
 // Loads settings.ini into SettingsIni. A missing file is created with no task; a file that is
 // there but cannot be loaded is first moved aside, so no task the user stored is lost.
 void OpenSettings();
+// Saves SettingsIni to settings.ini. Every change to SettingsIni goes out through here, so the
+// next OpenSettings loads the file again (and, after a failed save, puts back what it holds).
+SI_Error SaveSettings();
+// Tells OpenSettings that SettingsIni was changed or emptied some other way.
+void ForgetLoadedSettings();
 void BuildMenuBar(HWND hWnd, HINSTANCE hInstance);
 int OpenTaskEditor();
 int StartRunner(LPCWSTR applicationPath, LPCWSTR commandLine);
@@ -58,8 +64,8 @@ HWND CreateTaskList(HWND parent);
 // Rebuilds every row from settings.ini and keeps the menu bar in step with the task count.
 void FillTaskList(HWND listView, HWND mainWindow);
 void AddTaskRow(LPCWSTR text);
-// The row text of task section `index` as SettingsIni holds it.
-std::u16string TaskRowText(int index);
+// The row text of a task.
+std::u16string TaskRowText(const TaskTexts& task);
 void FindSelectedTask();
 void DrawTaskRow(const DRAWITEMSTRUCT* dis);
 void MeasureTaskRow(MEASUREITEMSTRUCT* mis);

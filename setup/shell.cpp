@@ -8,6 +8,8 @@
 #include "shell.h"
 #include "texts.h"
 
+#include <optional>
+
 HINSTANCE AppInstance = nullptr;
 CSimpleIniW SettingsIni(/*a_bIsUtf8=*/false, /*a_bMultiKey=*/false, /*a_bMultiLine=*/false);
 int TaskCount = 0;
@@ -15,6 +17,14 @@ int SelectedTask = 0;
 int EditorMode = 0;
 HWND TaskList = nullptr;
 int MenuBarHasTasks = 0;
+
+namespace {
+
+// The settings.ini that SettingsIni holds as it was loaded, unchanged since; empty when SettingsIni
+// may differ from every version of the file.
+std::optional<DeviceFileIdentity> HeldSettings;
+
+} // namespace
 
 HWND CreateMainWindow(HINSTANCE hInstance, int nShowCmd) {
     AppInstance = hInstance;
@@ -85,14 +95,33 @@ LRESULT MainWindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void OpenSettings() {
-    if (LoadIniFile(SettingsIni, SettingsPath) >= 0) return;
+    // A load merges the file into SettingsIni. Merging the very version that SettingsIni holds
+    // unchanged changes nothing, and with a thousand tasks it is most of the time a refill takes.
+    DeviceFileIdentity file{};
+    const bool found = GetDeviceFileIdentity(SettingsPath, &file);
+    if (found && HeldSettings == file) return;
+    HeldSettings.reset();
+    if (LoadIniFile(SettingsIni, SettingsPath) >= 0) {
+        if (found) HeldSettings = file;
+        return;
+    }
     // A file that is there but cannot be loaded still holds the user's tasks: it is moved aside
     // before a new one is written, and when it cannot be moved nothing is written at all.
     const bool keepOld = DeviceFileExists(SettingsPath);
     SettingsIni.SetValue(SettingsSection, NumberOfTimesKey, u"0");
     if (keepOld && !SetAsideDeviceFile(SettingsPath, u".unreadable", nullptr)) return;
-    SaveIniFile(SettingsIni, SettingsPath);
+    SaveSettings();
     LoadIniFile(SettingsIni, SettingsPath);
+}
+
+void ForgetLoadedSettings() {
+    HeldSettings.reset();
+}
+
+SI_Error SaveSettings() {
+    // Whether or not the save worked, the next OpenSettings reads the file again.
+    HeldSettings.reset();
+    return SaveIniFile(SettingsIni, SettingsPath);
 }
 
 void BuildMenuBar(HWND hWnd, HINSTANCE hInstance) {

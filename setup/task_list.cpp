@@ -23,7 +23,6 @@ constexpr std::size_t WeekdaySlotRoom = 3;
 // At most this many characters of a row are drawn.
 constexpr int DrawnTextRoom = 128;
 
-constexpr WCHAR WeekdayKeys[7][2] = {u"0", u"1", u"2", u"3", u"4", u"5", u"6"};
 // Monday first, Sunday last.
 constexpr int WeekdayOrder[7] = {1, 2, 3, 4, 5, 6, 0};
 
@@ -32,8 +31,7 @@ void Append(std::u16string& to, std::u16string_view text, std::size_t room) {
     to += CutToRoom(text, room - to.size());
 }
 
-std::u16string_view Value(LPCWSTR section, LPCWSTR key) {
-    LPCWSTR value = SettingsIni.GetValue(section, key, nullptr);
+std::u16string_view Text(LPCWSTR value) {
     return value ? value : u"";
 }
 
@@ -63,14 +61,6 @@ void LoadWeekdaySlots() {
         WeekdaySlots[day] = CutToRoom(texts[day] ? texts[day] : u"", WeekdaySlotRoom);
 }
 
-// The number of rows to show: every task section below TaskCount that exists, with the missing
-// ones between them as empty rows. A count far beyond the file (a hand-edited 2147483647) thus
-// costs nothing.
-int RowsToShow() {
-    const std::vector<TaskSection> tasks = TaskSectionsBelow(SettingsIni, TaskCount);
-    return tasks.empty() ? 0 : tasks.back().index + 1;
-}
-
 } // namespace
 
 HWND CreateTaskList(HWND parent) {
@@ -89,13 +79,11 @@ HWND CreateTaskList(HWND parent) {
     return list;
 }
 
-std::u16string TaskRowText(int index) {
-    WCHAR section[16];
-    _itow(index, section, 10);
+std::u16string TaskRowText(const TaskTexts& task) {
     // A task's values may be missing when the file was written by hand; they show as nothing.
     std::u16string days;
     for (const int day : WeekdayOrder) {
-        if (_wtoi(SettingsIni.GetValue(section, WeekdayKeys[day], nullptr)) != 1) continue;
+        if (_wtoi(task.days[day]) != 1) continue;
         if (!days.empty()) Append(days, u", ", WeekdayListRoom);
         Append(days, WeekdaySlots[day], WeekdayListRoom);
     }
@@ -104,12 +92,11 @@ std::u16string TaskRowText(int index) {
         for (const std::u16string_view part : parts)
             Append(row, part, RowTextRoom);
     };
-    line({strTime, u": ", TimeText(Value(section, HourKey)), u":",
-          TimeText(Value(section, MinuteKey)), u"\n"});
-    line({strPeriodL, u": ", Value(section, PeriodKey), u" ", strmin, u"\n"});
-    line({strrep, u": ", Value(section, RepetitionKey), u"\n"});
+    line({strTime, u": ", TimeText(Text(task.hour)), u":", TimeText(Text(task.minute)), u"\n"});
+    line({strPeriodL, u": ", Text(task.period), u" ", strmin, u"\n"});
+    line({strrep, u": ", Text(task.repetition), u"\n"});
     line({strday, u": ", days, u"\n"});
-    line({strProg, u": ", FileName(Value(section, PathKey))});
+    line({strProg, u": ", FileName(Text(task.path))});
     return row;
 }
 
@@ -120,9 +107,17 @@ void FillTaskList(HWND listView, HWND mainWindow) {
     TaskCount = GetIniNumber(SettingsIni, SettingsSection, NumberOfTimesKey);
     LoadWeekdaySlots();
 
-    const int rows = RowsToShow();
-    for (int i = 0; i < rows; ++i)
-        AddTaskRow(TaskRowText(i).c_str());
+    // Every task section below TaskCount that exists gets its row, and a missing one between
+    // them an empty row, so row i stays task i. A count far beyond the file (a hand-edited
+    // 2147483647) thus costs nothing.
+    const std::vector<TaskSection> tasks = TaskSectionsBelow(SettingsIni, TaskCount);
+    const int rows = tasks.empty() ? 0 : tasks.back().index + 1;
+    auto next = tasks.begin();
+    for (int i = 0; i < rows; ++i) {
+        TaskTexts task{};
+        if (next != tasks.end() && next->index == i) ReadTaskTexts(*(next++)->keys, task);
+        AddTaskRow(TaskRowText(task).c_str());
+    }
 
     if (MenuBarHasTasks == 0 && TaskCount > 0) {
         BuildMenuBar(mainWindow, AppInstance);

@@ -26,6 +26,7 @@ struct SetupTest : ::testing::Test {
 
     static void ResetSetup() {
         SettingsIni.Reset();
+        ForgetLoadedSettings();
         LanguageIni.Reset();
         TaskCount = SelectedTask = EditorMode = MenuBarHasTasks = 0;
         TaskList = nullptr;

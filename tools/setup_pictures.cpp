@@ -30,6 +30,7 @@ const char ThreeTasks[] = "[Settings]\r\nNumberOfTimes = 3\r\n\r\n\r\n"
 // Starts Setup afresh on the given settings.ini (none when empty).
 HWND Start(const std::string& home, const char* settings) {
     SettingsIni.Reset();
+    ForgetLoadedSettings();
     LanguageIni.Reset();
     TaskCount = SelectedTask = EditorMode = MenuBarHasTasks = 0;
     std::remove((home + "/settings.ini").c_str());

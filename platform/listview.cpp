@@ -160,7 +160,7 @@ void ListViewWidget::paintEvent(QPaintEvent* e) {
         const ListView* now = ListOf(hwnd);
         if (!now || i >= static_cast<int>(now->rows.size())) break;
         const Row& row = now->rows[static_cast<std::size_t>(i)];
-        const int y = i * h - Top() + 1;
+        const int y = i * h - Top();
         DRAWITEMSTRUCT dis{};
         dis.CtlType = ODT_LISTVIEW;
         dis.CtlID = static_cast<UINT>(GetDlgCtrlID(hwnd));

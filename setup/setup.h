@@ -34,6 +34,9 @@ extern int EditorMode;   // 0: the editor makes a new task; 1: it edits Selected
 extern HWND TaskList;
 extern int MenuBarHasTasks; // 1 when the menu bar was last built for a list with tasks
 
+// Makes Setup's resources known for its instance.
+void UseSetupResources(HINSTANCE hInstance);
+
 // ---- the shell and the main window ----
 
 // Registers the class and creates, shows and paints the main window; null when it cannot be made.

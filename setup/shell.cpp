@@ -28,6 +28,7 @@ std::optional<DeviceFileIdentity> HeldSettings;
 
 HWND CreateMainWindow(HINSTANCE hInstance, int nShowCmd) {
     AppInstance = hInstance;
+    UseSetupResources(hInstance);
 
     WNDCLASSW wc{};
     wc.style = CS_HREDRAW | CS_VREDRAW;

@@ -1,10 +1,11 @@
 // The soft-key bar (aygshell's menu bar): two keys at the foot of a screen, made from the first
 // two items of a menu.
 //
-// Not implemented: menu bars from menu resources (SHCMBF_HMENU is required), pictures on keys,
+// Not implemented: pictures on keys,
 // more than two keys, SHCMBF_EMPTYBAR and SHCMBF_HIDDEN, and the bar's own tool bar messages
 // beyond the label ones.
 
+#include "dialog.h"
 #include "window_internal.h"
 
 #include <QMouseEvent>
@@ -128,8 +129,12 @@ void PressSoftKey(HWND bar, int index) {
 }
 
 BOOL SHCreateMenuBar(SHMENUBARINFO* pmbi) {
-    if (!pmbi || !(pmbi->dwFlags & SHCMBF_HMENU)) return FALSE;
-    HMENU menu = reinterpret_cast<HMENU>(pmbi->nToolBarId);
+    if (!pmbi) return FALSE;
+    // Without SHCMBF_HMENU the bar comes from a menu template of the program's resources.
+    HMENU menu =
+        (pmbi->dwFlags & SHCMBF_HMENU)
+            ? reinterpret_cast<HMENU>(pmbi->nToolBarId)
+            : LoadMenuW(pmbi->hInstRes, MAKEINTRESOURCEW(static_cast<WORD>(pmbi->nToolBarId)));
     HWND__* top = LiveWindow(TopLevelOf(pmbi->hwndParent));
     if (!MenuItems(menu) || !top || !top->screen) return FALSE;
 

@@ -50,7 +50,8 @@ HRSRC FindResourceW(HMODULE, LPCWSTR lpName, LPCWSTR lpType) {
 }
 
 HGLOBAL LoadResource(HMODULE, HRSRC hResInfo) {
-    return hResInfo ? const_cast<void*>(reinterpret_cast<const RESOURCE*>(hResInfo)->data) : nullptr;
+    return hResInfo ? const_cast<void*>(reinterpret_cast<const RESOURCE*>(hResInfo)->data)
+                    : nullptr;
 }
 
 void* LockResource(HGLOBAL hResData) {

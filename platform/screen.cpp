@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QPushButton>
 
 #include <algorithm>
 
@@ -28,11 +29,21 @@ QString ToQString(const std::u16string& text) {
 
 class TitleBar : public QWidget {
   public:
-    explicit TitleBar(QWidget* parent) : QWidget(parent) {}
+    TitleBar(QWidget* parent, HWND window) : QWidget(parent), window_(window) {
+        done_ = new QPushButton(QStringLiteral("ok"), this);
+        done_->setFocusPolicy(Qt::NoFocus);
+        done_->setGeometry(ScreenWidth - 56, 3, 50, TitleBarHeight - 6);
+        done_->hide();
+        // The Done button confirms the screen's dialog, as its OK command.
+        QObject::connect(done_, &QPushButton::clicked, done_,
+                         [this] { PostMessageW(window_, WM_COMMAND, MAKEWPARAM(IDOK, 0), 0); });
+    }
     void SetTitle(const QString& title) {
         title_ = title;
         update();
     }
+    void ShowDone(bool shown) { done_->setVisible(shown); }
+    QPushButton* Done() const { return done_; }
 
   protected:
     void paintEvent(QPaintEvent*) override {
@@ -46,6 +57,8 @@ class TitleBar : public QWidget {
     }
 
   private:
+    HWND window_;
+    QPushButton* done_;
     QString title_;
 };
 
@@ -182,7 +195,7 @@ class ScreenFrame : public QWidget {
     explicit ScreenFrame(HWND window) : window_(window) {
         setFixedSize(ScreenWidth, ScreenHeight);
         setAttribute(Qt::WA_DeleteOnClose, false);
-        title_ = new TitleBar(this);
+        title_ = new TitleBar(this, window);
         title_->setGeometry(0, 0, ScreenWidth, TitleBarHeight);
         barSlot_ = new QWidget(this);
         barSlot_->setGeometry(0, ScreenHeight - SoftKeyBarHeight, ScreenWidth, SoftKeyBarHeight);
@@ -253,6 +266,18 @@ void SetScreenMenuBar(ScreenFrame* frame, HWND bar) {
 
 HWND ScreenMenuBar(ScreenFrame* frame) {
     return LiveWindow(frame->bar_);
+}
+
+void SetScreenDoneButton(ScreenFrame* frame, bool shown) {
+    frame->title_->ShowDone(shown);
+}
+
+QWidget* ScreenDoneButton(ScreenFrame* frame) {
+    return frame->title_->Done()->isVisible() ? frame->title_->Done() : nullptr;
+}
+
+void PlaceScreenLike(ScreenFrame* frame, ScreenFrame* like) {
+    frame->move(like->pos());
 }
 
 QWidget* ScreenBarSlot(ScreenFrame* frame) {

@@ -88,9 +88,11 @@ void Wake() {
 void DestroyTree(HWND hwnd) {
     HWND__* w = LiveWindow(hwnd);
     if (!w) return;
+    if (w->proc) w->proc(hwnd, WM_DESTROY, 0, 0);
+    // The procedure may have destroyed children, or the window itself, already.
+    if (!LiveWindow(hwnd)) return;
     while (!w->children.empty())
         DestroyTree(w->children.back());
-    if (w->proc) w->proc(hwnd, WM_DESTROY, 0, 0);
     Live().erase(hwnd);
     if (FocusWindow == hwnd) FocusWindow = nullptr;
     if (HWND__* parent = LiveWindow(w->parent)) std::erase(parent->children, hwnd);
@@ -116,6 +118,7 @@ void EnsureApplication() {
     QApplication::setFont(font);
     RegisterListViewClass();
     RegisterMenuBarClass();
+    RegisterDialogClasses();
     InstallWindowMessageBox();
 }
 

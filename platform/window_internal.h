@@ -8,7 +8,9 @@
 #include <QColor>
 #include <QWidget>
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QPainter;
@@ -40,6 +42,24 @@ struct HWND__ {
     void* control = nullptr;       // a control's own state record
 };
 
+inline QString ToQString(std::u16string_view text) {
+    return QString(reinterpret_cast<const QChar*>(text.data()),
+                   static_cast<qsizetype>(text.size()));
+}
+inline std::u16string FromQString(const QString& text) {
+    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()),
+                          static_cast<std::size_t>(text.size()));
+}
+// Copies text into a caller's buffer of max characters with its terminator, cutting what does not
+// fit; returns the number of characters copied.
+inline int CopyTextOut(std::u16string_view text, LPWSTR out, std::intptr_t max) {
+    if (!out || max <= 0) return 0;
+    const std::size_t n = std::min<std::size_t>(text.size(), static_cast<std::size_t>(max) - 1);
+    text.copy(out, n);
+    out[n] = 0;
+    return static_cast<int>(n);
+}
+
 // Creates the application object on first use; every entry point that needs Qt calls it.
 void EnsureApplication();
 
@@ -47,6 +67,7 @@ void EnsureApplication();
 void RegisterControlClass(LPCWSTR name, WNDPROC proc, WidgetFactory factory);
 void RegisterListViewClass();
 void RegisterMenuBarClass();
+void RegisterDialogClasses();
 
 // The window record behind a handle, or null when the handle names no live window.
 HWND__* LiveWindow(HWND hwnd);
@@ -76,6 +97,13 @@ void SetScreenMenuBar(ScreenFrame* frame, HWND bar);
 HWND ScreenMenuBar(ScreenFrame* frame);
 // Where the bar widget goes.
 QWidget* ScreenBarSlot(ScreenFrame* frame);
+// The Done button in the title bar, which sends IDOK to the screen's window.
+void SetScreenDoneButton(ScreenFrame* frame, bool shown);
+// The Done button when it shows, else null.
+QWidget* ScreenDoneButton(ScreenFrame* frame);
+// Where a screen's top-level widget stands on the desktop: a dialog's screen takes the place of
+// its owner's.
+void PlaceScreenLike(ScreenFrame* frame, ScreenFrame* like);
 // The popup menu over the screen, opened from a soft key; one at a time.
 void OpenScreenPopup(ScreenFrame* frame, HMENU menu, HWND owner, bool alignRight);
 void CloseScreenPopup(ScreenFrame* frame);

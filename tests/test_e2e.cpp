@@ -1,5 +1,5 @@
-// The built runner, started the way a user, Setup or atd starts it, with a private install folder,
-// faketime for the clock and the real at queue.
+// The built programs, started the way a user, Setup or atd starts them, with a private install
+// folder, faketime for the clock and the real at queue.
 #include "files.h"
 #include "host.h"
 #include "test_util.h"
@@ -9,7 +9,10 @@
 #include <chrono>
 #include <filesystem>
 #include <set>
+#include <csignal>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -271,3 +274,28 @@ TEST_F(EndToEnd, AtdStartsTheRunnerAtThePlannedMinute) {
 }
 
 } // namespace
+
+// The built Setup, started as a user starts it, without a display: it opens its main window,
+// creating the settings file of a first start, and keeps running until it is told to end.
+TEST(SetupProgram, AFirstStartCreatesTheSettingsFileAndKeepsRunning) {
+    const char* bin = std::getenv("TIDEWAKE_BIN");
+    ASSERT_TRUE(bin) << "TIDEWAKE_BIN names the folder of the built programs";
+    testutil::TempDir home;
+    testutil::ScopedEnv homeEnv{"TIDEWAKE_HOME", home.path.string()};
+    testutil::ScopedEnv platform{"QT_QPA_PLATFORM", "offscreen"};
+    const std::string exe = (fs::path(bin) / "Setup.exe").string();
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    const std::string settings = home / "settings.ini";
+    for (int i = 0; i < 200 && testutil::ReadFile(settings).empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    int status = 0;
+    EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "Setup ended by itself";
+    kill(pid, SIGTERM);
+    waitpid(pid, &status, 0);
+    EXPECT_EQ(testutil::ReadFile(settings), "[Settings]\r\nNumberOfTimes = 0\r\n");
+}

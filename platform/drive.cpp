@@ -27,13 +27,14 @@ struct KeyName {
 };
 
 constexpr KeyName Keys[] = {
-    {VK_TAB, Qt::Key_Tab, "\t"},     {VK_RETURN, Qt::Key_Return, "\r"},
-    {VK_ESCAPE, Qt::Key_Escape, ""}, {VK_SPACE, Qt::Key_Space, " "},
-    {VK_PRIOR, Qt::Key_PageUp, ""},  {VK_NEXT, Qt::Key_PageDown, ""},
-    {VK_END, Qt::Key_End, ""},       {VK_HOME, Qt::Key_Home, ""},
-    {VK_LEFT, Qt::Key_Left, ""},     {VK_UP, Qt::Key_Up, ""},
-    {VK_RIGHT, Qt::Key_Right, ""},   {VK_DOWN, Qt::Key_Down, ""},
-    {VK_F1, Qt::Key_F1, ""},         {VK_F2, Qt::Key_F2, ""},
+    {VK_BACK, Qt::Key_Backspace, ""},  {VK_TAB, Qt::Key_Tab, "\t"},
+    {VK_RETURN, Qt::Key_Return, "\r"}, {VK_ESCAPE, Qt::Key_Escape, ""},
+    {VK_SPACE, Qt::Key_Space, " "},    {VK_PRIOR, Qt::Key_PageUp, ""},
+    {VK_NEXT, Qt::Key_PageDown, ""},   {VK_END, Qt::Key_End, ""},
+    {VK_HOME, Qt::Key_Home, ""},       {VK_LEFT, Qt::Key_Left, ""},
+    {VK_UP, Qt::Key_Up, ""},           {VK_RIGHT, Qt::Key_Right, ""},
+    {VK_DOWN, Qt::Key_Down, ""},       {VK_F1, Qt::Key_F1, ""},
+    {VK_F2, Qt::Key_F2, ""},
 };
 
 QWidget* KeyTarget(HWND window) {
@@ -98,6 +99,26 @@ void UserType(HWND window, const char16_t* text) {
         if (!target) return;
         SendKey(target, Qt::Key_unknown, QString(QChar(*text)));
     }
+}
+
+void UserReplaceText(HWND edit, const char16_t* text) {
+    SetFocus(edit);
+    QWidget* target = KeyTarget(edit);
+    if (!target) return;
+    QKeyEvent selectAll(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier, QString());
+    QApplication::sendEvent(target, &selectAll);
+    if (!text || !*text)
+        UserPressKey(edit, VK_BACK);
+    else
+        UserType(edit, text);
+}
+
+void UserTapDone(HWND window) {
+    HWND__* top = LiveWindow(TopLevelOf(window));
+    QWidget* done = top && top->screen ? ScreenDoneButton(top->screen) : nullptr;
+    if (!done) return;
+    QWidget* frame = ScreenWidget(top->screen);
+    TapScreen(frame, done->mapTo(frame, done->rect().center()));
 }
 
 void UserTap(HWND window, int x, int y) {

@@ -4,6 +4,8 @@
 
 #include "window.h"
 
+#include <functional>
+
 // Presses and releases a key on the screen of the window: in the popup menu when one is open,
 // else in the control that has the focus, else in the window. F1 and F2 are the soft keys.
 void UserPressKey(HWND window, int vk);
@@ -15,6 +17,15 @@ void UserTap(HWND window, int x, int y);
 void UserTapSoftKey(HWND window, int index);
 // Whether the screen of the window shows a popup menu.
 bool IsPopupMenuOpen(HWND window);
+
+// Puts text into an edit as a user does: focus, select all, type (an empty text deletes).
+void UserReplaceText(HWND edit, const char16_t* text);
+// Taps the Done button in the title bar of the window's screen.
+void UserTapDone(HWND window);
+// Queues something the user does later: the message loop runs it once nothing else is pending,
+// also the loop of a modal dialog, so a test can act on a dialog that the program opened. Actions
+// run in the order they were queued, one whenever the loop is idle.
+void UserLater(std::function<void()> action);
 
 // Handles everything that is pending: Qt's events and every queued message, dispatched as the
 // message loop would. True when the quit message came, whose code is then in *exitCode.

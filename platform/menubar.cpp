@@ -147,9 +147,10 @@ BOOL SHCreateMenuBar(SHMENUBARINFO* pmbi) {
             keys->labels[i] = (*MenuItems(menu))[static_cast<std::size_t>(i)].text;
 
     // The bar is a child of the window whose commands it sends, drawn in the screen's bar slot.
+    // Its id is one that no control of a dialog has, so GetDlgItem never finds it.
     HWND bar =
         CreateWindowExW(0, MenuBarClass, nullptr, WS_CHILD, 0, 0, ScreenWidth, SoftKeyBarHeight,
-                        pmbi->hwndParent, nullptr, pmbi->hInstRes, nullptr);
+                        pmbi->hwndParent, reinterpret_cast<HMENU>(-1), pmbi->hInstRes, nullptr);
     if (!bar) {
         delete keys;
         return FALSE;

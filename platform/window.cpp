@@ -16,6 +16,7 @@
 #include <QWindow>
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <unordered_set>
@@ -35,6 +36,17 @@ std::unordered_set<HWND>& Live() {
 std::deque<MSG>& Queue() {
     static std::deque<MSG> queue;
     return queue;
+}
+
+std::deque<std::function<void()>>& UserActions() {
+    static std::deque<std::function<void()>> actions;
+    return actions;
+}
+
+// Top-level windows in the order their screens were shown, the one in front last.
+std::vector<HWND>& ShownScreens() {
+    static std::vector<HWND> screens;
+    return screens;
 }
 
 bool QuitPosted = false;
@@ -94,6 +106,7 @@ void DestroyTree(HWND hwnd) {
     while (!w->children.empty())
         DestroyTree(w->children.back());
     Live().erase(hwnd);
+    std::erase(ShownScreens(), hwnd);
     if (FocusWindow == hwnd) FocusWindow = nullptr;
     if (HWND__* parent = LiveWindow(w->parent)) std::erase(parent->children, hwnd);
     std::erase_if(Queue(), [hwnd](const MSG& m) { return m.hwnd == hwnd; });
@@ -262,7 +275,11 @@ BOOL ShowWindow(HWND hWnd, int nCmdShow) {
     else
         w->style &= ~WS_VISIBLE;
     w->widget->setVisible(show);
-    if (w->screen) ScreenWidget(w->screen)->setVisible(show);
+    if (w->screen) {
+        ScreenWidget(w->screen)->setVisible(show);
+        std::erase(ShownScreens(), hWnd);
+        if (show) ShownScreens().push_back(hWnd);
+    }
     return wasVisible;
 }
 
@@ -330,6 +347,17 @@ HWND GetFocus() {
     return LiveWindow(FocusWindow);
 }
 
+HWND GetForegroundWindow() {
+    for (auto it = ShownScreens().rbegin(); it != ShownScreens().rend(); ++it)
+        if (LiveWindow(*it) && ScreenWidget((*it)->screen)->isVisible()) return *it;
+    return nullptr;
+}
+
+void UserLater(std::function<void()> action) {
+    UserActions().push_back(std::move(action));
+    Wake();
+}
+
 LRESULT SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     HWND__* w = LiveWindow(hWnd);
     if (!w || !w->proc) return 0;
@@ -351,20 +379,26 @@ void PostQuitMessage(int nExitCode) {
 
 BOOL PeekMessageW(MSG* lpMsg, HWND, UINT, UINT, UINT wRemoveMsg) {
     EnsureApplication();
-    QApplication::processEvents(QEventLoop::AllEvents);
-    // Widgets of destroyed windows go here, also when no Qt event loop runs around this one.
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    if (!Queue().empty()) {
-        *lpMsg = Queue().front();
-        if (wRemoveMsg & PM_REMOVE) Queue().pop_front();
-        return TRUE;
+    for (;;) {
+        QApplication::processEvents(QEventLoop::AllEvents);
+        // Widgets of destroyed windows go here, also when no Qt event loop runs around this one.
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (!Queue().empty()) {
+            *lpMsg = Queue().front();
+            if (wRemoveMsg & PM_REMOVE) Queue().pop_front();
+            return TRUE;
+        }
+        if (QuitPosted) {
+            *lpMsg = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(QuitCode), 0, 0, {0, 0}};
+            if (wRemoveMsg & PM_REMOVE) QuitPosted = false;
+            return TRUE;
+        }
+        if (UserActions().empty()) return FALSE;
+        // Nothing else is pending: the user acts.
+        const std::function<void()> action = std::move(UserActions().front());
+        UserActions().pop_front();
+        action();
     }
-    if (QuitPosted) {
-        *lpMsg = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(QuitCode), 0, 0, {0, 0}};
-        if (wRemoveMsg & PM_REMOVE) QuitPosted = false;
-        return TRUE;
-    }
-    return FALSE;
 }
 
 BOOL GetMessageW(MSG* lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax) {
@@ -411,6 +445,7 @@ LRESULT DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
 
 void DiscardMessages() {
     Queue().clear();
+    UserActions().clear();
     QuitPosted = false;
     QuitCode = 0;
 }

@@ -173,6 +173,7 @@ constexpr UINT ODS_SELECTED = 0x0001;
 constexpr UINT ODS_FOCUS = 0x0010;
 
 // Virtual keys. On the handheld F1 and F2 are the two soft keys.
+constexpr int VK_BACK = 0x08;
 constexpr int VK_TAB = 0x09;
 constexpr int VK_RETURN = 0x0D;
 constexpr int VK_ESCAPE = 0x1B;
@@ -237,6 +238,8 @@ BOOL SetWindowTextW(HWND hWnd, LPCWSTR lpString);
 int GetWindowTextW(HWND hWnd, LPWSTR lpString, int nMaxCount);
 HWND SetFocus(HWND hWnd);
 HWND GetFocus();
+// The window of the screen the user sees: the screen shown last that is still there.
+HWND GetForegroundWindow();
 
 // ---- messages and the message loop ----
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "aygshell.h"
+#include "dialog.h"
 #include "settings.h"
 
 #include <SimpleIni.h>
@@ -20,8 +21,47 @@ constexpr WORD IDM_DELETE = 40004;
 constexpr WORD IDM_EDIT = 40005;
 constexpr WORD IDM_NEW = 40006;
 
-// Resources: the program's icon.
+// Resources: the program's icon, the dialogs and the menus of their soft keys.
 constexpr WORD IDI_SETUP = 111;
+constexpr WORD IDD_TASK_EDITOR = 107;
+constexpr WORD IDR_EDITOR_MENU = 106;
+constexpr WORD IDD_PREVIEW = 108;
+constexpr WORD IDR_PREVIEW_MENU = 109;
+
+// Soft-key commands of the dialogs.
+constexpr WORD IDM_CANCEL = 40008; // Cancel in the editor, Close in the preview
+constexpr WORD IDM_SAVE = 40009;
+constexpr WORD IDM_PREVIEW_LEFT = 40011;
+
+// The task editor's controls.
+constexpr WORD IDC_MONDAY = 1000;
+constexpr WORD IDC_TUESDAY = 1001;
+constexpr WORD IDC_WEDNESDAY = 1002;
+constexpr WORD IDC_THURSDAY = 1003;
+constexpr WORD IDC_FRIDAY = 1004;
+constexpr WORD IDC_SATURDAY = 1005;
+constexpr WORD IDC_SUNDAY = 1006;
+constexpr WORD IDC_HOUR = 1007;
+constexpr WORD IDC_HOUR_ARROWS = 1008;
+constexpr WORD IDC_MINUTE = 1009;
+constexpr WORD IDC_MINUTE_ARROWS = 1010;
+constexpr WORD IDC_REPETITION = 1011;
+constexpr WORD IDC_REPETITION_ARROWS = 1012;
+constexpr WORD IDC_PERIOD = 1013;
+constexpr WORD IDC_PERIOD_ARROWS = 1014;
+constexpr WORD IDC_PATH = 1015;
+constexpr WORD IDC_ARG = 1016;
+constexpr WORD IDC_LAST_RUN = 1017;
+constexpr WORD IDC_PICK = 1018;
+constexpr WORD IDC_PATH_GROUP = 1019;
+constexpr WORD IDC_ARG_GROUP = 1020;
+constexpr WORD IDC_HOUR_LABEL = 1021;
+constexpr WORD IDC_MINUTE_LABEL = 1022;
+constexpr WORD IDC_TIME_GROUP = 1023;
+constexpr WORD IDC_PERIOD_LABEL = 1024;
+constexpr WORD IDC_REPETITION_LABEL = 1025;
+constexpr WORD IDC_LAST_RUN_GROUP = 1026;
+constexpr WORD IDC_ALL_TIMES = 1030;
 
 // Every task row is this many pixels high.
 constexpr UINT TaskRowHeight = 150;
@@ -32,6 +72,17 @@ extern int TaskCount;    // NumberOfTimes as last read
 extern int SelectedTask; // the task Edit and Delete act on
 extern int EditorMode;   // 0: the editor makes a new task; 1: it edits SelectedTask
 extern HWND TaskList;
+
+// A path or parameter text has room for 259 characters and its terminator.
+constexpr int PathRoom = 260;
+
+// The editor's four numbers as it last read them from its fields; the preview shows their runs.
+struct TaskTiming {
+    int hour, minute, period, repetition;
+};
+extern TaskTiming CurrentTiming;
+// The path that the editor and the program picker hand each other.
+extern WCHAR PickedPath[PathRoom];
 extern int MenuBarHasTasks; // 1 when the menu bar was last built for a list with tasks
 
 // Makes Setup's resources known for its instance.
@@ -50,6 +101,9 @@ void OpenSettings();
 SI_Error SaveSettings();
 // Tells OpenSettings that SettingsIni was changed or emptied some other way.
 void ForgetLoadedSettings();
+// Makes SettingsIni and TaskCount what settings.ini holds, dropping whatever a failed save left
+// in memory.
+void ReloadSettings();
 void BuildMenuBar(HWND hWnd, HINSTANCE hInstance);
 int OpenTaskEditor();
 int StartRunner(LPCWSTR applicationPath, LPCWSTR commandLine);
@@ -72,3 +126,17 @@ std::u16string TaskRowText(const TaskTexts& task);
 void FindSelectedTask();
 void DrawTaskRow(const DRAWITEMSTRUCT* dis);
 void MeasureTaskRow(MEASUREITEMSTRUCT* mis);
+
+// ---- deleting a task ----
+
+// Asks, then removes the selected task and closes the gap in the numbering.
+void DeleteSelectedTask();
+
+// ---- the task editor and the schedule preview ----
+
+INT_PTR TaskEditorProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR PreviewProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
+// Adds a text item among a tree view's items under parent, in the order of their texts.
+HTREEITEM InsertTreeItem(HWND treeView, HTREEITEM parent, LPCWSTR text);
+// A minute of the day as the preview shows it: "07:05".
+std::u16string RunTimeText(int minuteOfDay);

@@ -80,6 +80,7 @@ LRESULT MainWindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
         switch (LOWORD(wParam)) {
         // The window stays: the loop ends and the program with it.
         case IDM_EXIT: PostQuitMessage(0); return 0;
+        case IDM_DELETE: DeleteSelectedTask(); return 0;
         case IDM_EDIT:
             FindSelectedTask();
             EditorMode = 1;
@@ -115,6 +116,13 @@ void OpenSettings() {
     LoadIniFile(SettingsIni, SettingsPath);
 }
 
+void ReloadSettings() {
+    SettingsIni.Reset();
+    ForgetLoadedSettings();
+    OpenSettings();
+    TaskCount = GetIniNumber(SettingsIni, SettingsSection, NumberOfTimesKey);
+}
+
 void ForgetLoadedSettings() {
     HeldSettings.reset();
 }
@@ -147,11 +155,6 @@ void BuildMenuBar(HWND hWnd, HINSTANCE hInstance) {
     mbi.nToolBarId = reinterpret_cast<UINT_PTR>(bar);
     mbi.hInstRes = hInstance;
     SHCreateMenuBar(&mbi);
-}
-
-int OpenTaskEditor() {
-    // The editor's screen does not exist yet: it counts as cancelled.
-    return 2;
 }
 
 int StartRunner(LPCWSTR applicationPath, LPCWSTR commandLine) {

@@ -7,7 +7,7 @@ CSimpleIniW LanguageIni(/*a_bIsUtf8=*/false, /*a_bMultiKey=*/false, /*a_bMultiLi
 LPCWSTR langMenuName, langMenuExit, langMenuNew, langMenuEdit, langMenuDelete;
 LPCWSTR strMo, strTu, strWe, strTh, strFr, strSa, strSu;
 LPCWSTR strTime, strPeriodL, strmin, strrep, strday, strProg;
-LPCWSTR strAreYouSure, strValidRepetition, strValidPeriod, strValidTime;
+LPCWSTR strAreYouSure, strValidRepetition, strValidPeriod, strValidTime, strSaveFailed;
 LPCWSTR strKeySave, strKeySelect, strKeyCancel, strKeyClose;
 LPCWSTR strPathName, strParametrName, strTimeName, strHourName, strMinuteName, strPeriodName,
     strRepetitionName, strTimeLastAlarmName, strMondayName, strTuesdayName, strWednesdayName,
@@ -67,6 +67,8 @@ const InterfaceText Texts[] = {
     {u"strSundayName", u"Sunday", &strSundayName},
     {u"strAllTimes", u"All Times", &strAllTimes},
     {u"strTextExt", u"Extension", &strTextExt},
+    // Shown when settings.ini cannot be written: the change is not kept.
+    {u"strSaveFailed", u"The tasks could not be saved", &strSaveFailed},
 };
 
 // Every text is readable from program start, before the file is looked at.

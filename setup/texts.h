@@ -18,7 +18,7 @@ extern LPCWSTR strMo, strTu, strWe, strTh, strFr, strSa, strSu;
 // Labels of a task list row.
 extern LPCWSTR strTime, strPeriodL, strmin, strrep, strday, strProg;
 // Question and warnings.
-extern LPCWSTR strAreYouSure, strValidRepetition, strValidPeriod, strValidTime;
+extern LPCWSTR strAreYouSure, strValidRepetition, strValidPeriod, strValidTime, strSaveFailed;
 // Soft-key labels (room for 15 characters each on the key).
 extern LPCWSTR strKeySave, strKeySelect, strKeyCancel, strKeyClose;
 // Task editor and program picker labels.

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,10 +33,66 @@ struct SetupTest : ::testing::Test {
         TaskList = nullptr;
         DiscardMessages();
     }
-    void SetUp() override { ResetSetup(); }
+    void SetUp() override {
+        ResetSetup();
+        Boxes().clear();
+        BoxAnswer() = IDOK;
+        SetMessageBoxWatcher(WatchBox);
+    }
     void TearDown() override {
+        SetMessageBoxWatcher(nullptr);
         if (window) DestroyWindow(window);
         ResetSetup();
+    }
+
+    // Message boxes are answered with BoxAnswer() and their texts kept, in order.
+    static std::vector<std::u16string>& Boxes() {
+        static std::vector<std::u16string> boxes;
+        return boxes;
+    }
+    static int& BoxAnswer() {
+        static int answer = IDOK;
+        return answer;
+    }
+    static int WatchBox(LPCWSTR text, LPCWSTR, UINT) {
+        Boxes().emplace_back(text ? text : u"");
+        return BoxAnswer();
+    }
+
+    // Runs the user's steps one at a time, each once the program waits for the user (also inside
+    // a dialog it opened), then ends whatever dialog a failed step left open, so that a test
+    // fails instead of waiting for ever.
+    void Script(std::vector<std::function<void()>> steps) const {
+        for (std::function<void()>& step : steps)
+            UserLater(std::move(step));
+        const HWND main = window;
+        UserLater([main] { CloseLeftoverDialogs(main); });
+    }
+    static void CloseLeftoverDialogs(HWND main) {
+        const HWND top = GetForegroundWindow();
+        if (!top || top == main) return;
+        ADD_FAILURE() << "a dialog was left open";
+        EndDialog(top, 2);
+        UserLater([main] { CloseLeftoverDialogs(main); });
+    }
+    // Edit opens the editor on the selected task; the user leaves it with Cancel.
+    void EditThenCancel() const {
+        Script({[] { UserPressKey(GetForegroundWindow(), VK_F2); }});
+        ChooseFromMenu(IDM_EDIT);
+        PumpMessages();
+    }
+    static std::u16string Text(HWND dlg, int id) {
+        WCHAR text[1024];
+        GetDlgItemTextW(dlg, id, text, 1024);
+        return text;
+    }
+    // The limit of a numeric field: the up-down's end that its down arrow moves to.
+    static int Limit(HWND dlg, int arrows) {
+        return HIWORD(
+            static_cast<std::uintptr_t>(SendDlgItemMessageW(dlg, arrows, UDM_GETRANGE, 0, 0)));
+    }
+    static bool Ticked(HWND dlg, int box) {
+        return SendDlgItemMessageW(dlg, box, BM_GETCHECK, 0, 0) == BST_CHECKED;
     }
 
     std::string SettingsFile() const { return home / "settings.ini"; }
@@ -88,14 +145,15 @@ struct SetupTest : ::testing::Test {
     bool Grayed(WORD id) const {
         return (GetMenuState(MenuPopup(), id, MF_BYCOMMAND) & MF_GRAYED) != 0;
     }
-    std::u16string SoftKeyLabel(int key) const {
+    std::u16string SoftKeyLabel(int key) const { return SoftKeyLabelOf(window, key); }
+    static std::u16string SoftKeyLabelOf(HWND screen, int key) {
         WCHAR text[64]{};
         TBBUTTONINFOW info{};
         info.cbSize = sizeof info;
         info.dwMask = TBIF_BYINDEX | TBIF_TEXT;
         info.pszText = text;
         info.cchText = 64;
-        SendMessageW(SHFindMenuBar(window), TB_GETBUTTONINFOW, static_cast<WPARAM>(key),
+        SendMessageW(SHFindMenuBar(screen), TB_GETBUTTONINFOW, static_cast<WPARAM>(key),
                      reinterpret_cast<LPARAM>(&info));
         return text;
     }

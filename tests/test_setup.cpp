@@ -232,27 +232,23 @@ TEST_F(SetupTest, TheLeftSoftKeyHasNoLabelAndDoesNothing) {
 TEST_F(SetupTest, EditTakesTheSelectedRowOrElseTheTaskSelectedLast) {
     WriteSettings(ThreeTasks());
     Start();
-    ChooseFromMenu(IDM_EDIT);
-    PumpMessages();
+    EditThenCancel();
     EXPECT_EQ(SelectedTask, 0) << "after start";
     EXPECT_EQ(EditorMode, 1);
 
     TapRow(2);
-    ChooseFromMenu(IDM_EDIT);
-    PumpMessages();
+    EditThenCancel();
     EXPECT_EQ(SelectedTask, 2);
 
     UserTap(TaskList, 20, 3 * static_cast<int>(TaskRowHeight) + 40); // below the last row
     PumpMessages();
     ASSERT_EQ(SelectedRow(), -1);
-    ChooseFromMenu(IDM_EDIT);
-    PumpMessages();
+    EditThenCancel();
     EXPECT_EQ(SelectedTask, 2) << "no row selected keeps the last";
 
     TapRow(0);
     UserPressKey(window, VK_DOWN);
-    ChooseFromMenu(IDM_EDIT);
-    PumpMessages();
+    EditThenCancel();
     EXPECT_EQ(SelectedTask, 1) << "the arrow keys move the selection";
 }
 

@@ -1,0 +1,273 @@
+// The task editor: a new task or a changed one, its four numbers kept within the day while the
+// user types, checked and saved.
+
+#include "setup.h"
+
+#include "dialog.h"
+#include "texts.h"
+
+TaskTiming CurrentTiming{};
+WCHAR PickedPath[PathRoom];
+
+namespace {
+
+// Text is read from the path and parameter fields into buffers of this room: 259 characters at
+// most survive.
+WCHAR PathText[PathRoom];
+WCHAR ArgText[PathRoom];
+
+int PeriodLimit = 1439;
+int RepetitionLimit = 1439;
+// The first three change reports after start-up come from start-up itself.
+int ChangeCount = 0;
+HWND EditorMenuBar = nullptr;
+
+constexpr int MinutesInDay = 1440;
+
+struct WeekdayBox {
+    LPCWSTR key;
+    int box;
+};
+// Weekday keys, "0" (Sunday) first, and their boxes.
+constexpr WeekdayBox WeekdayBoxes[7] = {
+    {u"0", IDC_SUNDAY},   {u"1", IDC_MONDAY}, {u"2", IDC_TUESDAY},  {u"3", IDC_WEDNESDAY},
+    {u"4", IDC_THURSDAY}, {u"5", IDC_FRIDAY}, {u"6", IDC_SATURDAY},
+};
+
+struct ControlText {
+    int id;
+    LPCWSTR* text;
+};
+const ControlText ControlTexts[] = {
+    {IDC_PATH_GROUP, &strPathName},
+    {IDC_ARG_GROUP, &strParametrName},
+    {IDC_TIME_GROUP, &strTimeName},
+    {IDC_HOUR_LABEL, &strHourName},
+    {IDC_MINUTE_LABEL, &strMinuteName},
+    {IDC_PERIOD_LABEL, &strPeriodName},
+    {IDC_REPETITION_LABEL, &strRepetitionName},
+    {IDC_LAST_RUN_GROUP, &strTimeLastAlarmName},
+    {IDC_MONDAY, &strMondayName},
+    {IDC_TUESDAY, &strTuesdayName},
+    {IDC_WEDNESDAY, &strWednesdayName},
+    {IDC_THURSDAY, &strThursdayName},
+    {IDC_FRIDAY, &strFridayName},
+    {IDC_SATURDAY, &strSaturdayName},
+    {IDC_SUNDAY, &strSundayName},
+    {IDC_ALL_TIMES, &strAllTimes},
+};
+
+// A field's value: the up-down's whole answer, which a text that is no number within the range
+// makes greater than every limit.
+int ReadField(HWND dlg, int arrows) {
+    return static_cast<int>(SendDlgItemMessageW(dlg, arrows, UDM_GETPOS, 0, 0));
+}
+
+void SetField(HWND dlg, int arrows, int value) {
+    SendDlgItemMessageW(dlg, arrows, UDM_SETPOS, 0, MAKELONG(static_cast<WORD>(value), 0));
+}
+
+// The up arrow moves toward 0, the down arrow toward the limit.
+void SetRange(HWND dlg, int arrows, int limit) {
+    SendDlgItemMessageW(dlg, arrows, UDM_SETRANGE, 0, MAKELONG(0, static_cast<WORD>(limit)));
+}
+
+int MinutesLeft(int hour, int minute) {
+    return MinutesInDay - 1 - 60 * hour - minute;
+}
+
+void Warn(LPCWSTR text) {
+    MessageBoxW(nullptr, text, u"", MB_OK | MB_ICONEXCLAMATION);
+}
+
+std::u16string TwoDigits(int value) {
+    WCHAR digits[16];
+    _itow(value, digits, 10);
+    return (digits[1] ? u"" : u"0") + std::u16string(digits);
+}
+
+void ShowLastRun(HWND dlg) {
+    CurrentTiming = {ReadField(dlg, IDC_HOUR_ARROWS), ReadField(dlg, IDC_MINUTE_ARROWS),
+                     ReadField(dlg, IDC_PERIOD_ARROWS), ReadField(dlg, IDC_REPETITION_ARROWS)};
+    const long long last = 60LL * CurrentTiming.hour + CurrentTiming.minute +
+                           static_cast<long long>(CurrentTiming.repetition) * CurrentTiming.period;
+    const std::u16string label =
+        TwoDigits(static_cast<int>(last / 60)) + u":" + TwoDigits(static_cast<int>(last % 60));
+    SetDlgItemTextW(dlg, IDC_LAST_RUN, label.c_str());
+}
+
+// Keeps the four numbers within the day. Each value put into a field reports a change, which
+// runs this again from within; the shared CurrentTiming carries the inner run's results out.
+void RefreshLimits(HWND dlg) {
+    CurrentTiming = {ReadField(dlg, IDC_HOUR_ARROWS), ReadField(dlg, IDC_MINUTE_ARROWS),
+                     ReadField(dlg, IDC_PERIOD_ARROWS), ReadField(dlg, IDC_REPETITION_ARROWS)};
+    if (CurrentTiming.hour > 23) {
+        CurrentTiming.hour = 23;
+        SetField(dlg, IDC_HOUR_ARROWS, CurrentTiming.hour);
+    }
+    if (CurrentTiming.minute > 59) {
+        CurrentTiming.minute = 59;
+        SetField(dlg, IDC_MINUTE_ARROWS, CurrentTiming.minute);
+    }
+    PeriodLimit = MinutesLeft(CurrentTiming.hour, CurrentTiming.minute);
+    SetRange(dlg, IDC_PERIOD_ARROWS, PeriodLimit);
+    if (CurrentTiming.period > PeriodLimit) {
+        CurrentTiming.period = PeriodLimit;
+        SetField(dlg, IDC_PERIOD_ARROWS, CurrentTiming.period);
+    }
+    const int left = MinutesLeft(CurrentTiming.hour, CurrentTiming.minute);
+    RepetitionLimit = CurrentTiming.period > 0 ? left / CurrentTiming.period : left;
+    SetRange(dlg, IDC_REPETITION_ARROWS, RepetitionLimit);
+    if (CurrentTiming.repetition > RepetitionLimit) {
+        CurrentTiming.repetition = RepetitionLimit;
+        SetField(dlg, IDC_REPETITION_ARROWS, CurrentTiming.repetition);
+    }
+    ShowLastRun(dlg);
+}
+
+void LoadTask(HWND dlg) {
+    int hour = 0, minute = 0, period = 0, repetition = 0;
+    PeriodLimit = RepetitionLimit = MinutesInDay - 1;
+    if (EditorMode == 1) {
+        WCHAR section[16];
+        _itow(SelectedTask, section, 10);
+        for (const WeekdayBox& day : WeekdayBoxes)
+            if (_wtoi(SettingsIni.GetValue(section, day.key, nullptr)) == 1)
+                SendDlgItemMessageW(dlg, day.box, BM_SETCHECK, BST_CHECKED, 0);
+        // Longer texts than a field holds were written by hand; the field takes what fits.
+        const auto text = [&](LPCWSTR key) {
+            LPCWSTR value = SettingsIni.GetValue(section, key, nullptr);
+            return std::u16string(CutToRoom(value ? value : u"", PathRoom));
+        };
+        SetDlgItemTextW(dlg, IDC_PATH, text(PathKey).c_str());
+        SetDlgItemTextW(dlg, IDC_ARG, text(ArgKey).c_str());
+        hour = GetIniNumber(SettingsIni, section, HourKey);
+        minute = GetIniNumber(SettingsIni, section, MinuteKey);
+        period = GetIniNumber(SettingsIni, section, PeriodKey);
+        repetition = GetIniNumber(SettingsIni, section, RepetitionKey);
+        PeriodLimit = MinutesLeft(hour, minute);
+        RepetitionLimit = period > 0 ? PeriodLimit / period : PeriodLimit;
+    }
+    SetRange(dlg, IDC_HOUR_ARROWS, 23);
+    SetRange(dlg, IDC_MINUTE_ARROWS, 59);
+    SetRange(dlg, IDC_PERIOD_ARROWS, PeriodLimit);
+    SetRange(dlg, IDC_REPETITION_ARROWS, RepetitionLimit);
+    SetField(dlg, IDC_HOUR_ARROWS, hour);
+    SetField(dlg, IDC_MINUTE_ARROWS, minute);
+    SetField(dlg, IDC_PERIOD_ARROWS, period);
+    SetField(dlg, IDC_REPETITION_ARROWS, repetition);
+}
+
+BOOL StartEditor(HWND dlg) {
+    ChangeCount = 0;
+    SHINITDLGINFO init{SHIDIM_FLAGS, dlg,
+                       SHIDIF_DONEBUTTON | SHIDIF_SIZEDLGFULLSCREEN | SHIDIF_SIPDOWN};
+    if (!SHInitDialog(&init)) return FALSE;
+    SHMENUBARINFO mbi{};
+    mbi.cbSize = sizeof mbi;
+    mbi.hwndParent = dlg;
+    mbi.nToolBarId = IDR_EDITOR_MENU;
+    mbi.hInstRes = AppInstance;
+    SHCreateMenuBar(&mbi);
+    EditorMenuBar = mbi.hwndMB;
+    RelabelSoftKeys(EditorMenuBar, strKeySave, strKeyCancel);
+    for (const ControlText& c : ControlTexts)
+        SetDlgItemTextW(dlg, c.id, *c.text);
+    const int buddies[][2] = {{IDC_HOUR_ARROWS, IDC_HOUR},
+                              {IDC_MINUTE_ARROWS, IDC_MINUTE},
+                              {IDC_PERIOD_ARROWS, IDC_PERIOD},
+                              {IDC_REPETITION_ARROWS, IDC_REPETITION}};
+    for (const auto& [arrows, edit] : buddies)
+        SendDlgItemMessageW(dlg, arrows, UDM_SETBUDDY,
+                            reinterpret_cast<WPARAM>(GetDlgItem(dlg, edit)), 0);
+    LoadTask(dlg);
+    RefreshLimits(dlg);
+    return TRUE;
+}
+
+void OnNumberChanged(HWND dlg) {
+    if (ChangeCount == 3)
+        RefreshLimits(dlg);
+    else
+        ++ChangeCount;
+}
+
+void SaveTask(HWND dlg) {
+    GetDlgItemTextW(dlg, IDC_PATH, PathText, PathRoom);
+    GetDlgItemTextW(dlg, IDC_ARG, ArgText, PathRoom);
+    const int period = ReadField(dlg, IDC_PERIOD_ARROWS);
+    const int repetition = ReadField(dlg, IDC_REPETITION_ARROWS);
+    const int hour = ReadField(dlg, IDC_HOUR_ARROWS);
+    const int minute = ReadField(dlg, IDC_MINUTE_ARROWS);
+    if (hour > 23 || minute > 59) return Warn(strValidTime);
+    const int room = MinutesLeft(hour, minute);
+    if (period > room) return Warn(strValidPeriod);
+    if (period != 0 && repetition > room / period) return Warn(strValidRepetition);
+
+    WCHAR section[16];
+    WCHAR number[16];
+    if (EditorMode == 0) {
+        _itow(TaskCount, section, 10);
+        ++TaskCount;
+        SettingsIni.SetValue(SettingsSection, NumberOfTimesKey, _itow(TaskCount, number, 10));
+    } else {
+        _itow(SelectedTask, section, 10);
+    }
+    for (const WeekdayBox& day : WeekdayBoxes) {
+        const bool ticked = SendDlgItemMessageW(dlg, day.box, BM_GETCHECK, 0, 0) == BST_CHECKED;
+        SettingsIni.SetValue(section, day.key, ticked ? u"1" : u"0");
+    }
+    SettingsIni.SetValue(section, PathKey, PathText);
+    SettingsIni.SetValue(section, ArgKey, ArgText);
+    SettingsIni.SetValue(section, HourKey, _itow(hour, number, 10));
+    SettingsIni.SetValue(section, MinuteKey, _itow(minute, number, 10));
+    SettingsIni.SetValue(section, PeriodKey, _itow(period, number, 10));
+    SettingsIni.SetValue(section, RepetitionKey, _itow(repetition, number, 10));
+    // A task that is not on disk would show in the list and never run: the user hears of it, the
+    // entries stay in the editor, and SettingsIni goes back to what the file holds.
+    if (SaveSettings() < 0) {
+        Warn(strSaveFailed);
+        ReloadSettings();
+        return;
+    }
+    StartRunner(RunnerPath, RunnerVerb);
+    EndDialog(dlg, 1);
+}
+
+void OpenPreview(HWND dlg) {
+    const HRSRC found = FindResourceW(AppInstance, MAKEINTRESOURCEW(IDD_PREVIEW), RT_DIALOG);
+    const auto* preview = static_cast<LPCDLGTEMPLATEW>(LoadResource(AppInstance, found));
+    DialogBoxIndirectParamW(AppInstance, preview, dlg, PreviewProc, 0);
+}
+
+} // namespace
+
+INT_PTR TaskEditorProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM) {
+    switch (message) {
+    case WM_INITDIALOG: return StartEditor(hDlg);
+    case WM_COMMAND:
+        switch (LOWORD(wParam)) {
+        case IDOK:
+        case IDM_SAVE: SaveTask(hDlg); return TRUE;
+        case IDM_CANCEL: EndDialog(hDlg, 2); return FALSE;
+        // The program picker is not there yet: the path stays as it is.
+        case IDC_PICK: return FALSE;
+        case IDC_ALL_TIMES: OpenPreview(hDlg); return FALSE;
+        case IDC_HOUR:
+        case IDC_MINUTE:
+        case IDC_REPETITION:
+        case IDC_PERIOD:
+            if (HIWORD(wParam) == EN_CHANGE) OnNumberChanged(hDlg);
+            return FALSE;
+        }
+        return FALSE;
+    }
+    return FALSE;
+}
+
+int OpenTaskEditor() {
+    const HRSRC found = FindResourceW(AppInstance, MAKEINTRESOURCEW(IDD_TASK_EDITOR), RT_DIALOG);
+    const auto* editor = static_cast<LPCDLGTEMPLATEW>(LoadResource(AppInstance, found));
+    return static_cast<int>(
+        DialogBoxIndirectParamW(AppInstance, editor, GetParent(TaskList), TaskEditorProc, 0));
+}

@@ -1,0 +1,47 @@
+// Deleting a task: the later tasks move down one section each, so the numbering has no gap.
+
+#include "setup.h"
+
+#include "texts.h"
+
+namespace {
+
+// The keys of a task, in the order in which they move.
+constexpr LPCWSTR TaskKeys[] = {PathKey, ArgKey, HourKey, MinuteKey, PeriodKey, RepetitionKey, u"0",
+                                u"1",    u"2",   u"3",    u"4",      u"5",      u"6"};
+
+} // namespace
+
+void DeleteSelectedTask() {
+    if (MessageBoxW(nullptr, strAreYouSure, SetupBoxCaption, MB_YESNO | MB_ICONEXCLAMATION) !=
+        IDYES)
+        return;
+    FindSelectedTask();
+    // The file may have shrunk under Setup: there is no task at that index to delete.
+    if (SelectedTask < 0 || SelectedTask >= TaskCount) return;
+
+    // Past the last section that exists nothing moves (a key that is missing leaves the value
+    // below it as it was), so a hand-written count in the billions costs no more than the file.
+    const std::vector<TaskSection> tasks = TaskSectionsBelow(SettingsIni, TaskCount);
+    const int lastMove = std::min(TaskCount - 1, tasks.empty() ? 0 : tasks.back().index);
+    WCHAR from[16];
+    WCHAR to[16];
+    for (int i = SelectedTask; i < lastMove; ++i) {
+        _itow(i, to, 10);
+        _itow(i + 1, from, 10);
+        for (const LPCWSTR key : TaskKeys)
+            if (LPCWSTR value = SettingsIni.GetValue(from, key, nullptr))
+                SettingsIni.SetValue(to, key, value);
+    }
+    WCHAR number[16];
+    SettingsIni.SetValue(SettingsSection, NumberOfTimesKey, _itow(TaskCount - 1, number, 10));
+    SettingsIni.Delete(_itow(TaskCount - 1, number, 10), nullptr, false);
+    // The list must show what the file holds: after a failed save that is the old list.
+    if (SaveSettings() < 0) {
+        MessageBoxW(nullptr, strSaveFailed, u"", MB_OK | MB_ICONEXCLAMATION);
+        ReloadSettings();
+    }
+    StartRunner(RunnerPath, RunnerVerb);
+    SelectedTask = 0;
+    FillTaskList(TaskList, GetParent(TaskList));
+}

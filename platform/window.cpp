@@ -120,10 +120,19 @@ void DestroyTree(HWND hwnd) {
     delete w;
 }
 
+// Qt's offscreen platform says on every screen that it cannot tell a window manager the screen's
+// fixed size; there is no window manager to tell.
+QtMessageHandler QtHandler = nullptr;
+void FilterQtMessages(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (text.contains(QLatin1String("propagateSizeHints"))) return;
+    if (QtHandler) QtHandler(type, context, text);
+}
+
 } // namespace
 
 void EnsureApplication() {
     if (QApplication::instance()) return;
+    QtHandler = qInstallMessageHandler(FilterQtMessages);
     new QApplication(ProgramArgc, ProgramArgv);
     QApplication::setQuitOnLastWindowClosed(false);
     QFont font(QStringLiteral("DejaVu Sans"));

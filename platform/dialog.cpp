@@ -100,7 +100,11 @@ INT_PTR DialogBoxIndirectParamW(HINSTANCE hInstance, LPCDLGTEMPLATEW hDialogTemp
     // The dialog's screen takes the place of its owner's until it ends.
     HWND__* owner = LiveWindow(TopLevelOf(hWndParent));
     HWND__* self = LiveWindow(dlg);
-    if (owner && owner->screen) PlaceScreenLike(self->screen, owner->screen);
+    if (owner && owner->screen) {
+        PlaceScreenLike(self->screen, owner->screen);
+        // A dialog without a caption shows the program's, as the handheld's title bar does.
+        if (self->text.empty()) SetScreenTitle(self->screen, owner->text);
+    }
     ShowWindow(dlg, SW_SHOW);
     if (owner && owner->screen) ScreenWidget(owner->screen)->hide();
 

@@ -1,8 +1,10 @@
 // Renders Setup's screens to PNG files, without a display: the main window with no task, with
-// three tasks and the second one selected, and with the menu open.
+// three tasks and the second one selected, with the menu open, the task editor, and the schedule
+// preview.
 //
 //   setup_pictures OUTPUT_FOLDER
 
+#include "dialog.h"
 #include "drive.h"
 #include "files.h"
 #include "setup.h"
@@ -41,7 +43,6 @@ HWND Start(const std::string& home, const char* settings) {
 }
 
 bool Save(HWND hwnd, const std::string& folder, const char* name) {
-    PumpMessages();
     const std::string path = folder + "/" + name;
     if (!SaveScreenPicture(hwnd, path.c_str())) {
         std::fprintf(stderr, "cannot write %s\n", path.c_str());
@@ -67,15 +68,35 @@ int main(int argc, char** argv) {
 
     bool ok = true;
     HWND hwnd = Start(home, "");
+    PumpMessages();
     ok = Save(hwnd, out, "setup-empty.png") && ok;
     DestroyWindow(hwnd);
     DiscardMessages();
 
     hwnd = Start(home, ThreeTasks);
     UserTap(TaskList, 20, static_cast<int>(TaskRowHeight) + 40);
+    PumpMessages();
     ok = Save(hwnd, out, "setup-tasks.png") && ok;
     UserPressKey(hwnd, VK_F2);
+    PumpMessages();
     ok = Save(hwnd, out, "setup-menu.png") && ok;
+    UserPressKey(hwnd, VK_ESCAPE);
+
+    // The editor on the first task, then its preview; each screen is saved once it shows.
+    UserLater([&] {
+        const HWND editor = GetForegroundWindow();
+        ok = Save(editor, out, "setup-editor.png") && ok;
+        SendDlgItemMessageW(editor, IDC_ALL_TIMES, BM_CLICK, 0, 0);
+    });
+    UserLater([&] {
+        const HWND preview = GetForegroundWindow();
+        ok = Save(preview, out, "setup-preview.png") && ok;
+        UserPressKey(preview, VK_F2);
+    });
+    UserLater([] { UserPressKey(GetForegroundWindow(), VK_F2); });
+    UserTap(TaskList, 20, 40);
+    PostMessageW(hwnd, WM_COMMAND, IDM_EDIT, 0);
+    PumpMessages();
     DestroyWindow(hwnd);
     DiscardMessages();
 

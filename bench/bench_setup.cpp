@@ -13,49 +13,52 @@
 
 namespace {
 
+// Setup's main window over 1000 tasks in a private install folder, without a display.
+struct SetupWith1000Tasks {
+    testutil::TempDir home;
+    testutil::FolderEnv folders{home.path.string(), std::nullopt};
+    const std::string tasks = ManyTasks(1000);
+    HWND window = nullptr;
+    SetupWith1000Tasks() {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        testutil::WriteFile(home / "settings.ini", tasks);
+        window = CreateMainWindow(GetModuleHandleW(nullptr), SW_SHOW);
+        PumpMessages();
+    }
+    ~SetupWith1000Tasks() {
+        DestroyWindow(window);
+        DiscardMessages();
+    }
+};
+
 // Refilling the list of 1000 tasks: from a settings.ini that Setup holds already (arg 0), and
 // from one written anew, as after a save (arg 1).
 void BM_FillTaskList1000(benchmark::State& state) {
-    testutil::TempDir home;
-    testutil::FolderEnv folders(home.path.string(), std::nullopt);
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    const std::string tasks = ManyTasks(1000);
-    testutil::WriteFile(home / "settings.ini", tasks);
-    const HWND window = CreateMainWindow(GetModuleHandleW(nullptr), SW_SHOW);
-    PumpMessages();
+    SetupWith1000Tasks setup;
     for (auto _ : state) {
         if (state.range(0)) {
             state.PauseTiming();
-            testutil::WriteFile(home / "settings.ini.new", tasks);
-            std::filesystem::rename(home / "settings.ini.new", home / "settings.ini");
+            testutil::WriteFile(setup.home / "settings.ini.new", setup.tasks);
+            std::filesystem::rename(setup.home / "settings.ini.new", setup.home / "settings.ini");
             ForgetLoadedSettings();
             state.ResumeTiming();
         }
-        FillTaskList(TaskList, window);
+        FillTaskList(TaskList, setup.window);
         // The rows on the screen are drawn as part of the refill a user sees.
         UpdateWindow(TaskList);
     }
-    DestroyWindow(window);
-    DiscardMessages();
 }
 BENCHMARK(BM_FillTaskList1000)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Opening the editor on a task of 1000 and closing it again with its Cancel key.
 void BM_OpenAndCloseEditor(benchmark::State& state) {
-    testutil::TempDir home;
-    testutil::FolderEnv folders(home.path.string(), std::nullopt);
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    testutil::WriteFile(home / "settings.ini", ManyTasks(1000));
-    const HWND window = CreateMainWindow(GetModuleHandleW(nullptr), SW_SHOW);
-    PumpMessages();
+    SetupWith1000Tasks setup;
     SelectedTask = 500;
     for (auto _ : state) {
         UserLater([] { UserPressKey(GetForegroundWindow(), VK_F2); });
         EditorMode = 1;
         benchmark::DoNotOptimize(OpenTaskEditor());
     }
-    DestroyWindow(window);
-    DiscardMessages();
 }
 BENCHMARK(BM_OpenAndCloseEditor)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -66,26 +69,18 @@ int AnswerYes(LPCWSTR, LPCWSTR, UINT) {
 // Deleting the first of 1000 tasks: the question answered, 999 tasks moved down, the file saved,
 // the runner started and the list filled again.
 void BM_DeleteFirstOf1000(benchmark::State& state) {
-    testutil::TempDir home;
-    testutil::FolderEnv folders(home.path.string(), std::nullopt);
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    const std::string tasks = ManyTasks(1000);
-    testutil::WriteFile(home / "settings.ini", tasks);
-    const HWND window = CreateMainWindow(GetModuleHandleW(nullptr), SW_SHOW);
-    PumpMessages();
+    SetupWith1000Tasks setup;
     SetMessageBoxWatcher(AnswerYes);
     for (auto _ : state) {
         state.PauseTiming();
-        testutil::WriteFile(home / "settings.ini", tasks);
+        testutil::WriteFile(setup.home / "settings.ini", setup.tasks);
         SettingsIni.Reset();
         ForgetLoadedSettings();
-        FillTaskList(TaskList, window);
+        FillTaskList(TaskList, setup.window);
         state.ResumeTiming();
         DeleteSelectedTask();
     }
     SetMessageBoxWatcher(nullptr);
-    DestroyWindow(window);
-    DiscardMessages();
 }
 BENCHMARK(BM_DeleteFirstOf1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -20,7 +20,6 @@ int PeriodLimit = 1439;
 int RepetitionLimit = 1439;
 // The first three change reports after start-up come from start-up itself.
 int ChangeCount = 0;
-HWND EditorMenuBar = nullptr;
 
 constexpr int MinutesInDay = 1440;
 
@@ -160,17 +159,7 @@ void LoadTask(HWND dlg) {
 
 BOOL StartEditor(HWND dlg) {
     ChangeCount = 0;
-    SHINITDLGINFO init{SHIDIM_FLAGS, dlg,
-                       SHIDIF_DONEBUTTON | SHIDIF_SIZEDLGFULLSCREEN | SHIDIF_SIPDOWN};
-    if (!SHInitDialog(&init)) return FALSE;
-    SHMENUBARINFO mbi{};
-    mbi.cbSize = sizeof mbi;
-    mbi.hwndParent = dlg;
-    mbi.nToolBarId = IDR_EDITOR_MENU;
-    mbi.hInstRes = AppInstance;
-    SHCreateMenuBar(&mbi);
-    EditorMenuBar = mbi.hwndMB;
-    RelabelSoftKeys(EditorMenuBar, strKeySave, strKeyCancel);
+    if (!StartDialogScreen(dlg, IDR_EDITOR_MENU, strKeySave, strKeyCancel)) return FALSE;
     for (const ControlText& c : ControlTexts)
         SetDlgItemTextW(dlg, c.id, *c.text);
     const int buddies[][2] = {{IDC_HOUR_ARROWS, IDC_HOUR},
@@ -235,9 +224,7 @@ void SaveTask(HWND dlg) {
 }
 
 void OpenPreview(HWND dlg) {
-    const HRSRC found = FindResourceW(AppInstance, MAKEINTRESOURCEW(IDD_PREVIEW), RT_DIALOG);
-    const auto* preview = static_cast<LPCDLGTEMPLATEW>(LoadResource(AppInstance, found));
-    DialogBoxIndirectParamW(AppInstance, preview, dlg, PreviewProc, 0);
+    OpenDialog(IDD_PREVIEW, dlg, PreviewProc);
 }
 
 } // namespace
@@ -266,8 +253,5 @@ INT_PTR TaskEditorProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM) {
 }
 
 int OpenTaskEditor() {
-    const HRSRC found = FindResourceW(AppInstance, MAKEINTRESOURCEW(IDD_TASK_EDITOR), RT_DIALOG);
-    const auto* editor = static_cast<LPCDLGTEMPLATEW>(LoadResource(AppInstance, found));
-    return static_cast<int>(
-        DialogBoxIndirectParamW(AppInstance, editor, GetParent(TaskList), TaskEditorProc, 0));
+    return static_cast<int>(OpenDialog(IDD_TASK_EDITOR, GetParent(TaskList), TaskEditorProc));
 }

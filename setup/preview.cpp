@@ -18,16 +18,7 @@ HWND CreateTimesTree(HWND dlg) {
 }
 
 BOOL StartPreview(HWND dlg) {
-    SHINITDLGINFO init{SHIDIM_FLAGS, dlg,
-                       SHIDIF_DONEBUTTON | SHIDIF_SIZEDLGFULLSCREEN | SHIDIF_SIPDOWN};
-    if (!SHInitDialog(&init)) return FALSE;
-    SHMENUBARINFO mbi{};
-    mbi.cbSize = sizeof mbi;
-    mbi.hwndParent = dlg;
-    mbi.nToolBarId = IDR_PREVIEW_MENU;
-    mbi.hInstRes = AppInstance;
-    SHCreateMenuBar(&mbi);
-    RelabelSoftKeys(mbi.hwndMB, u"", strKeyClose);
+    if (!StartDialogScreen(dlg, IDR_PREVIEW_MENU, u"", strKeyClose)) return FALSE;
 
     const HWND tree = CreateTimesTree(dlg);
     const TaskTiming t = CurrentTiming;

@@ -193,3 +193,23 @@ std::u16string_view CutToRoom(std::u16string_view text, std::size_t room) {
     if (n > 0 && text[n - 1] >= 0xD800 && text[n - 1] < 0xDC00) --n;
     return text.substr(0, n);
 }
+
+BOOL StartDialogScreen(HWND dlg, WORD menuId, LPCWSTR leftKey, LPCWSTR rightKey) {
+    SHINITDLGINFO init{SHIDIM_FLAGS, dlg,
+                       SHIDIF_DONEBUTTON | SHIDIF_SIZEDLGFULLSCREEN | SHIDIF_SIPDOWN};
+    if (!SHInitDialog(&init)) return FALSE;
+    SHMENUBARINFO mbi{};
+    mbi.cbSize = sizeof mbi;
+    mbi.hwndParent = dlg;
+    mbi.nToolBarId = menuId;
+    mbi.hInstRes = AppInstance;
+    SHCreateMenuBar(&mbi);
+    RelabelSoftKeys(mbi.hwndMB, leftKey, rightKey);
+    return TRUE;
+}
+
+INT_PTR OpenDialog(WORD templateId, HWND owner, DLGPROC procedure) {
+    const HRSRC found = FindResourceW(AppInstance, MAKEINTRESOURCEW(templateId), RT_DIALOG);
+    const auto* dialog = static_cast<LPCDLGTEMPLATEW>(LoadResource(AppInstance, found));
+    return DialogBoxIndirectParamW(AppInstance, dialog, owner, procedure, 0);
+}

@@ -16,6 +16,7 @@
 void RegisterBasicControlClasses();
 void RegisterUpDownClass();
 void RegisterTreeViewClass();
+void RegisterComboBoxClass();
 
 namespace {
 
@@ -69,6 +70,7 @@ void RegisterDialogClasses() {
     RegisterBasicControlClasses();
     RegisterUpDownClass();
     RegisterTreeViewClass();
+    RegisterComboBoxClass();
 }
 
 INT_PTR DialogBoxIndirectParamW(HINSTANCE hInstance, LPCDLGTEMPLATEW hDialogTemplate,

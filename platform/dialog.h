@@ -124,3 +124,20 @@ struct SHINITDLGINFO {
 // Makes a dialog a full screen of the handheld: sized to the screen, and with SHIDIF_DONEBUTTON
 // a Done button in its title bar that sends WM_COMMAND IDOK to the dialog.
 BOOL SHInitDialog(SHINITDLGINFO* pshidi);
+
+// ---- combo boxes ----
+
+inline constexpr WCHAR WC_COMBOBOXW[] = u"ComboBox";
+
+constexpr DWORD CBS_DROPDOWNLIST = 0x0003;
+constexpr DWORD CBS_SORT = 0x0100;
+constexpr DWORD CBS_DISABLENOSCROLL = 0x0800;
+
+constexpr UINT CB_ADDSTRING = 0x0143;
+constexpr UINT CB_GETCOUNT = 0x0146;
+constexpr UINT CB_GETCURSEL = 0x0147;
+constexpr UINT CB_GETLBTEXT = 0x0148;
+constexpr UINT CB_SELECTSTRING = 0x014D;
+constexpr UINT CB_SETCURSEL = 0x014E;
+constexpr LRESULT CB_ERR = -1;
+constexpr WORD CBN_SELENDOK = 9;

@@ -5,6 +5,8 @@
 
 #include "device.h"
 
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -43,3 +45,37 @@ struct DeviceFileIdentity {
 };
 // False when nothing is at the path.
 bool GetDeviceFileIdentity(LPCWSTR devicePath, DeviceFileIdentity* identity);
+
+// ---- file search (findfile.cpp) ----
+
+constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x00000001;
+constexpr DWORD FILE_ATTRIBUTE_HIDDEN = 0x00000002;
+constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x00000010;
+constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x00000080;
+constexpr int MAX_PATH = 260;
+
+inline HANDLE const INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1));
+
+struct WIN32_FIND_DATAW {
+    DWORD dwFileAttributes;
+    DWORD nFileSizeHigh;
+    DWORD nFileSizeLow;
+    WCHAR cFileName[MAX_PATH];
+};
+
+// Searches a folder: the pattern is a device folder path followed by "*" (every entry) or "*.ext".
+// A path without a leading backslash is taken from the root, and so is an empty one. Entries come
+// in no particular order; "." and "..", and names too long for cFileName, are left out. A name
+// that starts with "." is hidden. INVALID_HANDLE_VALUE when the folder cannot be read or holds no
+// matching entry.
+HANDLE FindFirstFileW(LPCWSTR lpFileName, WIN32_FIND_DATAW* lpFindFileData);
+BOOL FindNextFileW(HANDLE hFindFile, WIN32_FIND_DATAW* lpFindFileData);
+BOOL FindClose(HANDLE hFindFile);
+
+// ---- wide text files (findfile.cpp) ----
+
+// Opens a file given by its device path with an fopen mode ("r", "w"...); its text is UTF-8.
+std::FILE* _wfopen(LPCWSTR filename, LPCWSTR mode);
+// Reads at most count - 1 characters of a line, the line feed included, as wide text; null at the
+// end of the file.
+LPWSTR fgetws(LPWSTR buffer, int count, std::FILE* stream);

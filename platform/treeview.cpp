@@ -1,174 +1,409 @@
-// The tree view (SysTreeView32): items of text under items, kept in order, shown as a tree.
+// The tree view (SysTreeView32): items of text under items, shown as a tree.
 //
-// Not implemented: images, check boxes, editing labels, drag and drop, item states beyond
-// selection, and custom sorting. Items inserted with TVI_SORT find their place by a binary
-// search among their siblings, so a long list costs no scan per item.
+// Items inserted with TVI_SORT wait at the end of their siblings and are merged into order the
+// first time the siblings are looked at, so filling a folder of many thousand files costs one
+// sort, not a scan per item. The widget follows the items through a model that is reset once a
+// burst of changes is over.
+//
+// Not implemented: images (no image list is drawn), check boxes, editing labels, drag and drop,
+// custom sorting, item states other than selected and expanded, TVN_ notifications other than
+// TVN_SELCHANGEDW and TVN_ITEMEXPANDEDW.
 
 #include "window_internal.h"
 
+#include <QAbstractItemModel>
 #include <QHeaderView>
-#include <QTreeWidget>
+#include <QMetaObject>
+#include <QTreeView>
 
 #include <unordered_set>
 
 namespace {
 
-struct TreeView {
-    std::unordered_set<QTreeWidgetItem*> items;
+struct Node {
+    std::u16string text;
+    LPARAM param = 0;
+    Node* parent = nullptr;
+    std::vector<Node*> children;
+    std::size_t settled = 0; // children[0, settled) are in place; the rest wait for a sort
+    int row = 0;             // the place among its siblings once they are settled
+    bool expanded = false;
 };
 
-QTreeWidget* WidgetOf(HWND hwnd) {
-    HWND__* w = LiveWindow(hwnd);
-    return w && w->cls->name == WC_TREEVIEWW ? static_cast<QTreeWidget*>(w->widget) : nullptr;
+// Text order without regard to the case of ASCII letters.
+bool Less(const Node* a, const Node* b) {
+    const std::u16string& x = a->text;
+    const std::u16string& y = b->text;
+    const std::size_t n = std::min(x.size(), y.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        WCHAR p = x[i], q = y[i];
+        if (p >= u'A' && p <= u'Z') p += 32;
+        if (q >= u'A' && q <= u'Z') q += 32;
+        if (p != q) return p < q;
+    }
+    return x.size() < y.size();
 }
+
+// Puts waiting children into their places among the settled ones; equal texts keep the order in
+// which they came.
+void Settle(Node* node) {
+    if (node->settled == node->children.size()) return;
+    auto middle = node->children.begin() + static_cast<std::ptrdiff_t>(node->settled);
+    std::stable_sort(middle, node->children.end(), Less);
+    std::inplace_merge(node->children.begin(), middle, node->children.end(), Less);
+    for (std::size_t i = 0; i < node->children.size(); ++i)
+        node->children[i]->row = static_cast<int>(i);
+    node->settled = node->children.size();
+}
+
+void Renumber(Node* node) {
+    for (std::size_t i = 0; i < node->children.size(); ++i)
+        node->children[i]->row = static_cast<int>(i);
+}
+
+class TreeModel;
+
+struct TreeView {
+    Node root;
+    std::unordered_set<Node*> items;
+    Node* caret = nullptr;
+    TreeModel* model = nullptr;
+    QTreeView* view = nullptr;
+    bool quiet = false; // the program changes the widget: its signals are no user's doing
+};
+
+class TreeModel : public QAbstractItemModel {
+  public:
+    explicit TreeModel(TreeView* tree) : tree_(tree) {}
+
+    // Changes are about to be made to the items: the widget lets go of them until they are over.
+    void Changing() {
+        if (resetting_) return;
+        resetting_ = true;
+        beginResetModel();
+        QMetaObject::invokeMethod(
+            this, [this] { Changed(); }, Qt::QueuedConnection);
+    }
+    void Changed();
+    QModelIndex IndexOf(Node* node) const {
+        if (!node || node == &tree_->root) return {};
+        Settle(node->parent);
+        return createIndex(node->row, 0, node);
+    }
+    static Node* NodeOf(const QModelIndex& index) {
+        return static_cast<Node*>(index.internalPointer());
+    }
+    bool Resetting() const { return resetting_; }
+
+    QModelIndex index(int row, int column, const QModelIndex& parent) const override {
+        if (resetting_ || column != 0 || row < 0) return {};
+        Node* p = parent.isValid() ? NodeOf(parent) : &tree_->root;
+        Settle(p);
+        if (static_cast<std::size_t>(row) >= p->children.size()) return {};
+        return createIndex(row, 0, p->children[static_cast<std::size_t>(row)]);
+    }
+    QModelIndex parent(const QModelIndex& index) const override {
+        if (resetting_ || !index.isValid()) return {};
+        return IndexOf(NodeOf(index)->parent);
+    }
+    int rowCount(const QModelIndex& parent) const override {
+        if (resetting_) return 0;
+        if (parent.isValid() && parent.column() != 0) return 0;
+        const Node* p = parent.isValid() ? NodeOf(parent) : &tree_->root;
+        return static_cast<int>(p->children.size());
+    }
+    int columnCount(const QModelIndex&) const override { return 1; }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (resetting_ || !index.isValid() || role != Qt::DisplayRole) return {};
+        return ToQString(NodeOf(index)->text);
+    }
+
+  private:
+    TreeView* tree_;
+    bool resetting_ = false;
+};
 
 TreeView* TreeOf(HWND hwnd) {
-    return WidgetOf(hwnd) ? static_cast<TreeView*>(LiveWindow(hwnd)->control) : nullptr;
+    HWND__* w = LiveWindow(hwnd);
+    return w && w->cls->name == WC_TREEVIEWW ? static_cast<TreeView*>(w->control) : nullptr;
 }
 
-QTreeWidgetItem* ItemOf(HWND hwnd, HTREEITEM handle) {
-    auto* item = reinterpret_cast<QTreeWidgetItem*>(handle);
-    const TreeView* tree = TreeOf(hwnd);
-    return tree && tree->items.contains(item) ? item : nullptr;
+Node* ItemOf(const TreeView& tree, HTREEITEM handle) {
+    auto* node = reinterpret_cast<Node*>(handle);
+    return tree.items.contains(node) ? node : nullptr;
 }
 
-HTREEITEM HandleOf(QTreeWidgetItem* item) {
-    return reinterpret_cast<HTREEITEM>(item);
+HTREEITEM HandleOf(Node* node) {
+    return reinterpret_cast<HTREEITEM>(node);
 }
 
-bool Before(const QString& a, const QString& b) {
-    return QString::compare(a, b, Qt::CaseInsensitive) < 0;
-}
-
-int SortedPlace(QTreeWidget* widget, QTreeWidgetItem* parent, const QString& text) {
-    const int count = parent ? parent->childCount() : widget->topLevelItemCount();
-    int low = 0, high = count;
-    while (low < high) {
-        const int mid = (low + high) / 2;
-        const QTreeWidgetItem* sibling = parent ? parent->child(mid) : widget->topLevelItem(mid);
-        if (Before(text, sibling->text(0)))
-            high = mid;
-        else
-            low = mid + 1;
+// The widget shows again what the items hold: expanded items open, the caret current.
+void TreeModel::Changed() {
+    if (!resetting_) return;
+    QTreeView* view = tree_->view;
+    const bool wasQuiet = tree_->quiet;
+    tree_->quiet = true;
+    resetting_ = false;
+    endResetModel();
+    std::vector<Node*> open{&tree_->root};
+    while (!open.empty()) {
+        Node* node = open.back();
+        open.pop_back();
+        for (Node* child : node->children)
+            if (child->expanded) {
+                view->setExpanded(IndexOf(child), true);
+                open.push_back(child);
+            }
     }
-    return low;
+    view->setCurrentIndex(IndexOf(tree_->caret));
+    tree_->quiet = wasQuiet;
 }
 
-HTREEITEM Insert(HWND hwnd, const TVINSERTSTRUCTW& ins) {
-    QTreeWidget* widget = WidgetOf(hwnd);
+TVITEMW Describe(const TreeView& tree, Node* node) {
+    TVITEMW item{};
+    item.mask = TVIF_HANDLE | TVIF_PARAM | TVIF_STATE;
+    item.hItem = HandleOf(node);
+    if (node) {
+        item.lParam = node->param;
+        item.state =
+            (node == tree.caret ? TVIS_SELECTED : 0) | (node->expanded ? TVIS_EXPANDED : 0);
+    }
+    item.stateMask = TVIS_SELECTED | TVIS_EXPANDED;
+    return item;
+}
+
+void NotifyExpanded(HWND hwnd, Node* node, UINT action) {
     TreeView* tree = TreeOf(hwnd);
-    QTreeWidgetItem* parent = nullptr;
+    if (!tree) return;
+    NMTREEVIEWW nm{};
+    nm.action = action;
+    nm.itemNew = Describe(*tree, node);
+    SendNotify(hwnd, TVN_ITEMEXPANDEDW, &nm.hdr);
+}
+
+// Makes the item the caret; a change is told to the parent.
+void Select(HWND hwnd, Node* node, UINT action) {
+    TreeView* tree = TreeOf(hwnd);
+    if (!tree || tree->caret == node) return;
+    Node* old = tree->caret;
+    tree->caret = node;
+    if (!tree->model->Resetting()) {
+        const bool wasQuiet = tree->quiet;
+        tree->quiet = true;
+        tree->view->setCurrentIndex(tree->model->IndexOf(node));
+        tree->quiet = wasQuiet;
+    }
+    NMTREEVIEWW nm{};
+    nm.action = action;
+    nm.itemOld = Describe(*tree, old);
+    nm.itemNew = Describe(*tree, node);
+    SendNotify(hwnd, TVN_SELCHANGEDW, &nm.hdr);
+}
+
+// Opens or closes an item; the parent hears of it, also when the program asked.
+void Expand(HWND hwnd, Node* node, bool open) {
+    TreeView* tree = TreeOf(hwnd);
+    if (!tree || !node || node->children.empty() || node->expanded == open) return;
+    node->expanded = open;
+    if (!tree->model->Resetting()) {
+        const bool wasQuiet = tree->quiet;
+        tree->quiet = true;
+        tree->view->setExpanded(tree->model->IndexOf(node), open);
+        tree->quiet = wasQuiet;
+    }
+    NotifyExpanded(hwnd, node,
+                   open ? static_cast<UINT>(TVE_EXPAND) : static_cast<UINT>(TVE_COLLAPSE));
+}
+
+void Forget(TreeView& tree, Node* node) {
+    for (Node* child : node->children)
+        Forget(tree, child);
+    if (tree.caret == node) tree.caret = nullptr;
+    tree.items.erase(node);
+    delete node;
+}
+
+void Delete(TreeView& tree, Node* node) {
+    tree.model->Changing();
+    if (node == &tree.root) {
+        for (Node* child : tree.root.children)
+            Forget(tree, child);
+        tree.root.children.clear();
+        tree.root.settled = 0;
+        return;
+    }
+    Node* parent = node->parent;
+    Settle(parent);
+    parent->children.erase(parent->children.begin() + node->row);
+    parent->settled = parent->children.size();
+    Renumber(parent);
+    Forget(tree, node);
+    if (parent->children.empty()) parent->expanded = false;
+}
+
+HTREEITEM Insert(TreeView& tree, const TVINSERTSTRUCTW& ins) {
+    Node* parent = &tree.root;
     if (ins.hParent && ins.hParent != TVI_ROOT) {
-        parent = ItemOf(hwnd, ins.hParent);
+        parent = ItemOf(tree, ins.hParent);
         if (!parent) return nullptr;
     }
-    const QString text = (ins.item.mask & TVIF_TEXT) && ins.item.pszText
-                             ? QString::fromUtf16(ins.item.pszText)
-                             : QString();
-    const int count = parent ? parent->childCount() : widget->topLevelItemCount();
-    int at = count;
-    if (ins.hInsertAfter == TVI_FIRST) {
-        at = 0;
-    } else if (ins.hInsertAfter == TVI_SORT) {
-        at = SortedPlace(widget, parent, text);
-    } else if (QTreeWidgetItem* after = ItemOf(hwnd, ins.hInsertAfter)) {
-        const int index = parent ? parent->indexOfChild(after) : widget->indexOfTopLevelItem(after);
-        if (index >= 0) at = index + 1;
+    tree.model->Changing();
+    auto* node = new Node;
+    node->parent = parent;
+    if ((ins.item.mask & TVIF_TEXT) && ins.item.pszText) node->text = ins.item.pszText;
+    if (ins.item.mask & TVIF_PARAM) node->param = ins.item.lParam;
+    if (ins.hInsertAfter == TVI_SORT) {
+        parent->children.push_back(node);
+    } else {
+        Settle(parent);
+        std::size_t at = parent->children.size();
+        if (ins.hInsertAfter == TVI_FIRST)
+            at = 0;
+        else if (Node* after = ItemOf(tree, ins.hInsertAfter); after && after->parent == parent)
+            at = static_cast<std::size_t>(after->row) + 1;
+        parent->children.insert(parent->children.begin() + static_cast<std::ptrdiff_t>(at), node);
+        parent->settled = parent->children.size();
+        Renumber(parent);
     }
-    auto* item = new QTreeWidgetItem(QStringList(text));
-    if (ins.item.mask & TVIF_PARAM)
-        item->setData(0, Qt::UserRole, QVariant::fromValue<qlonglong>(ins.item.lParam));
-    if (parent)
-        parent->insertChild(at, item);
-    else
-        widget->insertTopLevelItem(at, item);
-    tree->items.insert(item);
-    return HandleOf(item);
+    tree.items.insert(node);
+    return HandleOf(node);
 }
 
-void SortChildren(QTreeWidgetItem* parent, QTreeWidget* widget, bool recurse) {
-    std::vector<QTreeWidgetItem*> children;
-    const int count = parent ? parent->childCount() : widget->topLevelItemCount();
-    for (int i = count - 1; i >= 0; --i)
-        children.push_back(parent ? parent->takeChild(i) : widget->takeTopLevelItem(i));
-    std::reverse(children.begin(), children.end());
-    std::stable_sort(children.begin(), children.end(), [](QTreeWidgetItem* a, QTreeWidgetItem* b) {
-        return Before(a->text(0), b->text(0));
-    });
-    for (QTreeWidgetItem* child : children) {
-        if (parent)
-            parent->addChild(child);
-        else
-            widget->addTopLevelItem(child);
-        if (recurse) SortChildren(child, widget, true);
-    }
+void SortChildren(Node* node, bool recurse) {
+    node->settled = 0;
+    Settle(node);
+    if (recurse)
+        for (Node* child : node->children)
+            SortChildren(child, true);
 }
 
 QWidget* MakeTreeView(HWND hwnd, QWidget* parent) {
-    auto* widget = new QTreeWidget(parent);
-    widget->setHeaderHidden(true);
-    widget->setColumnCount(1);
-    widget->setRootIsDecorated((hwnd->style & TVS_LINESATROOT) != 0);
-    widget->setFrameShape((hwnd->style & WS_BORDER) ? QFrame::StyledPanel : QFrame::NoFrame);
-    widget->setUniformRowHeights(true);
-    return widget;
+    auto* view = new QTreeView(parent);
+    view->setHeaderHidden(true);
+    view->setRootIsDecorated((hwnd->style & TVS_LINESATROOT) != 0);
+    view->setFrameShape((hwnd->style & WS_BORDER) ? QFrame::StyledPanel : QFrame::NoFrame);
+    view->setUniformRowHeights(true);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    return view;
+}
+
+void Connect(HWND hwnd, TreeView* tree) {
+    QTreeView* view = tree->view;
+    QObject::connect(view->selectionModel(), &QItemSelectionModel::currentChanged, view,
+                     [hwnd](const QModelIndex& current) {
+                         TreeView* t = TreeOf(hwnd);
+                         if (!t || t->quiet || t->model->Resetting()) return;
+                         Select(hwnd, TreeModel::NodeOf(current), TVC_BYMOUSE);
+                     });
+    const auto expansion = [hwnd](const QModelIndex& index, bool open) {
+        TreeView* t = TreeOf(hwnd);
+        if (!t || t->quiet || t->model->Resetting() || !index.isValid()) return;
+        Node* node = TreeModel::NodeOf(index);
+        if (node->expanded == open) return;
+        node->expanded = open;
+        NotifyExpanded(hwnd, node,
+                       open ? static_cast<UINT>(TVE_EXPAND) : static_cast<UINT>(TVE_COLLAPSE));
+    };
+    QObject::connect(view, &QTreeView::expanded, view,
+                     [expansion](const QModelIndex& index) { expansion(index, true); });
+    QObject::connect(view, &QTreeView::collapsed, view,
+                     [expansion](const QModelIndex& index) { expansion(index, false); });
 }
 
 LRESULT TreeViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_CREATE) {
-        LiveWindow(hwnd)->control = new TreeView;
+        auto* tree = new TreeView;
+        tree->view = static_cast<QTreeView*>(LiveWindow(hwnd)->widget);
+        tree->model = new TreeModel(tree);
+        tree->model->setParent(tree->view);
+        tree->view->setModel(tree->model);
+        LiveWindow(hwnd)->control = tree;
+        Connect(hwnd, tree);
         return 0;
     }
     TreeView* tree = TreeOf(hwnd);
-    QTreeWidget* widget = WidgetOf(hwnd);
     if (!tree) return DefWindowProcW(hwnd, msg, wParam, lParam);
+    const auto handle = reinterpret_cast<HTREEITEM>(lParam);
     switch (msg) {
     case WM_DESTROY:
+        // The model goes with the widget; it must not reach the items any more.
+        tree->view->setModel(nullptr);
+        delete tree->model;
+        for (Node* child : tree->root.children)
+            Forget(*tree, child);
         delete tree;
         LiveWindow(hwnd)->control = nullptr;
         return 0;
     case TVM_INSERTITEMW: {
         const auto* ins = reinterpret_cast<const TVINSERTSTRUCTW*>(lParam);
-        return ins ? reinterpret_cast<LRESULT>(Insert(hwnd, *ins)) : 0;
+        return ins ? reinterpret_cast<LRESULT>(Insert(*tree, *ins)) : 0;
+    }
+    case TVM_DELETEITEM: {
+        Node* node = handle == TVI_ROOT || !handle ? &tree->root : ItemOf(*tree, handle);
+        if (!node) return FALSE;
+        Delete(*tree, node);
+        return TRUE;
     }
     case TVM_GETCOUNT: return static_cast<LRESULT>(tree->items.size());
     case TVM_SORTCHILDREN: {
-        const auto handle = reinterpret_cast<HTREEITEM>(lParam);
-        QTreeWidgetItem* parent = handle && handle != TVI_ROOT ? ItemOf(hwnd, handle) : nullptr;
-        if (handle && handle != TVI_ROOT && !parent) return FALSE;
-        SortChildren(parent, widget, wParam != 0);
+        Node* node = handle == TVI_ROOT || !handle ? &tree->root : ItemOf(*tree, handle);
+        if (!node) return FALSE;
+        tree->model->Changing();
+        SortChildren(node, wParam != 0);
         return TRUE;
     }
+    case TVM_EXPAND: {
+        Node* node = ItemOf(*tree, handle);
+        if (!node) return FALSE;
+        const UINT action = static_cast<UINT>(wParam) & 3;
+        const bool open = action == TVE_TOGGLE ? !node->expanded : action == TVE_EXPAND;
+        if (node->children.empty()) return FALSE;
+        Expand(hwnd, node, open);
+        return TRUE;
+    }
+    case TVM_SELECTITEM:
+        if (wParam != TVGN_CARET) return FALSE;
+        if (handle && !ItemOf(*tree, handle)) return FALSE;
+        Select(hwnd, handle ? ItemOf(*tree, handle) : nullptr, TVC_UNKNOWN);
+        return TRUE;
     case TVM_GETNEXTITEM: {
-        QTreeWidgetItem* item = ItemOf(hwnd, reinterpret_cast<HTREEITEM>(lParam));
-        QTreeWidgetItem* found = nullptr;
+        Node* node = ItemOf(*tree, handle);
+        Node* found = nullptr;
+        const auto child = [](Node* n) {
+            Settle(n);
+            return n->children.empty() ? nullptr : n->children.front();
+        };
         switch (wParam) {
-        case TVGN_ROOT: found = widget->topLevelItem(0); break;
-        case TVGN_CARET: found = ItemOf(hwnd, HandleOf(widget->currentItem())); break;
+        case TVGN_ROOT: found = child(&tree->root); break;
+        case TVGN_CARET: found = tree->caret; break;
         case TVGN_CHILD:
-            found = item ? item->child(0) : (lParam == 0 ? widget->topLevelItem(0) : nullptr);
+            found =
+                node ? child(node) : (!handle || handle == TVI_ROOT ? child(&tree->root) : nullptr);
             break;
-        case TVGN_PARENT: found = item ? item->parent() : nullptr; break;
+        case TVGN_PARENT:
+            found = node && node->parent != &tree->root ? node->parent : nullptr;
+            break;
         case TVGN_NEXT:
-            if (item) {
-                QTreeWidgetItem* parent = item->parent();
-                const int index =
-                    parent ? parent->indexOfChild(item) : widget->indexOfTopLevelItem(item);
-                found = parent ? parent->child(index + 1) : widget->topLevelItem(index + 1);
+            if (node) {
+                Settle(node->parent);
+                const std::size_t next = static_cast<std::size_t>(node->row) + 1;
+                if (next < node->parent->children.size()) found = node->parent->children[next];
             }
             break;
         }
-        return reinterpret_cast<LRESULT>(found ? HandleOf(found) : nullptr);
+        return reinterpret_cast<LRESULT>(HandleOf(found));
     }
     case TVM_GETITEMW: {
         auto* item = reinterpret_cast<TVITEMW*>(lParam);
-        QTreeWidgetItem* found = item ? ItemOf(hwnd, item->hItem) : nullptr;
-        if (!found) return FALSE;
-        if (item->mask & TVIF_TEXT)
-            CopyTextOut(FromQString(found->text(0)), item->pszText, item->cchTextMax);
-        if (item->mask & TVIF_PARAM)
-            item->lParam = static_cast<LPARAM>(found->data(0, Qt::UserRole).toLongLong());
-        if (item->mask & TVIF_CHILDREN) item->cChildren = found->childCount() > 0 ? 1 : 0;
+        Node* node = item ? ItemOf(*tree, item->hItem) : nullptr;
+        if (!node) return FALSE;
+        if (item->mask & TVIF_TEXT) CopyTextOut(node->text, item->pszText, item->cchTextMax);
+        if (item->mask & TVIF_PARAM) item->lParam = node->param;
+        if (item->mask & TVIF_CHILDREN) item->cChildren = node->children.empty() ? 0 : 1;
+        if (item->mask & TVIF_STATE)
+            item->state =
+                ((node == tree->caret ? TVIS_SELECTED : 0) | (node->expanded ? TVIS_EXPANDED : 0)) &
+                item->stateMask;
         return TRUE;
     }
     default: return DefWindowProcW(hwnd, msg, wParam, lParam);

@@ -34,6 +34,13 @@ bool StartsWithNoCase(const QString& text, const QString& prefix) {
 LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     QComboBox* box = ComboOf(hwnd);
     if (!box) return DefWindowProcW(hwnd, msg, wParam, lParam);
+    if (msg == WM_CREATE) {
+        // The height a combo box is made with is that of its opened list.
+        const int listHeight = box->height();
+        box->resize(box->width(), box->sizeHint().height());
+        box->setMaxVisibleItems(std::max(1, listHeight / std::max(1, box->sizeHint().height())));
+        return 0;
+    }
     const int index = static_cast<int>(static_cast<std::intptr_t>(wParam));
     switch (msg) {
     case CB_ADDSTRING: {

@@ -162,6 +162,8 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 QWidget* MakeStatic(HWND hwnd, QWidget* parent) {
     auto* label = new QLabel(ToQString(hwnd->text), parent);
     label->setTextFormat(Qt::PlainText);
+    // A static text takes no taps: they reach what lies under it.
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
     label->setWordWrap(!(hwnd->style & SS_CENTERIMAGE));
     const Qt::Alignment horizontal = (hwnd->style & SS_CENTER)  ? Qt::AlignHCenter
                                      : (hwnd->style & SS_RIGHT) ? Qt::AlignRight

@@ -72,6 +72,24 @@ HANDLE FindFirstFileW(LPCWSTR lpFileName, WIN32_FIND_DATAW* lpFindFileData);
 BOOL FindNextFileW(HANDLE hFindFile, WIN32_FIND_DATAW* lpFindFileData);
 BOOL FindClose(HANDLE hFindFile);
 
+// ---- file information (findfile.cpp) ----
+
+constexpr UINT SHGFI_SMALLICON = 0x000000001;
+constexpr UINT SHGFI_SYSICONINDEX = 0x000004000;
+
+struct SHFILEINFO {
+    void* hIcon;
+    int iIcon;
+    DWORD dwAttributes;
+    WCHAR szDisplayName[MAX_PATH];
+    WCHAR szTypeName[80];
+};
+
+// With SHGFI_SYSICONINDEX, the index of the file's icon in the system's list: every folder and
+// file has icon 0 here, since the trees draw no icons. Nonzero when the path exists.
+std::uintptr_t SHGetFileInfo(LPCWSTR pszPath, DWORD dwFileAttributes, SHFILEINFO* psfi,
+                             UINT cbFileInfo, UINT uFlags);
+
 // ---- wide text files (findfile.cpp) ----
 
 // Opens a file given by its device path with an fopen mode ("r", "w"...); its text is UTF-8.

@@ -1,7 +1,8 @@
 // Searching folders and reading wide text files over the device's file tree.
 //
 // Not implemented: patterns other than "*" and "*.ext" (a pattern with "?" or more than one "*"
-// matches nothing), file times, short names, and wide text in encodings other than UTF-8.
+// matches nothing), file times, file sizes (given for links only), short names, and wide text in
+// encodings other than UTF-8.
 
 #include "files.h"
 
@@ -35,8 +36,8 @@ bool Next(Search& s, WIN32_FIND_DATAW& data) {
         if (!s.suffix.empty() && !EndsWithNoCase(wide, s.suffix)) continue;
         bool directory = entry->d_type == DT_DIR;
         long long size = 0;
-        if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK || entry->d_type == DT_REG) {
-            // A link counts as what it points to; a regular file tells its size.
+        if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+            // A link counts as what it points to. (A folder of many files costs no look at each.)
             struct stat st {};
             if (fstatat(dirfd(s.dir), entry->d_name, &st, 0) == 0) {
                 directory = S_ISDIR(st.st_mode);
@@ -96,6 +97,15 @@ BOOL FindClose(HANDLE hFindFile) {
     closedir(search->dir);
     delete search;
     return TRUE;
+}
+
+std::uintptr_t SHGetFileInfo(LPCWSTR pszPath, DWORD, SHFILEINFO* psfi, UINT, UINT uFlags) {
+    if (!pszPath || !psfi) return 0;
+    *psfi = {};
+    struct stat st {};
+    const bool found = stat(DevicePathToHost(std::u16string(u"\\") + pszPath).c_str(), &st) == 0;
+    if (uFlags & SHGFI_SYSICONINDEX) psfi->iIcon = 0;
+    return found ? 1 : 0;
 }
 
 std::FILE* _wfopen(LPCWSTR filename, LPCWSTR mode) {

@@ -238,7 +238,6 @@ void Delete(TreeView& tree, Node* node) {
     parent->settled = parent->children.size();
     Renumber(parent);
     Forget(tree, node);
-    if (parent->children.empty()) parent->expanded = false;
 }
 
 HTREEITEM Insert(TreeView& tree, const TVINSERTSTRUCTW& ins) {

@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QWindow>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <map>
@@ -277,6 +278,21 @@ HWND GetParent(HWND hWnd) {
     return w ? LiveWindow(w->parent) : nullptr;
 }
 
+HWND GetWindow(HWND hWnd, UINT uCmd) {
+    HWND__* w = LiveWindow(hWnd);
+    if (!w) return nullptr;
+    if (uCmd == GW_CHILD) return w->children.empty() ? nullptr : w->children.front();
+    HWND__* parent = LiveWindow(w->parent);
+    if (uCmd != GW_HWNDNEXT || !parent) return nullptr;
+    const auto it = std::find(parent->children.begin(), parent->children.end(), hWnd);
+    return it == parent->children.end() || it + 1 == parent->children.end() ? nullptr : *(it + 1);
+}
+
+int GetClassNameW(HWND hWnd, LPWSTR lpClassName, int nMaxCount) {
+    HWND__* w = LiveWindow(hWnd);
+    return w ? CopyTextOut(w->cls->name, lpClassName, nMaxCount) : 0;
+}
+
 int GetDlgCtrlID(HWND hWnd) {
     HWND__* w = LiveWindow(hWnd);
     return w ? w->id : 0;
@@ -362,6 +378,21 @@ HWND SetFocus(HWND hWnd) {
 
 HWND GetFocus() {
     return LiveWindow(FocusWindow);
+}
+
+HCURSOR LoadCursorW(HINSTANCE, LPCWSTR lpCursorName) {
+    static char wait;
+    return lpCursorName == IDC_WAIT ? reinterpret_cast<HCURSOR>(&wait) : nullptr;
+}
+
+HCURSOR SetCursor(HCURSOR hCursor) {
+    static HCURSOR current = nullptr;
+    const HCURSOR old = current;
+    EnsureApplication();
+    if (old) QApplication::restoreOverrideCursor();
+    current = hCursor;
+    if (current) QApplication::setOverrideCursor(Qt::WaitCursor);
+    return old;
 }
 
 HWND GetForegroundWindow() {

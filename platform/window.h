@@ -227,6 +227,11 @@ HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName,
 BOOL DestroyWindow(HWND hWnd);
 BOOL IsWindow(HWND hWnd);
 HWND GetParent(HWND hWnd);
+constexpr UINT GW_HWNDNEXT = 2;
+constexpr UINT GW_CHILD = 5;
+// A window's first child (GW_CHILD) or its next sibling (GW_HWNDNEXT), in the order made.
+HWND GetWindow(HWND hWnd, UINT uCmd);
+int GetClassNameW(HWND hWnd, LPWSTR lpClassName, int nMaxCount);
 int GetDlgCtrlID(HWND hWnd);
 BOOL ShowWindow(HWND hWnd, int nCmdShow);
 BOOL IsWindowVisible(HWND hWnd);
@@ -238,6 +243,12 @@ BOOL SetWindowTextW(HWND hWnd, LPCWSTR lpString);
 int GetWindowTextW(HWND hWnd, LPWSTR lpString, int nMaxCount);
 HWND SetFocus(HWND hWnd);
 HWND GetFocus();
+// The wait cursor (LoadCursorW with no instance and IDC_WAIT) shows while it is set; SetCursor
+// with none takes it away again.
+#define IDC_WAIT MAKEINTRESOURCEW(32514)
+HCURSOR LoadCursorW(HINSTANCE hInstance, LPCWSTR lpCursorName);
+HCURSOR SetCursor(HCURSOR hCursor);
+
 // The window of the screen the user sees: the screen shown last that is still there.
 HWND GetForegroundWindow();
 

@@ -223,6 +223,14 @@ void SaveTask(HWND dlg) {
     EndDialog(dlg, 1);
 }
 
+// The picker starts from the path in the field and, when the user selects a file, leaves its
+// full path in PickedPath.
+void PickProgram(HWND dlg) {
+    GetDlgItemTextW(dlg, IDC_PATH, PickedPath, PathRoom);
+    if (OpenDialog(IDD_PICKER, dlg, ProgramPickerProc) == 1)
+        SetDlgItemTextW(dlg, IDC_PATH, PickedPath);
+}
+
 void OpenPreview(HWND dlg) {
     OpenDialog(IDD_PREVIEW, dlg, PreviewProc);
 }
@@ -237,8 +245,7 @@ INT_PTR TaskEditorProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM) {
         case IDOK:
         case IDM_SAVE: SaveTask(hDlg); return TRUE;
         case IDM_CANCEL: EndDialog(hDlg, 2); return FALSE;
-        // The program picker is not there yet: the path stays as it is.
-        case IDC_PICK: return FALSE;
+        case IDC_PICK: PickProgram(hDlg); return FALSE;
         case IDC_ALL_TIMES: OpenPreview(hDlg); return FALSE;
         case IDC_HOUR:
         case IDC_MINUTE:

@@ -1,5 +1,6 @@
 // Setup's resources: the program's icon (group 111), the dialog templates of the task editor
-// (107) and the schedule preview (108), and the menus of their soft keys (106, 109).
+// (107), the schedule preview (108) and the program picker (102), and the menus of their soft
+// keys (106, 109, 108).
 
 #include "setup.h"
 
@@ -70,10 +71,23 @@ const DLGTEMPLATE PreviewTemplate{WS_POPUP | WS_BORDER | DS_SETFONT | DS_FIXEDSY
                                   nullptr,
                                   0};
 
+// The program picker makes its controls at run time.
+const DLGTEMPLATE PickerTemplate{WS_POPUP | WS_BORDER | DS_SETFONT | DS_FIXEDSYS,
+                                 u"MS Shell Dlg",
+                                 8,
+                                 0,
+                                 0,
+                                 156,
+                                 177,
+                                 nullptr,
+                                 0};
+
 const MENUITEM_ROW EditorKeys[] = {{IDM_SAVE, u"Save"}, {IDM_CANCEL, u"Cancel"}};
 const MENU_TEMPLATE EditorMenu{EditorKeys, 2};
 const MENUITEM_ROW PreviewKeys[] = {{IDM_PREVIEW_LEFT, u"eee"}, {IDM_CANCEL, u"Close"}};
 const MENU_TEMPLATE PreviewMenu{PreviewKeys, 2};
+const MENUITEM_ROW PickerKeys[] = {{IDM_SELECT, u"Select"}, {IDM_CANCEL, u"Cancel"}};
+const MENU_TEMPLATE PickerMenu{PickerKeys, 2};
 
 const RESOURCE SetupResources[] = {
     {RESOURCE_TYPE_GROUP_ICON, IDI_SETUP, &SetupIcon, sizeof SetupIcon},
@@ -81,6 +95,8 @@ const RESOURCE SetupResources[] = {
     {RESOURCE_TYPE_MENU, IDR_EDITOR_MENU, &EditorMenu, sizeof EditorMenu},
     {RESOURCE_TYPE_DIALOG, IDD_PREVIEW, &PreviewTemplate, sizeof PreviewTemplate},
     {RESOURCE_TYPE_MENU, IDR_PREVIEW_MENU, &PreviewMenu, sizeof PreviewMenu},
+    {RESOURCE_TYPE_DIALOG, IDD_PICKER, &PickerTemplate, sizeof PickerTemplate},
+    {RESOURCE_TYPE_MENU, IDR_PICKER_MENU, &PickerMenu, sizeof PickerMenu},
 };
 
 } // namespace

@@ -27,10 +27,13 @@ constexpr WORD IDD_TASK_EDITOR = 107;
 constexpr WORD IDR_EDITOR_MENU = 106;
 constexpr WORD IDD_PREVIEW = 108;
 constexpr WORD IDR_PREVIEW_MENU = 109;
+constexpr WORD IDD_PICKER = 102;
+constexpr WORD IDR_PICKER_MENU = 108;
 
 // Soft-key commands of the dialogs.
 constexpr WORD IDM_CANCEL = 40008; // Cancel in the editor, Close in the preview
 constexpr WORD IDM_SAVE = 40009;
+constexpr WORD IDM_SELECT = 40010;
 constexpr WORD IDM_PREVIEW_LEFT = 40011;
 
 // The task editor's controls.
@@ -141,6 +144,10 @@ void DeleteSelectedTask();
 
 INT_PTR TaskEditorProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR PreviewProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR ProgramPickerProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The extensions the program picker offers besides "All" and "exe", one a line.
+inline constexpr WCHAR ExtensionsPath[] = u"\\Program Files\\Quillmoor\\Tidewake\\Extensions.txt";
 // Adds a text item among a tree view's items under parent, in the order of their texts.
 HTREEITEM InsertTreeItem(HWND treeView, HTREEITEM parent, LPCWSTR text);
 // A minute of the day as the preview shows it: "07:05".

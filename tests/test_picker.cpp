@@ -1,0 +1,285 @@
+// The program picker, used from the task editor's ">>" button on a device tree made by the test.
+
+#include "setup_fixture.h"
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// What the picker shows.
+struct PickerView {
+    std::string folder; // the selected folder's text in the tree
+    std::vector<std::string> boxEntries;
+    std::string filter; // the extension box's text
+    std::vector<std::string> files;
+    std::string selectedFile;
+};
+
+std::string TreeText(HWND tree, LRESULT item) {
+    WCHAR text[PathRoom] = {};
+    TVITEMW tv{};
+    tv.mask = TVIF_TEXT;
+    tv.hItem = reinterpret_cast<HTREEITEM>(item);
+    tv.pszText = text;
+    tv.cchTextMax = PathRoom;
+    if (item) SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&tv));
+    return Utf8(text);
+}
+
+// The picker's controls, in the order it makes them.
+struct PickerControls {
+    HWND fileList = nullptr, folderTree = nullptr, box = nullptr;
+};
+
+PickerControls ControlsOf(HWND picker) {
+    PickerControls c;
+    for (HWND w = GetWindow(picker, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
+        WCHAR name[32];
+        GetClassNameW(w, name, 32);
+        const std::u16string cls = name;
+        if (cls == WC_TREEVIEWW) (c.fileList ? c.folderTree : c.fileList) = w;
+        if (cls == WC_COMBOBOXW) c.box = w;
+    }
+    return c;
+}
+
+PickerView Look(HWND picker) {
+    const PickerControls c = ControlsOf(picker);
+    PickerView v;
+    v.folder = TreeText(c.folderTree, SendMessageW(c.folderTree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+    for (int i = 0; i < SendMessageW(c.box, CB_GETCOUNT, 0, 0); ++i) {
+        WCHAR text[64];
+        SendMessageW(c.box, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+        v.boxEntries.push_back(Utf8(text));
+    }
+    WCHAR filter[16];
+    GetWindowTextW(c.box, filter, 16);
+    v.filter = Utf8(filter);
+    for (auto item = SendMessageW(c.fileList, TVM_GETNEXTITEM, TVGN_ROOT, 0); item;
+         item = SendMessageW(c.fileList, TVM_GETNEXTITEM, TVGN_NEXT, item))
+        v.files.push_back(TreeText(c.fileList, item));
+    v.selectedFile = TreeText(c.fileList, SendMessageW(c.fileList, TVM_GETNEXTITEM, TVGN_CARET, 0));
+    return v;
+}
+
+// Picks a filter with the keyboard, as a user does: the box's first entry, then `down` more.
+void UserPickFilter(HWND picker, int down) {
+    const HWND box = ControlsOf(picker).box;
+    SetFocus(box);
+    UserPressKey(box, VK_HOME);
+    for (int i = 0; i < down; ++i)
+        UserPressKey(box, VK_DOWN);
+}
+
+LRESULT Child(HWND tree, LRESULT item, const std::string& text) {
+    for (auto child = SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD, item); child;
+         child = SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, child))
+        if (TreeText(tree, child) == text) return child;
+    return 0;
+}
+
+void SelectItem(HWND tree, LRESULT item) {
+    SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, item);
+}
+
+} // namespace
+
+struct PickerTest : SetupTest {
+    // The device: \top.exe, \Windows with a few files and a folder, \Tools whose only folder is
+    // hidden, and a hidden folder in the root.
+    void SetUp() override {
+        SetupTest::SetUp();
+        const fs::path r = root.path;
+        for (const char* dir : {"Windows/Sub", "Tools/.hidden", ".secret", "Empty"})
+            fs::create_directories(r / dir);
+        for (const char* file : {"top.exe", "top.txt", "Windows/calc.exe", "Windows/notes.txt",
+                                 "Windows/readme.txt", "Windows/noext", "Windows/.hidden.exe",
+                                 "Windows/long.abcdefgh", "Windows/Sub/deep.exe", "Tools/tool.exe"})
+            testutil::WriteFile((r / file).string(), "x");
+    }
+
+    // Opens the editor on a task with the path, presses ">>", runs the steps in the picker, and
+    // gives back the editor's path field once the picker has ended.
+    std::string Pick(const std::string& path, std::vector<std::function<void(HWND)>> steps) {
+        WriteSettings(SettingsText({Task(EveryDay, "8", "0", "0", "0", path.c_str())}));
+        Start();
+        std::string field;
+        HWND editor = nullptr;
+        std::vector<std::function<void()>> script{[&] {
+            editor = GetForegroundWindow();
+            SendDlgItemMessageW(editor, IDC_PICK, BM_CLICK, 0, 0);
+        }};
+        for (auto& step : steps)
+            script.push_back([step] { step(GetForegroundWindow()); });
+        script.push_back([&] {
+            field = Utf8(Text(editor, IDC_PATH));
+            UserPressKey(editor, VK_F2);
+        });
+        Script(std::move(script));
+        ChooseFromMenu(IDM_EDIT);
+        PumpMessages();
+        return field;
+    }
+};
+
+TEST_F(PickerTest, ItOpensAtThePathsFolderWithItsExtension) {
+    struct Case {
+        const char* name;
+        std::string path;
+        std::string extensions; // Extensions.txt; none when empty
+        PickerView expected;
+    };
+    const std::vector<std::string> basic = {"All", "exe"};
+    const Case cases[] = {
+        {"an empty path opens at the root with exe", "", "", {"\\", basic, "exe", {"top.exe"}, ""}},
+        {"a path two folders deep",
+         "\\Windows\\Sub\\deep.exe",
+         "",
+         {"Sub", basic, "exe", {"deep.exe"}, "deep.exe"}},
+        {"a .txt path that Extensions.txt lacks",
+         "\\Windows\\readme.txt",
+         "lnk\ncab\n",
+         {"Windows",
+          {"All", "cab", "exe", "lnk", "txt"},
+          "txt",
+          {"notes.txt", "readme.txt"},
+          "readme.txt"}},
+        {"an extension that Extensions.txt lists too shows twice",
+         "\\Windows\\notes.txt",
+         "txt\nEXE\n\n",
+         {"Windows",
+          {"All", "exe", "txt", "txt"},
+          "txt",
+          {"notes.txt", "readme.txt"},
+          "notes.txt"}},
+        {"an 8-character extension matches no filter",
+         "\\Windows\\long.abcdefgh",
+         "",
+         {"Windows", {"abcdefg", "All", "exe"}, "abcdefg", {}, ""}},
+        {"a folder that is not there: the root is shown and listed",
+         "\\Nowhere\\x.exe",
+         "",
+         {"\\", basic, "exe", {"top.exe"}, ""}},
+        {"a folder named in another case is not there either",
+         "\\windows\\calc.exe",
+         "",
+         {"\\", basic, "exe", {"top.exe"}, ""}},
+        {"a folder part of 120 characters",
+         "\\" + std::string(120, 'a') + "\\x.exe",
+         "",
+         {"\\", basic, "exe", {"top.exe"}, ""}},
+        {"a path without a backslash", "top.exe", "", {"\\", basic, "exe", {"top.exe"}, "top.exe"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::remove((home / "Extensions.txt").c_str());
+        if (!c.extensions.empty()) testutil::WriteFile(home / "Extensions.txt", c.extensions);
+        PickerView seen;
+        Pick(c.path, {[&](HWND picker) {
+                 seen = Look(picker);
+                 UserPressKey(picker, VK_F2);
+             }});
+        EXPECT_EQ(seen.folder, c.expected.folder);
+        EXPECT_EQ(seen.boxEntries, c.expected.boxEntries);
+        EXPECT_EQ(seen.filter, c.expected.filter);
+        EXPECT_EQ(seen.files, c.expected.files);
+        EXPECT_EQ(seen.selectedFile, c.expected.selectedFile);
+        DestroyWindow(window);
+        window = nullptr;
+        ResetSetup();
+    }
+}
+
+TEST_F(PickerTest, SelectGivesTheFullPathOfTheFileSeenSelected) {
+    struct Case {
+        const char* name;
+        std::string path;
+        std::function<void(HWND)> action;
+        std::string field;
+    };
+    const Case cases[] = {
+        {"the file that came is selected", "\\Windows\\calc.exe", nullptr, "\\Windows\\calc.exe"},
+        {"nothing selected keeps the field", "", nullptr, ""},
+        {"a file in the root", "",
+         [](HWND p) {
+             SelectItem(ControlsOf(p).fileList,
+                        SendMessageW(ControlsOf(p).fileList, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+         },
+         "\\top.exe"},
+        {"a missing folder: the file the user picks in the root", "\\Nowhere\\x.exe",
+         [](HWND p) {
+             SelectItem(ControlsOf(p).fileList,
+                        SendMessageW(ControlsOf(p).fileList, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+         },
+         "\\top.exe"},
+        {"another folder, then a file in it", "",
+         [](HWND p) {
+             const PickerControls c = ControlsOf(p);
+             const LRESULT root = SendMessageW(c.folderTree, TVM_GETNEXTITEM, TVGN_ROOT, 0);
+             SelectItem(c.folderTree, Child(c.folderTree, root, "Tools"));
+             SelectItem(c.fileList, SendMessageW(c.fileList, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+         },
+         "\\Tools\\tool.exe"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string field = Pick(c.path, {[&](HWND picker) {
+                                           if (c.action) c.action(picker);
+                                           UserTapDone(picker); // Done selects, as Select does
+                                       }});
+        EXPECT_EQ(field, c.field);
+        DestroyWindow(window);
+        window = nullptr;
+        ResetSetup();
+    }
+}
+
+TEST_F(PickerTest, CancelLeavesTheField) {
+    const std::string field = Pick("\\Windows\\calc.exe", {[](HWND picker) {
+                                       const PickerControls c = ControlsOf(picker);
+                                       SelectItem(c.fileList, 0);
+                                       UserPressKey(picker, VK_F2);
+                                   }});
+    EXPECT_EQ(field, "\\Windows\\calc.exe");
+}
+
+TEST_F(PickerTest, FiltersListTheSelectedFolder) {
+    testutil::WriteFile(home / "Extensions.txt", "txt \n");
+    std::vector<std::string> all, trailingBlank, afterExpand;
+    bool hiddenOnlyHasButton = false, hiddenOnlyHasChildren = true;
+    bool secretShown = true;
+    Pick("\\Windows\\calc.exe",
+         {[&](HWND picker) {
+              UserPickFilter(picker, 0); // All
+          },
+          [&](HWND picker) {
+              all = Look(picker).files;
+              UserPickFilter(picker, 2); // All, exe, "txt "
+          },
+          [&](HWND picker) {
+              trailingBlank = Look(picker).files;
+              const PickerControls c = ControlsOf(picker);
+              const LRESULT root = SendMessageW(c.folderTree, TVM_GETNEXTITEM, TVGN_ROOT, 0);
+              secretShown = Child(c.folderTree, root, ".secret") != 0;
+              const LRESULT tools = Child(c.folderTree, root, "Tools");
+              hiddenOnlyHasButton =
+                  SendMessageW(c.folderTree, TVM_GETNEXTITEM, TVGN_CHILD, tools) != 0;
+              SendMessageW(c.folderTree, TVM_EXPAND, TVE_EXPAND, tools);
+              hiddenOnlyHasChildren =
+                  SendMessageW(c.folderTree, TVM_GETNEXTITEM, TVGN_CHILD, tools) != 0;
+              UserPickFilter(picker, 1); // exe: still the selected folder's files
+          },
+          [&](HWND picker) {
+              afterExpand = Look(picker).files;
+              UserPressKey(picker, VK_F2);
+          }});
+    EXPECT_EQ(all, (std::vector<std::string>{".hidden.exe", "calc.exe", "long.abcdefgh", "noext",
+                                             "notes.txt", "readme.txt"}));
+    EXPECT_TRUE(trailingBlank.empty());
+    EXPECT_FALSE(secretShown) << "hidden folders are not listed";
+    EXPECT_TRUE(hiddenOnlyHasButton) << "a hidden subfolder still gives the expand button";
+    EXPECT_FALSE(hiddenOnlyHasChildren);
+    EXPECT_EQ(afterExpand, (std::vector<std::string>{".hidden.exe", "calc.exe"}));
+}

@@ -84,6 +84,30 @@ void BM_DeleteFirstOf1000(benchmark::State& state) {
 }
 BENCHMARK(BM_DeleteFirstOf1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Opening the program picker on a folder of many programs, to its first list shown (then closed
+// with Cancel).
+void BM_OpenPickerOnFolderOf(benchmark::State& state) {
+    SetupWith1000Tasks setup;
+    testutil::TempDir device;
+    testutil::FolderEnv folders(setup.home.path.string(), device.path.string());
+    std::filesystem::create_directories(device.path / "Big");
+    for (long i = 0; i < state.range(0); ++i)
+        std::fclose(std::fopen((device / ("Big/file" + std::to_string(i) + ".exe")).c_str(), "w"));
+    const std::u16string path = u"\\Big\\file7.exe";
+    for (auto _ : state) {
+        path.copy(PickedPath, path.size());
+        PickedPath[path.size()] = 0;
+        UserLater([] { UserPressKey(GetForegroundWindow(), VK_F2); });
+        benchmark::DoNotOptimize(OpenDialog(IDD_PICKER, setup.window, ProgramPickerProc));
+    }
+    state.counters["files"] = static_cast<double>(state.range(0));
+}
+BENCHMARK(BM_OpenPickerOnFolderOf)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 // The two starts run turn about, so both see the same machine.
 void RunProbe(benchmark::State& state, const char* probe) {
     testutil::TempDir home;

@@ -1,8 +1,11 @@
 // The program picker, used from the task editor's ">>" button on a device tree made by the test.
 
+#include "host.h"
 #include "setup_fixture.h"
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -282,4 +285,58 @@ TEST_F(PickerTest, FiltersListTheSelectedFolder) {
     EXPECT_TRUE(hiddenOnlyHasButton) << "a hidden subfolder still gives the expand button";
     EXPECT_FALSE(hiddenOnlyHasChildren);
     EXPECT_EQ(afterExpand, (std::vector<std::string>{".hidden.exe", "calc.exe"}));
+}
+
+// A script picked through the picker is what the runner starts at the task's minute.
+TEST_F(PickerTest, APickedScriptRunsAtItsMinute) {
+    if (!testutil::EnsureAtd()) GTEST_SKIP() << "atd is not running and cannot be started";
+    const char* bin = std::getenv("TIDEWAKE_BIN");
+    ASSERT_TRUE(bin) << "TIDEWAKE_BIN names the folder of the built programs";
+#if defined(__SANITIZE_ADDRESS__)
+    // faketime preloads its library ahead of the sanitizer's runtime, which is harmless here.
+    testutil::ScopedEnv asan("ASAN_OPTIONS", "verify_asan_link_order=0");
+#endif
+    const fs::path script = root.path / "Tools/record.sh";
+    testutil::WriteFile(script.string(),
+                        "#!/bin/sh\necho \"$@\" > \"$(dirname \"$0\")/ran.tmp\"\n"
+                        "mv \"$(dirname \"$0\")/ran.tmp\" \"$(dirname \"$0\")/ran.txt\"\n");
+    fs::permissions(script, fs::perms::owner_all);
+    testutil::WriteFile(home / "Extensions.txt", "sh\n");
+    Start();
+    std::string picked;
+    Script({[&] { SendDlgItemMessageW(GetForegroundWindow(), IDC_PICK, BM_CLICK, 0, 0); },
+            [&] {
+                const HWND picker = GetForegroundWindow();
+                const PickerControls c = ControlsOf(picker);
+                const LRESULT rootItem = SendMessageW(c.folderTree, TVM_GETNEXTITEM, TVGN_ROOT, 0);
+                SelectItem(c.folderTree, Child(c.folderTree, rootItem, "Tools"));
+                UserPickFilter(picker, 2); // All, exe, sh
+            },
+            [&] {
+                const HWND picker = GetForegroundWindow();
+                const PickerControls c = ControlsOf(picker);
+                SelectItem(c.fileList, SendMessageW(c.fileList, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+                UserPressKey(picker, VK_F1);
+            },
+            [&] {
+                const HWND editor = GetForegroundWindow();
+                picked = Utf8(Text(editor, IDC_PATH));
+                UserReplaceText(GetDlgItem(editor, IDC_ARG), u"picked");
+                UserReplaceText(GetDlgItem(editor, IDC_HOUR), u"7");
+                UserReplaceText(GetDlgItem(editor, IDC_MINUTE), u"5");
+                SendDlgItemMessageW(editor, IDC_WEDNESDAY, BM_CLICK, 0, 0);
+            },
+            [&] { UserPressKey(GetForegroundWindow(), VK_F1); }});
+    ChooseFromMenu(IDM_NEW);
+    PumpMessages();
+    EXPECT_EQ(picked, "\\Tools\\record.sh");
+
+    // 3 January 2035 is a Wednesday: at 07:05 the timed start opens the task.
+    fs::create_symlink(fs::path(bin) / "Tidewake.exe", home.path / "Tidewake.exe");
+    RunHostProgram({"faketime", "2035-01-03 07:05:00", home / "Tidewake.exe", "tidecall"});
+    const fs::path ran = root.path / "Tools/ran.txt";
+    for (int i = 0; i < 100 && !fs::exists(ran); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    RunHostProgram({home / "Tidewake.exe", "stop"});
+    EXPECT_EQ(testutil::ReadFile(ran.string()), "picked\n");
 }

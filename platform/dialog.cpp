@@ -105,7 +105,7 @@ INT_PTR DialogBoxIndirectParamW(HINSTANCE hInstance, LPCDLGTEMPLATEW hDialogTemp
     if (owner && owner->screen) {
         PlaceScreenLike(self->screen, owner->screen);
         // A dialog without a caption shows the program's, as the handheld's title bar does.
-        if (self->text.empty()) SetScreenTitle(self->screen, owner->text);
+        if (self->text.empty()) SetScreenTitle(self->screen, ScreenTitle(owner->screen));
     }
     ShowWindow(dlg, SW_SHOW);
     if (owner && owner->screen) ScreenWidget(owner->screen)->hide();

@@ -43,6 +43,7 @@ class TitleBar : public QWidget {
         update();
     }
     void ShowDone(bool shown) { done_->setVisible(shown); }
+    const QString& Title() const { return title_; }
     QPushButton* Done() const { return done_; }
 
   protected:
@@ -266,6 +267,10 @@ void SetScreenMenuBar(ScreenFrame* frame, HWND bar) {
 
 HWND ScreenMenuBar(ScreenFrame* frame) {
     return LiveWindow(frame->bar_);
+}
+
+std::u16string ScreenTitle(ScreenFrame* frame) {
+    return FromQString(frame->title_->Title());
 }
 
 void SetScreenDoneButton(ScreenFrame* frame, bool shown) {

@@ -92,6 +92,7 @@ QWidget* ScreenWidget(ScreenFrame* frame);
 // The client area's place on the screen, between the title bar and the soft-key bar.
 QRect ScreenClientArea();
 void SetScreenTitle(ScreenFrame* frame, const std::u16string& title);
+std::u16string ScreenTitle(ScreenFrame* frame);
 // The bar window at the screen's foot; the screen destroys an earlier bar.
 void SetScreenMenuBar(ScreenFrame* frame, HWND bar);
 HWND ScreenMenuBar(ScreenFrame* frame);

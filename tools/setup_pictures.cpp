@@ -1,6 +1,6 @@
 // Renders Setup's screens to PNG files, without a display: the main window with no task, with
-// three tasks and the second one selected, with the menu open, the task editor, and the schedule
-// preview.
+// three tasks and the second one selected, with the menu open, the task editor, the schedule
+// preview and the program picker.
 //
 //   setup_pictures OUTPUT_FOLDER
 
@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <unistd.h>
@@ -63,6 +64,16 @@ int main(int argc, char** argv) {
     char home[] = "/tmp/tidewake-pictures-XXXXXX";
     if (!mkdtemp(home)) return 1;
     setenv("TIDEWAKE_HOME", home, 1);
+    // A small device for the picker to show.
+    char device[] = "/tmp/tidewake-device-XXXXXX";
+    if (!mkdtemp(device)) return 1;
+    const std::filesystem::path d = device;
+    for (const char* folder : {"Program Files/Tools", "usr/bin", "home/me", "Windows"})
+        std::filesystem::create_directories(d / folder);
+    for (const char* file : {"usr/bin/xterm", "usr/bin/backup-photos", "Windows/calc.exe",
+                             "Program Files/Tools/sync.exe", "home/me/notes.txt"})
+        std::ofstream(d / file) << "";
+    setenv("TIDEWAKE_ROOT", device, 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     ResetFolderMapping();
 
@@ -93,6 +104,12 @@ int main(int argc, char** argv) {
         ok = Save(preview, out, "setup-preview.png") && ok;
         UserPressKey(preview, VK_F2);
     });
+    UserLater([] { SendDlgItemMessageW(GetForegroundWindow(), IDC_PICK, BM_CLICK, 0, 0); });
+    UserLater([&] {
+        const HWND picker = GetForegroundWindow();
+        ok = Save(picker, out, "setup-picker.png") && ok;
+        UserPressKey(picker, VK_F2);
+    });
     UserLater([] { UserPressKey(GetForegroundWindow(), VK_F2); });
     UserTap(TaskList, 20, 40);
     PostMessageW(hwnd, WM_COMMAND, IDM_EDIT, 0);
@@ -100,7 +117,7 @@ int main(int argc, char** argv) {
     DestroyWindow(hwnd);
     DiscardMessages();
 
-    std::remove((std::string(home) + "/settings.ini").c_str());
-    rmdir(home);
+    std::filesystem::remove_all(home);
+    std::filesystem::remove_all(d);
     return ok ? 0 : 1;
 }

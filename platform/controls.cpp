@@ -119,8 +119,14 @@ QWidget* MakeButton(HWND hwnd, QWidget* parent) {
     case BS_AUTOCHECKBOX: {
         auto* box = new QCheckBox(text, parent);
         const bool automatic = (hwnd->style & BS_TYPEMASK) == BS_AUTOCHECKBOX;
-        if (!automatic) box->setCheckable(false);
-        QObject::connect(box, &QCheckBox::clicked, box, [hwnd] { PostCommand(hwnd, BN_CLICKED); });
+        QObject::connect(box, &QCheckBox::clicked, box, [hwnd, box, automatic] {
+            // A plain check box leaves its tick to the program: the click only reports.
+            if (!automatic) {
+                const QSignalBlocker quiet(box);
+                box->setChecked(!box->isChecked());
+            }
+            PostCommand(hwnd, BN_CLICKED);
+        });
         return box;
     }
     default: {

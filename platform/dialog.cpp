@@ -136,6 +136,8 @@ BOOL EndDialog(HWND hDlg, INT_PTR nResult) {
     if (!dialog) return FALSE;
     dialog->ended = true;
     dialog->result = nResult;
+    // The dialog's loop may be waiting for a message: this one lets it see that it has ended.
+    PostMessageW(hDlg, WM_NULL, 0, 0);
     return TRUE;
 }
 

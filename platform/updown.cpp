@@ -35,12 +35,15 @@ bool ReadBuddy(const UpDown& u, int& value) {
     WCHAR text[16];
     const int n = GetWindowTextW(u.buddy, text, 16);
     // Positions are 16-bit: more digits than nine make no position either.
-    if (n == 0 || n > 9) return false;
+    // A minus sign may lead, as in positions the control writes itself; a plus sign may not.
+    const int first = n > 0 && text[0] == u'-' ? 1 : 0;
+    if (n == first || n - first > 9) return false;
     int v = 0;
-    for (int i = 0; i < n; ++i) {
+    for (int i = first; i < n; ++i) {
         if (text[i] < u'0' || text[i] > u'9') return false;
         v = v * 10 + (text[i] - u'0');
     }
+    if (first) v = -v;
     if (v != Clamp(u, v)) return false;
     value = v;
     return true;
@@ -100,6 +103,7 @@ LRESULT UpDownProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     case UDM_SETBUDDY: {
         const HWND old = u->buddy;
+        if (LiveWindow(hwnd)->style & UDS_ARROWKEYS) SetEditArrowKeys(old, nullptr);
         u->buddy = reinterpret_cast<HWND>(wParam);
         if (LiveWindow(hwnd)->style & UDS_ARROWKEYS) SetEditArrowKeys(u->buddy, hwnd);
         return reinterpret_cast<LRESULT>(old);

@@ -135,6 +135,7 @@ struct MEASUREITEMSTRUCT {
 
 // ---- messages ----
 
+constexpr UINT WM_NULL = 0x0000;
 constexpr UINT WM_CREATE = 0x0001;
 constexpr UINT WM_DESTROY = 0x0002;
 constexpr UINT WM_SIZE = 0x0005;

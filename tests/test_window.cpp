@@ -1,13 +1,18 @@
-// The windowing layer as a program meets it: what the list view and the soft-key bar send to
-// their parents and in which order, menus, the message queue, destroying windows, and drawing.
-// Everything runs on Qt's offscreen platform; the user is played through drive.h.
+// The windowing layer as a program meets it: what the list view, the soft-key bar and the dialog
+// controls send to their parents and in which order, menus, modal dialogs, the message queue,
+// destroying windows, and drawing. Everything runs on Qt's offscreen platform; the user is played
+// through drive.h.
 
 #include "aygshell.h"
+#include "dialog.h"
 #include "drive.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -1106,6 +1111,1196 @@ TEST_F(TextPictureTest, DrawTextDrawsInTheTextColourOnlyInsideItsRectangle) {
             EXPECT_EQ(touchedOutside, 0);
         }
     }
+}
+
+// ---- the controls of dialogs ----
+
+std::string Narrow(std::u16string_view text) {
+    std::string s;
+    for (const char16_t c : text)
+        s += static_cast<char>(c);
+    return s;
+}
+
+std::u16string Utf16(int value) {
+    const std::string digits = std::to_string(value);
+    return std::u16string(digits.begin(), digits.end());
+}
+
+std::u16string TextOf(HWND hwnd) {
+    WCHAR text[64] = {};
+    GetWindowTextW(hwnd, text, 64);
+    return text;
+}
+
+// One WM_COMMAND as a line: the id, the notification, and whether lParam is the parent's control
+// of that id. Commands from no control (the Done button, menus) are the id alone.
+std::string CommandLine(HWND parent, WPARAM wParam, LPARAM lParam) {
+    const WORD id = LOWORD(wParam);
+    const WORD code = HIWORD(wParam);
+    std::string line = "WM_COMMAND " + std::to_string(id);
+    if (!lParam) return code ? line + " code " + std::to_string(code) + " from no control" : line;
+    switch (code) {
+    case BN_CLICKED: line += " BN_CLICKED"; break;
+    case EN_CHANGE: line += " EN_CHANGE"; break;
+    default: line += " code " + std::to_string(code); break;
+    }
+    if (reinterpret_cast<HWND>(lParam) != GetDlgItem(parent, id)) line += " from the wrong control";
+    return line;
+}
+
+// Edits tell their parent when the focus comes and goes, which is whenever Qt gets round to
+// activating a screen; the logs leave those out.
+bool FocusNotification(WPARAM wParam) {
+    return HIWORD(wParam) == EN_SETFOCUS || HIWORD(wParam) == EN_KILLFOCUS;
+}
+
+constexpr WCHAR ControlParentClass[] = u"WindowTestControlParent";
+
+LRESULT ControlParentProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_COMMAND) {
+        if (!FocusNotification(wParam)) Log.push_back(CommandLine(hwnd, wParam, lParam));
+        return 0;
+    }
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+// A screen that records the commands of the controls a test puts on it, one under the other.
+class ControlTest : public WindowTest {
+  protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = ControlParentProc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = ControlParentClass;
+        RegisterClassW(&wc);
+        screen_ = CreateWindowExW(0, ControlParentClass, u"controls", WS_VISIBLE, CW_USEDEFAULT,
+                                  CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
+                                  GetModuleHandleW(nullptr), nullptr);
+        ASSERT_TRUE(screen_);
+        PumpMessages();
+        Log.clear();
+    }
+    void TearDown() override {
+        DestroyWindow(screen_);
+        WindowTest::TearDown();
+    }
+
+    // A visible control 150 x 30 pixels at the left, `row` rows of 40 pixels down.
+    HWND Make(LPCWSTR cls, LPCWSTR text, int id, DWORD style, int row = 0) {
+        return CreateWindowExW(0, cls, text, WS_CHILD | WS_VISIBLE | style, 10, 10 + 40 * row, 150,
+                               30, screen_, reinterpret_cast<HMENU>(static_cast<std::intptr_t>(id)),
+                               GetModuleHandleW(nullptr), nullptr);
+    }
+
+    HWND screen_ = nullptr;
+};
+
+// ---- edits ----
+
+TEST_F(ControlTest, EditsSendEveryChangeAtOnceWithTheirIdAndHandle) {
+    HWND text = Make(WC_EDITW, u"", 21, WS_BORDER, 0);
+    HWND number = Make(WC_EDITW, u"", 22, WS_BORDER | ES_NUMBER, 1);
+    ASSERT_TRUE(text && number);
+    const std::string textChanged = "WM_COMMAND 21 EN_CHANGE";
+    const std::string numberChanged = "WM_COMMAND 22 EN_CHANGE";
+    // One after the other, on the same two edits.
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        std::vector<std::string> log;
+        std::u16string text;   // the text edit's afterwards
+        std::u16string number; // the number edit's afterwards
+    };
+    const Step steps[] = {
+        {"the program sets a text",
+         [&] { SetWindowTextW(text, u"Wake"); },
+         {textChanged},
+         u"Wake",
+         u""},
+        {"the same text again",
+         [&] { SetWindowTextW(text, u"Wake"); },
+         {textChanged},
+         u"Wake",
+         u""},
+        {"through the dialog helper",
+         [&] { SetDlgItemTextW(screen_, 21, u"up"); },
+         {textChanged},
+         u"up",
+         u""},
+        {"an empty text", [&] { SetWindowTextW(text, u""); }, {textChanged}, u"", u""},
+        {"typing: a change for every character",
+         [&] {
+             SetFocus(text);
+             UserType(screen_, u"abc");
+         },
+         {textChanged, textChanged, textChanged},
+         u"abc",
+         u""},
+        {"replacing: the new text typed over the old",
+         [&] { UserReplaceText(text, u"xy"); },
+         {textChanged, textChanged},
+         u"xy",
+         u""},
+        {"deleting everything", [&] { UserReplaceText(text, u""); }, {textChanged}, u"", u""},
+        {"a number refuses the letters typed into it",
+         [&] {
+             SetFocus(number);
+             UserType(screen_, u"a1b2c");
+         },
+         {numberChanged, numberChanged},
+         u"",
+         u"12"},
+        {"a letter typed over a number leaves it",
+         [&] { UserReplaceText(number, u"x"); },
+         {},
+         u"",
+         u"12"},
+        {"a digit after the refused letter replaces it",
+         [&] { UserReplaceText(number, u"x9"); },
+         {numberChanged},
+         u"",
+         u"9"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        Log.clear();
+        s.act();
+        EXPECT_EQ(Log, s.log) << "sent while it happens";
+        PumpMessages();
+        EXPECT_EQ(Log, s.log) << "nothing more comes through the queue";
+        EXPECT_EQ(TextOf(text), s.text);
+        EXPECT_EQ(TextOf(number), s.number);
+    }
+}
+
+// ---- buttons ----
+
+TEST_F(ControlTest, ButtonClicksArriveThroughTheQueueAndAutoCheckBoxesToggle) {
+    enum How { Message, Tap };
+    struct Case {
+        const char* name;
+        DWORD style;
+        How how;
+        WPARAM before;
+        WPARAM after;
+        bool clicked;
+    };
+    const Case cases[] = {
+        {"push button, BM_CLICK", BS_PUSHBUTTON, Message, BST_UNCHECKED, BST_UNCHECKED, true},
+        {"push button, tapped", BS_PUSHBUTTON, Tap, BST_UNCHECKED, BST_UNCHECKED, true},
+        {"default push button, BM_CLICK", BS_DEFPUSHBUTTON, Message, BST_UNCHECKED, BST_UNCHECKED,
+         true},
+        {"auto check box, BM_CLICK checks", BS_AUTOCHECKBOX, Message, BST_UNCHECKED, BST_CHECKED,
+         true},
+        {"auto check box, BM_CLICK unchecks", BS_AUTOCHECKBOX, Message, BST_CHECKED, BST_UNCHECKED,
+         true},
+        {"auto check box, tapped", BS_AUTOCHECKBOX, Tap, BST_UNCHECKED, BST_CHECKED, true},
+        {"group box, BM_CLICK", BS_GROUPBOX, Message, BST_UNCHECKED, BST_UNCHECKED, false},
+        {"group box, tapped", BS_GROUPBOX, Tap, BST_UNCHECKED, BST_UNCHECKED, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND button = Make(WC_BUTTONW, u"Press", 41, c.style | WS_TABSTOP);
+        ASSERT_TRUE(button);
+        SendMessageW(button, BM_SETCHECK, c.before, 0);
+        EXPECT_EQ(SendMessageW(button, BM_GETCHECK, 0, 0), static_cast<LRESULT>(c.before));
+        PumpMessages();
+        EXPECT_EQ(Log, std::vector<std::string>{}) << "setting the check is no click";
+
+        if (c.how == Message) {
+            SendMessageW(button, BM_CLICK, 0, 0);
+        } else {
+            RECT rc{};
+            GetClientRect(button, &rc);
+            // On the check box's box, at the left.
+            UserTap(button, rc.bottom / 2, rc.bottom / 2);
+        }
+        EXPECT_EQ(SendMessageW(button, BM_GETCHECK, 0, 0), static_cast<LRESULT>(c.after));
+        EXPECT_EQ(Log, std::vector<std::string>{}) << "clicks are posted, not sent";
+        PumpMessages();
+        EXPECT_EQ(Log, c.clicked ? std::vector<std::string>{"WM_COMMAND 41 BN_CLICKED"}
+                                 : std::vector<std::string>{});
+        DestroyWindow(button);
+        Log.clear();
+    }
+}
+
+TEST_F(ControlTest, ManualCheckBoxTakesTheProgramsCheckAndLeavesClicksToIt) {
+    HWND box = Make(WC_BUTTONW, u"Daily", 42, BS_CHECKBOX | WS_TABSTOP);
+    ASSERT_TRUE(box);
+    SendMessageW(box, BM_SETCHECK, BST_CHECKED, 0);
+    EXPECT_EQ(SendMessageW(box, BM_GETCHECK, 0, 0), static_cast<LRESULT>(BST_CHECKED));
+    // A click is reported; the check stays as the program left it.
+    SendMessageW(box, BM_CLICK, 0, 0);
+    PumpMessages();
+    EXPECT_EQ(SendMessageW(box, BM_GETCHECK, 0, 0), static_cast<LRESULT>(BST_CHECKED));
+    EXPECT_EQ(Log, std::vector<std::string>{"WM_COMMAND 42 BN_CLICKED"});
+    SendMessageW(box, BM_SETCHECK, BST_UNCHECKED, 0);
+    EXPECT_EQ(SendMessageW(box, BM_GETCHECK, 0, 0), static_cast<LRESULT>(BST_UNCHECKED));
+}
+
+// ---- up-down ----
+
+constexpr int BuddyId = 31;
+constexpr int ArrowsId = 32;
+
+// An up-down control over a number edit, as the program's time fields have them.
+class UpDownTest : public ControlTest {
+  protected:
+    void SetUp() override {
+        ControlTest::SetUp();
+        buddy_ = Make(WC_EDITW, u"", BuddyId, WS_BORDER | ES_NUMBER, 0);
+        arrows_ = Make(UPDOWN_CLASSW, u"", ArrowsId, UDS_SETBUDDYINT | UDS_ARROWKEYS, 1);
+        ASSERT_TRUE(buddy_ && arrows_);
+        EXPECT_EQ(SendMessageW(arrows_, UDM_SETBUDDY, reinterpret_cast<WPARAM>(buddy_), 0), 0);
+        Log.clear();
+    }
+
+    // The up arrow moves toward upper, the down arrow toward lower.
+    void SetRange(short upper, short lower) {
+        SendMessageW(arrows_, UDM_SETRANGE, 0,
+                     MAKELONG(static_cast<WORD>(upper), static_cast<WORD>(lower)));
+    }
+    LRESULT SetPos(short pos) {
+        return SendMessageW(arrows_, UDM_SETPOS, 0, MAKELONG(static_cast<WORD>(pos), 0));
+    }
+    // UDM_GETPOS: the position, and whether the high word says the buddy holds no position.
+    std::pair<int, bool> Pos() {
+        const auto answer = static_cast<std::uintptr_t>(SendMessageW(arrows_, UDM_GETPOS, 0, 0));
+        return {static_cast<short>(LOWORD(answer)), HIWORD(answer) != 0};
+    }
+
+    HWND buddy_ = nullptr;
+    HWND arrows_ = nullptr;
+    const std::string changed_ = "WM_COMMAND " + std::to_string(BuddyId) + " EN_CHANGE";
+};
+
+TEST_F(UpDownTest, SetPosWritesTheBuddyAndStaysWithinTheRange) {
+    struct Step {
+        const char* name;
+        short pos;
+        short kept;
+    };
+    // Every step moves the position, so the buddy's text changes every time.
+    const Step steps[] = {
+        {"within", 5, 5},         {"above the range", 25, 20}, {"the lower end", 1, 1},
+        {"within again", 12, 12}, {"below the range", -4, 1},  {"the upper end", 20, 20},
+    };
+    struct Range {
+        const char* name;
+        short upper;
+        short lower;
+    };
+    for (const Range& r : {Range{"up counts up", 20, 1}, Range{"up counts down", 1, 20}}) {
+        SetRange(r.upper, r.lower);
+        EXPECT_EQ(SendMessageW(arrows_, UDM_GETRANGE, 0, 0),
+                  MAKELONG(static_cast<WORD>(r.upper), static_cast<WORD>(r.lower)));
+        SetPos(10);
+        int before = 10;
+        for (const Step& s : steps) {
+            SCOPED_TRACE(std::string(r.name) + ", " + s.name);
+            Log.clear();
+            EXPECT_EQ(SetPos(s.pos), before) << "UDM_SETPOS answers the old position";
+            EXPECT_EQ(TextOf(buddy_), Utf16(s.kept));
+            EXPECT_EQ(Log, std::vector<std::string>{changed_}) << "the buddy tells its parent";
+            EXPECT_EQ(Pos(), std::make_pair(static_cast<int>(s.kept), false));
+            before = s.kept;
+        }
+    }
+}
+
+TEST_F(UpDownTest, GetPosReadsTheBuddyAndTellsWhenItHoldsNoPosition) {
+    SetRange(50, 1);
+    struct Case {
+        const char* name;
+        std::u16string text;
+        int pos;
+        bool error;
+    };
+    // Before each case the position is 10; a text that is no position leaves it.
+    const Case cases[] = {
+        {"within", u"25", 25, false},
+        {"the lower end", u"1", 1, false},
+        {"the upper end", u"50", 50, false},
+        {"leading zeros", u"007", 7, false},
+        {"empty", u"", 10, true},
+        {"letters", u"ten", 10, true},
+        {"digits then letters", u"12a", 10, true},
+        {"below the range", u"0", 10, true},
+        {"a negative number below the range", u"-1", 10, true},
+        {"above the range", u"51", 10, true},
+        {"more digits than any position has", u"100000000000", 10, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetPos(10);
+        SetWindowTextW(buddy_, c.text.c_str());
+        EXPECT_EQ(Pos(), std::make_pair(c.pos, c.error));
+        EXPECT_EQ(TextOf(buddy_), c.text) << "reading changes no text";
+    }
+}
+
+TEST_F(UpDownTest, SignedTextsReadBackAsPositions) {
+    SetRange(10, -10);
+    SetPos(-3);
+    EXPECT_EQ(TextOf(buddy_), u"-3");
+    EXPECT_EQ(Pos(), std::make_pair(-3, false));
+    struct Case {
+        const char* name;
+        std::u16string text;
+        int pos;
+        bool error;
+    };
+    const Case cases[] = {
+        {"a negative number", u"-1", -1, false},
+        {"the lower end", u"-10", -10, false},
+        {"a plus sign is no number", u"+5", 0, true},
+        {"below the range", u"-11", 0, true},
+        {"a sign alone", u"-", 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetPos(0);
+        SetWindowTextW(buddy_, c.text.c_str());
+        EXPECT_EQ(Pos(), std::make_pair(c.pos, c.error));
+    }
+}
+
+TEST_F(UpDownTest, ArrowKeysInTheBuddyStepTowardTheEndsAndStopThere) {
+    struct Press {
+        int key;
+        std::u16string text; // the buddy's afterwards
+    };
+    struct Case {
+        const char* name;
+        short upper;
+        short lower;
+        std::vector<Press> presses; // from position 1
+    };
+    const Case cases[] = {
+        {"up counts up",
+         3,
+         0,
+         {{VK_UP, u"2"},
+          {VK_UP, u"3"},
+          {VK_UP, u"3"},
+          {VK_DOWN, u"2"},
+          {VK_DOWN, u"1"},
+          {VK_DOWN, u"0"},
+          {VK_DOWN, u"0"}}},
+        {"up counts down",
+         0,
+         3,
+         {{VK_UP, u"0"},
+          {VK_UP, u"0"},
+          {VK_DOWN, u"1"},
+          {VK_DOWN, u"2"},
+          {VK_DOWN, u"3"},
+          {VK_DOWN, u"3"},
+          {VK_UP, u"2"}}},
+    };
+    for (const Case& c : cases) {
+        SetRange(c.upper, c.lower);
+        SetPos(1);
+        SetFocus(buddy_);
+        std::u16string before = u"1";
+        for (std::size_t i = 0; i < c.presses.size(); ++i) {
+            const Press& p = c.presses[i];
+            SCOPED_TRACE(std::string(c.name) + ", press " + std::to_string(i + 1));
+            Log.clear();
+            UserPressKey(screen_, p.key);
+            EXPECT_EQ(TextOf(buddy_), p.text);
+            // At an end nothing changes, so the buddy has nothing to tell.
+            EXPECT_EQ(Log, p.text == before ? std::vector<std::string>{}
+                                            : std::vector<std::string>{changed_});
+            before = p.text;
+        }
+    }
+}
+
+TEST_F(UpDownTest, ArrowsGoOnFromWhatTheUserTyped) {
+    SetRange(20, 0);
+    SetPos(2);
+    UserReplaceText(buddy_, u"7");
+    UserPressKey(screen_, VK_UP);
+    EXPECT_EQ(TextOf(buddy_), u"8");
+    // A text that is no position: the arrows go on from the last position.
+    UserReplaceText(buddy_, u"");
+    UserPressKey(screen_, VK_UP);
+    EXPECT_EQ(TextOf(buddy_), u"9");
+    UserReplaceText(buddy_, u"99");
+    UserPressKey(screen_, VK_DOWN);
+    EXPECT_EQ(TextOf(buddy_), u"8");
+
+    // Without UDS_ARROWKEYS the buddy's arrow keys are its own.
+    HWND plain = Make(WC_EDITW, u"", 33, WS_BORDER | ES_NUMBER, 2);
+    HWND arrows = Make(UPDOWN_CLASSW, u"", 34, UDS_SETBUDDYINT, 3);
+    SendMessageW(arrows, UDM_SETBUDDY, reinterpret_cast<WPARAM>(plain), 0);
+    SendMessageW(arrows, UDM_SETRANGE, 0, MAKELONG(20, 0));
+    SendMessageW(arrows, UDM_SETPOS, 0, MAKELONG(5, 0));
+    SetFocus(plain);
+    UserPressKey(screen_, VK_UP);
+    EXPECT_EQ(TextOf(plain), u"5");
+    EXPECT_EQ(LOWORD(static_cast<std::uintptr_t>(SendMessageW(arrows, UDM_GETPOS, 0, 0))), 5);
+}
+
+TEST_F(UpDownTest, SetBuddyAnswersThePreviousBuddy) {
+    HWND other = Make(WC_EDITW, u"", 33, WS_BORDER | ES_NUMBER, 2);
+    ASSERT_TRUE(other);
+    EXPECT_EQ(reinterpret_cast<HWND>(SendMessageW(arrows_, UDM_GETBUDDY, 0, 0)), buddy_);
+    EXPECT_EQ(reinterpret_cast<HWND>(
+                  SendMessageW(arrows_, UDM_SETBUDDY, reinterpret_cast<WPARAM>(other), 0)),
+              buddy_);
+    EXPECT_EQ(reinterpret_cast<HWND>(SendMessageW(arrows_, UDM_GETBUDDY, 0, 0)), other);
+
+    // The position goes to the new buddy only.
+    SetRange(9, 0);
+    SetPos(4);
+    EXPECT_EQ(TextOf(other), u"4");
+    EXPECT_EQ(TextOf(buddy_), u"");
+    EXPECT_EQ(Log, std::vector<std::string>{"WM_COMMAND 33 EN_CHANGE"});
+
+    // Without a buddy the control keeps its position itself.
+    EXPECT_EQ(reinterpret_cast<HWND>(SendMessageW(arrows_, UDM_SETBUDDY, 0, 0)), other);
+    SetPos(6);
+    EXPECT_EQ(Pos(), std::make_pair(6, false));
+    EXPECT_EQ(TextOf(other), u"4");
+}
+
+TEST_F(UpDownTest, TheOldBuddysArrowKeysNoLongerStepTheControl) {
+    HWND other = Make(WC_EDITW, u"", 33, WS_BORDER | ES_NUMBER, 2);
+    SendMessageW(arrows_, UDM_SETBUDDY, reinterpret_cast<WPARAM>(other), 0);
+    SetRange(9, 0);
+    SetPos(4);
+    Log.clear();
+    SetFocus(buddy_);
+    UserPressKey(screen_, VK_UP);
+    EXPECT_EQ(Pos(), std::make_pair(4, false));
+    EXPECT_EQ(TextOf(other), u"4");
+    EXPECT_EQ(Log, std::vector<std::string>{});
+    // The new buddy's keys step it.
+    SetFocus(other);
+    UserPressKey(screen_, VK_UP);
+    EXPECT_EQ(TextOf(other), u"5");
+}
+
+// ---- tree view ----
+
+class TreeViewTest : public ControlTest {
+  protected:
+    void SetUp() override {
+        ControlTest::SetUp();
+        tree_ = MakeTree();
+        ASSERT_TRUE(tree_);
+    }
+    HWND MakeTree() { return Make(WC_TREEVIEWW, nullptr, 51, WS_BORDER | TVS_HASLINES, 2); }
+
+    static HTREEITEM Insert(HWND tree, HTREEITEM parent, HTREEITEM after, std::u16string text,
+                            LPARAM param) {
+        TVINSERTSTRUCTW ins{};
+        ins.hParent = parent;
+        ins.hInsertAfter = after;
+        ins.item.mask = TVIF_TEXT | TVIF_PARAM;
+        ins.item.pszText = text.data();
+        ins.item.lParam = param;
+        return reinterpret_cast<HTREEITEM>(
+            SendMessageW(tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&ins)));
+    }
+    HTREEITEM Insert(HTREEITEM parent, HTREEITEM after, std::u16string text, LPARAM param) {
+        return Insert(tree_, parent, after, std::move(text), param);
+    }
+    HTREEITEM Next(WPARAM code, HTREEITEM item) {
+        return reinterpret_cast<HTREEITEM>(
+            SendMessageW(tree_, TVM_GETNEXTITEM, code, reinterpret_cast<LPARAM>(item)));
+    }
+    LRESULT Count() { return SendMessageW(tree_, TVM_GETCOUNT, 0, 0); }
+    // The parent's children in order (null: the roots), each as its text and its param.
+    std::vector<std::string> Children(HTREEITEM parent) {
+        std::vector<std::string> out;
+        for (HTREEITEM i = parent ? Next(TVGN_CHILD, parent) : Next(TVGN_ROOT, nullptr);
+             i && out.size() < 50; i = Next(TVGN_NEXT, i)) {
+            WCHAR text[32] = {};
+            TVITEMW item{};
+            item.mask = TVIF_TEXT | TVIF_PARAM;
+            item.hItem = i;
+            item.pszText = text;
+            item.cchTextMax = 32;
+            SendMessageW(tree_, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+            out.push_back(Narrow(text) + "#" + std::to_string(item.lParam));
+        }
+        return out;
+    }
+
+    HWND tree_ = nullptr;
+};
+
+TEST_F(TreeViewTest, SortedInsertsFindTheirPlaceByTextWhateverTheOrder) {
+    struct Case {
+        const char* name;
+        std::vector<std::u16string> inserts; // each item's param is its place in this list
+        std::vector<std::string> order;
+    };
+    const Case cases[] = {
+        {"already in order", {u"alpha", u"Bravo", u"charlie"}, {"alpha#0", "Bravo#1", "charlie#2"}},
+        {"reversed", {u"charlie", u"Bravo", u"alpha"}, {"alpha#2", "Bravo#1", "charlie#0"}},
+        {"case does not count",
+         {u"delta", u"Charlie", u"bravo", u"Alpha"},
+         {"Alpha#3", "bravo#2", "Charlie#1", "delta#0"}},
+        {"equal texts keep their insert order",
+         {u"b", u"B", u"a", u"b", u"A"},
+         {"a#2", "A#4", "b#0", "B#1", "b#3"}},
+        {"a shorter text before the longer it begins",
+         {u"Alarms", u"Alarm", u"Al", u""},
+         {"#3", "Al#2", "Alarm#1", "Alarms#0"}},
+        {"times of day by their characters",
+         {u"9", u"10:00", u"09:30", u"10"},
+         {"09:30#2", "10#3", "10:00#1", "9#0"}},
+    };
+    for (const Case& c : cases) {
+        // Items are looked at after the whole burst of inserts, or after every one.
+        enum Mode { Roots, UnderAParent, LookedAtEveryTime };
+        for (const Mode mode : {Roots, UnderAParent, LookedAtEveryTime}) {
+            const bool underAParent = mode == UnderAParent;
+            SCOPED_TRACE(std::string(c.name) + (underAParent ? ", under a parent"
+                                                : mode == LookedAtEveryTime
+                                                    ? ", looked at every time"
+                                                    : ", roots"));
+            DestroyWindow(tree_);
+            tree_ = MakeTree();
+            HTREEITEM parent = underAParent ? Insert(TVI_ROOT, TVI_LAST, u"parent", 99) : TVI_ROOT;
+            for (std::size_t i = 0; i < c.inserts.size(); ++i) {
+                EXPECT_TRUE(Insert(parent, TVI_SORT, c.inserts[i], static_cast<LPARAM>(i)));
+                if (mode == LookedAtEveryTime) Children(nullptr);
+            }
+            EXPECT_EQ(Children(underAParent ? parent : nullptr), c.order);
+            if (underAParent) {
+                EXPECT_EQ(Children(nullptr), std::vector<std::string>{"parent#99"});
+            }
+            EXPECT_EQ(Count(), static_cast<LRESULT>(c.inserts.size() + (underAParent ? 1 : 0)));
+        }
+    }
+}
+
+TEST_F(TreeViewTest, FirstLastAndAfterAnItemPlaceItemsAmongTheirSiblings) {
+    HTREEITEM b = Insert(TVI_ROOT, TVI_LAST, u"b", 1);
+    HTREEITEM d = Insert(TVI_ROOT, TVI_LAST, u"d", 2);
+    ASSERT_TRUE(b && d);
+    Insert(TVI_ROOT, TVI_FIRST, u"a", 3);
+    Insert(TVI_ROOT, b, u"c", 4);
+    Insert(TVI_ROOT, d, u"e", 5);
+    Insert(nullptr, TVI_LAST, u"f", 6);
+    const std::vector<std::string> roots = {"a#3", "b#1", "c#4", "d#2", "e#5", "f#6"};
+    EXPECT_EQ(Children(nullptr), roots);
+
+    HTREEITEM b2 = Insert(b, TVI_LAST, u"b2", 7);
+    Insert(b, TVI_FIRST, u"b1", 8);
+    Insert(b, b2, u"b3", 9);
+    Insert(b2, TVI_LAST, u"deep", 10);
+    EXPECT_EQ(Children(b), (std::vector<std::string>{"b1#8", "b2#7", "b3#9"}));
+    EXPECT_EQ(Children(b2), std::vector<std::string>{"deep#10"});
+    EXPECT_EQ(Children(nullptr), roots) << "children showed up among the roots";
+    EXPECT_EQ(Count(), 10);
+
+    // A parent that is no item of this tree makes nothing.
+    HWND otherTree = MakeTree();
+    HTREEITEM foreign = Insert(otherTree, TVI_ROOT, TVI_LAST, u"foreign", 11);
+    ASSERT_TRUE(foreign);
+    int notAnItem = 0;
+    EXPECT_EQ(Insert(foreign, TVI_LAST, u"lost", 12), nullptr);
+    EXPECT_EQ(Insert(reinterpret_cast<HTREEITEM>(&notAnItem), TVI_LAST, u"lost", 13), nullptr);
+    EXPECT_EQ(Count(), 10);
+    EXPECT_EQ(SendMessageW(otherTree, TVM_GETCOUNT, 0, 0), 1);
+}
+
+TEST_F(TreeViewTest, GetNextItemWalksRootsSiblingsChildrenAndParents) {
+    EXPECT_EQ(Next(TVGN_ROOT, nullptr), nullptr) << "an empty tree has no root";
+    // a (a1, a2 (a2x)), b
+    HTREEITEM a = Insert(TVI_ROOT, TVI_LAST, u"a", 0);
+    HTREEITEM b = Insert(TVI_ROOT, TVI_LAST, u"b", 0);
+    HTREEITEM a1 = Insert(a, TVI_LAST, u"a1", 0);
+    HTREEITEM a2 = Insert(a, TVI_LAST, u"a2", 0);
+    HTREEITEM a2x = Insert(a2, TVI_LAST, u"a2x", 0);
+    ASSERT_TRUE(a && b && a1 && a2 && a2x);
+    int notAnItem = 0;
+    const HTREEITEM none = nullptr;
+    struct Case {
+        const char* name;
+        WPARAM code;
+        HTREEITEM from;
+        HTREEITEM found;
+    };
+    const Case cases[] = {
+        {"the first root", TVGN_ROOT, none, a},
+        {"the first root, asked from deep down", TVGN_ROOT, a2x, a},
+        {"the next root", TVGN_NEXT, a, b},
+        {"after the last root", TVGN_NEXT, b, none},
+        {"the next child", TVGN_NEXT, a1, a2},
+        {"after the last child", TVGN_NEXT, a2, none},
+        {"the first child", TVGN_CHILD, a, a1},
+        {"a grandchild", TVGN_CHILD, a2, a2x},
+        {"a leaf has no child", TVGN_CHILD, b, none},
+        {"the parent of a child", TVGN_PARENT, a1, a},
+        {"the parent of a grandchild", TVGN_PARENT, a2x, a2},
+        {"a root has no parent", TVGN_PARENT, a, none},
+        {"no such item", TVGN_NEXT, reinterpret_cast<HTREEITEM>(&notAnItem), none},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Next(c.code, c.from), c.found);
+    }
+}
+
+TEST_F(TreeViewTest, GetItemCutsTheTextToTheRoomAndGivesTheParam) {
+    HTREEITEM item = Insert(TVI_ROOT, TVI_LAST, u"Wake up", 42);
+    HTREEITEM child = Insert(item, TVI_LAST, u"child", 7);
+    ASSERT_TRUE(item && child);
+    struct Case {
+        const char* name;
+        int room;
+        std::u16string text;
+    };
+    const Case cases[] = {
+        {"room for the terminator only", 1, u""}, {"cut", 5, u"Wake"},
+        {"one character short", 7, u"Wake u"},    {"exactly enough", 8, u"Wake up"},
+        {"more than enough", 20, u"Wake up"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WCHAR buffer[32];
+        std::fill(std::begin(buffer), std::end(buffer), u'#');
+        TVITEMW info{};
+        info.mask = TVIF_TEXT | TVIF_PARAM | TVIF_CHILDREN;
+        info.hItem = item;
+        info.pszText = buffer;
+        info.cchTextMax = c.room;
+        EXPECT_TRUE(SendMessageW(tree_, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&info)));
+        EXPECT_EQ(std::u16string(buffer), c.text);
+        EXPECT_EQ(buffer[c.room], u'#') << "wrote past the room it was given";
+        EXPECT_EQ(info.lParam, 42);
+        EXPECT_EQ(info.cChildren, 1);
+    }
+
+    TVITEMW info{};
+    info.mask = TVIF_PARAM | TVIF_CHILDREN;
+    info.hItem = child;
+    info.cChildren = 5;
+    EXPECT_TRUE(SendMessageW(tree_, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&info)));
+    EXPECT_EQ(info.lParam, 7);
+    EXPECT_EQ(info.cChildren, 0);
+
+    int notAnItem = 0;
+    info.hItem = reinterpret_cast<HTREEITEM>(&notAnItem);
+    EXPECT_FALSE(SendMessageW(tree_, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&info)));
+}
+
+TEST_F(TreeViewTest, SortChildrenSortsOneLevelOrEverythingBelow) {
+    // c, a, b (z, y (x2, x1)), A, inserted in this order.
+    Insert(TVI_ROOT, TVI_LAST, u"c", 1);
+    Insert(TVI_ROOT, TVI_LAST, u"a", 2);
+    HTREEITEM b = Insert(TVI_ROOT, TVI_LAST, u"b", 3);
+    Insert(TVI_ROOT, TVI_LAST, u"A", 4);
+    Insert(b, TVI_LAST, u"z", 5);
+    HTREEITEM y = Insert(b, TVI_LAST, u"y", 6);
+    Insert(y, TVI_LAST, u"x2", 7);
+    Insert(y, TVI_LAST, u"x1", 8);
+    ASSERT_TRUE(b && y);
+
+    EXPECT_TRUE(SendMessageW(tree_, TVM_SORTCHILDREN, 0, reinterpret_cast<LPARAM>(b)));
+    EXPECT_EQ(Children(b), (std::vector<std::string>{"y#6", "z#5"}));
+    EXPECT_EQ(Children(nullptr), (std::vector<std::string>{"c#1", "a#2", "b#3", "A#4"}));
+    EXPECT_EQ(Children(y), (std::vector<std::string>{"x2#7", "x1#8"}));
+
+    // The roots, equal texts in the order they were; the children go with their parents.
+    EXPECT_TRUE(SendMessageW(tree_, TVM_SORTCHILDREN, 0, reinterpret_cast<LPARAM>(TVI_ROOT)));
+    EXPECT_EQ(Children(nullptr), (std::vector<std::string>{"a#2", "A#4", "b#3", "c#1"}));
+    EXPECT_EQ(Children(b), (std::vector<std::string>{"y#6", "z#5"}));
+    EXPECT_EQ(Children(y), (std::vector<std::string>{"x2#7", "x1#8"}));
+
+    // Recursing from the roots, as the program's preview does, reaches the grandchildren.
+    EXPECT_TRUE(SendMessageW(tree_, TVM_SORTCHILDREN, 1, 0));
+    EXPECT_EQ(Children(y), (std::vector<std::string>{"x1#8", "x2#7"}));
+    EXPECT_EQ(Count(), 8);
+
+    int notAnItem = 0;
+    EXPECT_FALSE(SendMessageW(tree_, TVM_SORTCHILDREN, 0, reinterpret_cast<LPARAM>(&notAnItem)));
+}
+
+// ---- modal dialogs ----
+
+// How a test's dialog behaves. The dialog gets it as its init parameter.
+struct DialogScript {
+    std::string name = "dialog";
+    BOOL initAnswer = TRUE;
+    std::function<void(HWND dlg, WPARAM wParam)> onInit;
+    // A command the test handles itself; true when it did.
+    std::function<bool(HWND dlg, WORD id)> onCommand;
+    bool keepOpenOnClose = false;
+    HWND hwnd = nullptr; // once WM_INITDIALOG came
+};
+
+// Posted by a test to a dialog: its procedure ends the dialog with lParam, as a program's
+// procedure ends its dialogs while handling a message.
+constexpr UINT EndWith = WM_USER + 50;
+// What Run ends a dialog with that the steps left open.
+constexpr INT_PTR LeftOpen = -1000;
+// The answer of a dialog that got a wrong init parameter.
+constexpr INT_PTR WrongParameter = -1001;
+
+std::vector<DialogScript*> KnownScripts;
+std::map<HWND, DialogScript*> OpenScripts;
+
+// Every dialog's procedure: records what its dialog is told as "<name> <message>" and does what
+// the dialog's script says; OK and Cancel end the dialog with their ids.
+INT_PTR ScriptedDialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_INITDIALOG) {
+        auto* script = reinterpret_cast<DialogScript*>(lParam);
+        if (std::find(KnownScripts.begin(), KnownScripts.end(), script) == KnownScripts.end()) {
+            Log.push_back("WM_INITDIALOG with a wrong lParam");
+            EndDialog(hwnd, WrongParameter);
+            return FALSE;
+        }
+        OpenScripts[hwnd] = script;
+        script->hwnd = hwnd;
+        Log.push_back(script->name + " WM_INITDIALOG");
+        if (script->onInit) script->onInit(hwnd, wParam);
+        return script->initAnswer;
+    }
+    const auto found = OpenScripts.find(hwnd);
+    if (found == OpenScripts.end()) {
+        Log.push_back("message " + std::to_string(msg) + " outside WM_INITDIALOG..WM_DESTROY");
+        return FALSE;
+    }
+    DialogScript& script = *found->second;
+    switch (msg) {
+    case WM_COMMAND:
+        if (FocusNotification(wParam)) return FALSE;
+        Log.push_back(script.name + " " + CommandLine(hwnd, wParam, lParam));
+        if (script.onCommand && script.onCommand(hwnd, LOWORD(wParam))) return TRUE;
+        if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
+            EndDialog(hwnd, LOWORD(wParam));
+            return TRUE;
+        }
+        return FALSE;
+    case WM_CLOSE: Log.push_back(script.name + " WM_CLOSE"); return script.keepOpenOnClose;
+    case EndWith: EndDialog(hwnd, static_cast<INT_PTR>(lParam)); return TRUE;
+    case WM_DESTROY: OpenScripts.erase(found); return FALSE;
+    }
+    return FALSE;
+}
+
+void EndLater(HWND dlg, INT_PTR result) {
+    PostMessageW(dlg, EndWith, 0, static_cast<LPARAM>(result));
+}
+
+constexpr int NoteId = 61;
+constexpr int SkippedEditId = 62;
+constexpr int NameEditId = 63;
+constexpr int DailyId = 64;
+constexpr int MoreId = 65;
+
+// A form: a static text and an edit without tab stops, then the controls with tab stops.
+constexpr DWORD Shown = WS_VISIBLE;
+const DLGITEMTEMPLATE_ROW FormItems[] = {
+    {WC_STATICW, u"Name", NoteId, Shown | SS_LEFT, 4, 4, 40, 10},
+    {WC_EDITW, u"skipped", SkippedEditId, Shown | WS_BORDER, 50, 4, 60, 12},
+    {WC_EDITW, u"Alarm", NameEditId, Shown | WS_BORDER | WS_TABSTOP, 4, 20, 100, 12},
+    {WC_BUTTONW, u"Daily", DailyId, Shown | BS_AUTOCHECKBOX | WS_TABSTOP, 4, 36, 60, 12},
+    {WC_BUTTONW, u"More", MoreId, Shown | BS_PUSHBUTTON | WS_TABSTOP, 4, 52, 40, 14},
+    {WC_BUTTONW, u"OK", IDOK, Shown | BS_PUSHBUTTON | WS_TABSTOP, 4, 70, 40, 14},
+    {WC_BUTTONW, u"Cancel", IDCANCEL, Shown | BS_PUSHBUTTON | WS_TABSTOP, 50, 70, 40, 14},
+};
+const DLGTEMPLATE Form{DS_SETFONT, u"Tahoma", 9, 0, 0, 160, 120, FormItems, std::size(FormItems)};
+
+const DLGITEMTEMPLATE_ROW NoTabStopItems[] = {
+    {WC_STATICW, u"Name", NoteId, Shown | SS_LEFT, 4, 4, 40, 10},
+    {WC_EDITW, u"skipped", SkippedEditId, Shown | WS_BORDER, 50, 4, 60, 12},
+};
+const DLGTEMPLATE NoTabStops{
+    0, nullptr, 0, 0, 0, 160, 40, NoTabStopItems, std::size(NoTabStopItems)};
+
+// Every test has an owner screen of its own for its dialogs.
+class DialogTest : public WindowTest {
+  protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        owner_ = MakeScreen(u"owner");
+        ASSERT_TRUE(owner_);
+        PumpMessages();
+        Log.clear();
+    }
+    void TearDown() override {
+        WindowTest::TearDown();
+        KnownScripts.clear();
+        OpenScripts.clear();
+    }
+
+    static INT_PTR Open(const DLGTEMPLATE* t, HWND owner, DialogScript& script) {
+        KnownScripts.push_back(&script);
+        return DialogBoxIndirectParamW(GetModuleHandleW(nullptr), t, owner, ScriptedDialogProc,
+                                       reinterpret_cast<LPARAM>(&script));
+    }
+
+    // Runs the dialog over the owner. The steps act in it one at a time, whenever it waits for
+    // the user; once it has ended, steps left over do nothing. A dialog that the steps leave open
+    // is ended with LeftOpen, so that the test fails instead of waiting for ever.
+    INT_PTR Run(const DLGTEMPLATE* t, DialogScript& script,
+                std::vector<std::function<void()>> steps, HWND owner = nullptr) {
+        auto running = std::make_shared<bool>(true);
+        for (std::function<void()>& step : steps)
+            UserLater([running, step = std::move(step)] {
+                if (*running) step();
+            });
+        UserLater([running, &script] {
+            if (!*running) return;
+            if (IsWindow(script.hwnd)) {
+                ADD_FAILURE() << script.name << " was left open";
+                EndLater(script.hwnd, LeftOpen);
+            } else {
+                // Gone without its loop noticing: a message of no window wakes the loop.
+                ADD_FAILURE() << script.name << " is gone but its loop waits on";
+                PostMessageW(nullptr, WM_USER + 51, 0, 0);
+            }
+        });
+        const INT_PTR result = Open(t, owner ? owner : owner_, script);
+        *running = false;
+        return result;
+    }
+
+    HWND owner_ = nullptr;
+};
+
+TEST_F(DialogTest, ControlsExistBeforeInitDialogWhichGetsTheInitParameter) {
+    DialogScript script;
+    script.onInit = [](HWND dlg, WPARAM wParam) {
+        for (const DLGITEMTEMPLATE_ROW& row : FormItems) {
+            SCOPED_TRACE(Narrow(row.text));
+            HWND control = GetDlgItem(dlg, row.id);
+            ASSERT_TRUE(control);
+            EXPECT_EQ(GetParent(control), dlg);
+            EXPECT_EQ(GetDlgCtrlID(control), row.id);
+            EXPECT_EQ(TextOf(control), row.text);
+            // Three pixels to a dialog unit.
+            RECT rc{};
+            GetClientRect(control, &rc);
+            EXPECT_EQ(rc.right, row.cx * 3);
+            EXPECT_EQ(rc.bottom, row.cy * 3);
+        }
+        RECT rc{};
+        GetClientRect(dlg, &rc);
+        EXPECT_EQ(rc.right, 480);
+        EXPECT_EQ(rc.bottom, 360);
+        EXPECT_EQ(reinterpret_cast<HWND>(wParam), GetDlgItem(dlg, NameEditId))
+            << "wParam is the control to get the focus";
+    };
+    EXPECT_EQ(Run(&Form, script, {[&] { EndLater(script.hwnd, IDOK); }}), IDOK);
+    EXPECT_EQ(Log, std::vector<std::string>{"dialog WM_INITDIALOG"})
+        << "WM_INITDIALOG is the first message the procedure gets";
+    EXPECT_FALSE(IsWindow(script.hwnd)) << "the dialog is destroyed when it ends";
+    EXPECT_EQ(GetDlgItem(script.hwnd, NameEditId), nullptr);
+}
+
+TEST_F(DialogTest, InitDialogAnswerDecidesWhereTheFocusGoes) {
+    struct Case {
+        const char* name;
+        const DLGTEMPLATE* dialog;
+        BOOL answer;
+        int movedTo;  // where the procedure puts the focus itself; 0: nowhere
+        int expected; // 0: on none of the dialog's controls
+    };
+    const Case cases[] = {
+        {"TRUE: the first control with a tab stop", &Form, TRUE, 0, NameEditId},
+        {"TRUE, after the procedure moved it", &Form, TRUE, DailyId, NameEditId},
+        {"FALSE: where the procedure put it", &Form, FALSE, DailyId, DailyId},
+        {"TRUE without any tab stop", &NoTabStops, TRUE, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DialogScript script;
+        script.initAnswer = c.answer;
+        script.onInit = [&](HWND dlg, WPARAM) {
+            if (c.movedTo) SetFocus(GetDlgItem(dlg, c.movedTo));
+        };
+        Run(c.dialog, script, {[&] {
+                if (c.expected)
+                    EXPECT_EQ(GetFocus(), GetDlgItem(script.hwnd, c.expected));
+                else
+                    EXPECT_NE(GetParent(GetFocus()), script.hwnd);
+                EndLater(script.hwnd, IDOK);
+            }});
+    }
+}
+
+TEST_F(DialogTest, DialogBoxReturnsTheValueGivenToEndDialog) {
+    enum How { Click, Tap, End, EndWhileStarting };
+    struct Case {
+        const char* name;
+        How how;
+        int arg; // the button, or the value to end with
+        INT_PTR result;
+        std::vector<std::string> log;
+    };
+    const std::string init = "dialog WM_INITDIALOG";
+    const Case cases[] = {
+        {"the OK button", Click, IDOK, IDOK, {init, "dialog WM_COMMAND 1 BN_CLICKED"}},
+        {"the Cancel button", Click, IDCANCEL, IDCANCEL, {init, "dialog WM_COMMAND 2 BN_CLICKED"}},
+        {"a tap on OK", Tap, IDOK, IDOK, {init, "dialog WM_COMMAND 1 BN_CLICKED"}},
+        {"zero", End, 0, 0, {init}},
+        {"a value of the program's own", End, 12345, 12345, {init}},
+        {"a negative value", End, -7, -7, {init}},
+        {"ended while it starts", EndWhileStarting, 77, 77, {init}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Log.clear();
+        DialogScript script;
+        if (c.how == EndWhileStarting)
+            script.onInit = [&](HWND dlg, WPARAM) { EndDialog(dlg, c.arg); };
+        const INT_PTR result = Run(&Form, script, {[&] {
+            HWND dlg = script.hwnd;
+            HWND button = GetDlgItem(dlg, c.arg);
+            RECT rc{};
+            GetClientRect(button, &rc);
+            switch (c.how) {
+            case Click: SendMessageW(button, BM_CLICK, 0, 0); break;
+            case Tap: UserTap(button, rc.right / 2, rc.bottom / 2); break;
+            case End: EndLater(dlg, c.arg); break;
+            case EndWhileStarting: ADD_FAILURE() << "the dialog showed"; break;
+            }
+        }});
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(Log, c.log);
+        EXPECT_FALSE(IsWindow(script.hwnd));
+        EXPECT_EQ(GetForegroundWindow(), owner_);
+    }
+    EXPECT_FALSE(EndDialog(owner_, IDOK)) << "the owner is no dialog";
+}
+
+TEST_F(DialogTest, EndDialogFromOutsideTheProcedureEndsTheDialog) {
+    DialogScript script;
+    bool ranInside = false;
+    // The second step runs only if it finds the dialog still going.
+    const INT_PTR result =
+        Run(&Form, script,
+            {[&] { EndDialog(script.hwnd, 8); }, [&] { ranInside = IsWindow(script.hwnd); }});
+    EXPECT_EQ(result, 8);
+    EXPECT_FALSE(ranInside) << "the next step ran in the ended dialog";
+    EXPECT_EQ(GetForegroundWindow(), owner_);
+}
+
+TEST_F(DialogTest, TheOwnersScreenMakesWayForTheDialogAndComesBack) {
+    HWND control = MakeChild(owner_, u"a control of the owner", 9);
+    ASSERT_TRUE(control);
+    for (HWND owner : {owner_, control}) {
+        SCOPED_TRACE(owner == owner_ ? "owned by the screen" : "owned by a control on it");
+        EXPECT_EQ(GetForegroundWindow(), owner_);
+        DialogScript script;
+        Run(&NoTabStops, script, {[&] {
+            EXPECT_EQ(GetForegroundWindow(), script.hwnd);
+            // With the dialog's own screen put away nothing is in front: the owner's screen
+            // is hidden, not merely covered.
+            ShowWindow(script.hwnd, SW_HIDE);
+            EXPECT_EQ(GetForegroundWindow(), nullptr);
+            ShowWindow(script.hwnd, SW_SHOW);
+            EXPECT_EQ(GetForegroundWindow(), script.hwnd);
+            EndLater(script.hwnd, IDOK);
+        }},
+            owner);
+        EXPECT_EQ(GetForegroundWindow(), owner_);
+        EXPECT_TRUE(IsWindowVisible(owner_));
+    }
+}
+
+TEST_F(DialogTest, ADialogOpenedFromADialogNestsAndGivesTheFrontBack) {
+    DialogScript outer;
+    outer.name = "outer";
+    DialogScript inner;
+    inner.name = "inner";
+    INT_PTR innerResult = 0;
+    outer.onCommand = [&](HWND dlg, WORD id) {
+        if (id != MoreId) return false;
+        innerResult = Open(&NoTabStops, dlg, inner);
+        EXPECT_EQ(GetForegroundWindow(), dlg) << "the outer dialog is in front again at once";
+        return true;
+    };
+    const INT_PTR result = Run(&Form, outer,
+                               {[&] {
+                                    EXPECT_EQ(GetForegroundWindow(), outer.hwnd);
+                                    SendDlgItemMessageW(outer.hwnd, MoreId, BM_CLICK, 0, 0);
+                                },
+                                [&] {
+                                    EXPECT_EQ(GetForegroundWindow(), inner.hwnd);
+                                    EXPECT_NE(inner.hwnd, outer.hwnd);
+                                    EXPECT_TRUE(IsWindow(outer.hwnd));
+                                    // Neither the outer dialog nor the owner shows behind the inner
+                                    // one.
+                                    ShowWindow(inner.hwnd, SW_HIDE);
+                                    EXPECT_EQ(GetForegroundWindow(), nullptr);
+                                    ShowWindow(inner.hwnd, SW_SHOW);
+                                    EndLater(inner.hwnd, 5);
+                                },
+                                [&] {
+                                    EXPECT_FALSE(IsWindow(inner.hwnd));
+                                    EXPECT_EQ(GetForegroundWindow(), outer.hwnd);
+                                    EndLater(outer.hwnd, 6);
+                                }});
+    EXPECT_EQ(innerResult, 5);
+    EXPECT_EQ(result, 6);
+    EXPECT_EQ(GetForegroundWindow(), owner_);
+    EXPECT_EQ(Log,
+              (std::vector<std::string>{"outer WM_INITDIALOG", "outer WM_COMMAND 65 BN_CLICKED",
+                                        "inner WM_INITDIALOG"}));
+}
+
+TEST_F(DialogTest, AQuitEndsTheDialogsAndReachesTheLoopAroundThem) {
+    for (const bool nested : {false, true}) {
+        SCOPED_TRACE(nested ? "from a dialog inside a dialog" : "from a dialog");
+        DialogScript outer;
+        outer.name = "outer";
+        DialogScript inner;
+        inner.name = "inner";
+        bool innerEnded = false;
+        outer.onCommand = [&](HWND dlg, WORD id) {
+            if (id != MoreId) return false;
+            Open(&NoTabStops, dlg, inner);
+            innerEnded = true;
+            return true;
+        };
+        Run(&Form, outer,
+            {[&] {
+                 if (nested)
+                     SendDlgItemMessageW(outer.hwnd, MoreId, BM_CLICK, 0, 0);
+                 else
+                     PostQuitMessage(6);
+             },
+             [&] { PostQuitMessage(6); }});
+        EXPECT_FALSE(IsWindow(outer.hwnd));
+        EXPECT_EQ(innerEnded, nested);
+        EXPECT_EQ(GetForegroundWindow(), owner_);
+        int code = -1;
+        EXPECT_TRUE(PumpMessages(&code));
+        EXPECT_EQ(code, 6);
+        EXPECT_FALSE(PumpMessages()) << "the quit came twice";
+        Log.clear();
+    }
+}
+
+TEST_F(DialogTest, NoTemplateGivesMinusOneWithoutCallingTheProcedure) {
+    DialogScript script;
+    EXPECT_EQ(Open(nullptr, owner_, script), -1);
+    EXPECT_EQ(Log, std::vector<std::string>{});
+    EXPECT_EQ(GetForegroundWindow(), owner_);
+}
+
+TEST_F(DialogTest, TheDoneButtonOfSHInitDialogSendsOk) {
+    struct Case {
+        const char* name;
+        DWORD flags;
+        std::vector<std::string> log;
+        INT_PTR result;
+    };
+    const std::string init = "dialog WM_INITDIALOG";
+    const Case cases[] = {
+        {"with a Done button",
+         SHIDIF_DONEBUTTON | SHIDIF_SIZEDLGFULLSCREEN,
+         {init, "dialog WM_COMMAND 1"},
+         IDOK},
+        {"without", SHIDIF_SIZEDLGFULLSCREEN, {init}, 99},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Log.clear();
+        DialogScript script;
+        script.onInit = [&](HWND dlg, WPARAM) {
+            SHINITDLGINFO info{SHIDIM_FLAGS, dlg, c.flags};
+            EXPECT_TRUE(SHInitDialog(&info));
+        };
+        const INT_PTR result = Run(&NoTabStops, script,
+                                   {[&] {
+                                        // A full screen between the title bar and the soft keys.
+                                        RECT rc{};
+                                        GetClientRect(script.hwnd, &rc);
+                                        EXPECT_EQ(rc.right, 480);
+                                        EXPECT_EQ(rc.bottom, 640 - 32 - 40);
+                                        UserTapDone(script.hwnd);
+                                    },
+                                    [&] { EndLater(script.hwnd, 99); }});
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(Log, c.log);
+    }
+    EXPECT_FALSE(SHInitDialog(nullptr));
+}
+
+TEST_F(DialogTest, ClosingADialogIsItsCancelCommand) {
+    struct Case {
+        const char* name;
+        bool keepOpen;
+        std::vector<std::string> log;
+        INT_PTR result;
+    };
+    const std::string init = "dialog WM_INITDIALOG";
+    const std::string close = "dialog WM_CLOSE";
+    const Case cases[] = {
+        {"the procedure lets it through", false, {init, close, "dialog WM_COMMAND 2"}, IDCANCEL},
+        {"the procedure keeps the dialog", true, {init, close}, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Log.clear();
+        DialogScript script;
+        script.keepOpenOnClose = c.keepOpen;
+        const INT_PTR result = Run(&Form, script,
+                                   {[&] {
+                                        SendMessageW(script.hwnd, WM_CLOSE, 0, 0);
+                                        EXPECT_TRUE(IsWindow(script.hwnd))
+                                            << "closing destroyed it";
+                                        EXPECT_EQ(Log.back(), close) << "the cancel is posted";
+                                    },
+                                    [&] { EndLater(script.hwnd, 5); }});
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(Log, c.log);
+    }
+}
+
+TEST_F(DialogTest, DialogItemTextsGoInAndComeOutCutToTheRoom) {
+    struct Case {
+        const char* name;
+        int id;
+        LPCWSTR set; // null: the text stays
+        int room;
+        std::u16string text;
+    };
+    const Case cases[] = {
+        {"the template's text of an edit", NameEditId, nullptr, 32, u"Alarm"},
+        {"an edit", NameEditId, u"Wake up", 32, u"Wake up"},
+        {"exactly enough room", NameEditId, nullptr, 8, u"Wake up"},
+        {"one character short", NameEditId, nullptr, 7, u"Wake u"},
+        {"room for the terminator only", NameEditId, nullptr, 1, u""},
+        {"an empty text", NameEditId, u"", 32, u""},
+        {"a static text", NoteId, u"Every day", 32, u"Every day"},
+        {"a check box, cut", DailyId, u"Weekly", 4, u"Wee"},
+        {"no such control", 999, nullptr, 32, u""},
+    };
+    DialogScript script;
+    Run(&Form, script, {[&] {
+        const HWND dlg = script.hwnd;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            if (c.set) {
+                EXPECT_TRUE(SetDlgItemTextW(dlg, c.id, c.set));
+            }
+            WCHAR buffer[40];
+            std::fill(std::begin(buffer), std::end(buffer), u'#');
+            EXPECT_EQ(GetDlgItemTextW(dlg, c.id, buffer, c.room), c.text.size());
+            EXPECT_EQ(std::u16string(buffer), c.text);
+            EXPECT_EQ(buffer[c.room], u'#') << "wrote past the room it was given";
+        }
+        EXPECT_FALSE(SetDlgItemTextW(dlg, 999, u"lost"));
+        EndLater(dlg, IDOK);
+    }});
+    // The edit told the dialog of both texts set into it.
+    EXPECT_EQ(std::count(Log.begin(), Log.end(), "dialog WM_COMMAND 63 EN_CHANGE"), 2);
 }
 
 } // namespace

@@ -6,6 +6,9 @@
 #include "dialog.h"
 #include "texts.h"
 
+#include <algorithm>
+#include <climits>
+
 TaskTiming CurrentTiming{};
 WCHAR PickedPath[PathRoom];
 
@@ -144,7 +147,9 @@ void LoadTask(HWND dlg) {
         minute = GetIniNumber(SettingsIni, section, MinuteKey);
         period = GetIniNumber(SettingsIni, section, PeriodKey);
         repetition = GetIniNumber(SettingsIni, section, RepetitionKey);
-        PeriodLimit = MinutesLeft(hour, minute);
+        // Hand-written values may be anything; the refresh at the end of start-up puts them right.
+        const long long left = MinutesInDay - 1 - 60LL * hour - minute;
+        PeriodLimit = static_cast<int>(std::clamp(left, 0LL, MinutesInDay - 1LL));
         RepetitionLimit = period > 0 ? PeriodLimit / period : PeriodLimit;
     }
     SetRange(dlg, IDC_HOUR_ARROWS, 23);
@@ -192,6 +197,8 @@ void SaveTask(HWND dlg) {
     const int room = MinutesLeft(hour, minute);
     if (period > room) return Warn(strValidPeriod);
     if (period != 0 && repetition > room / period) return Warn(strValidRepetition);
+    // A hand-written count at the very top leaves no number for another task.
+    if (EditorMode == 0 && TaskCount == INT_MAX) return Warn(strSaveFailed);
 
     WCHAR section[16];
     WCHAR number[16];

@@ -127,7 +127,7 @@ void FillTaskList(HWND listView, HWND mainWindow) {
         MenuBarHasTasks = 0;
     }
 
-    SendMessageW(listView, LVM_REDRAWITEMS, 0, TaskCount - 1);
+    SendMessageW(listView, LVM_REDRAWITEMS, 0, static_cast<LPARAM>(TaskCount) - 1);
     LVITEMW item{};
     item.state = LVIS_SELECTED;
     item.stateMask = LVIS_SELECTED;

@@ -341,6 +341,30 @@ TEST_F(SetupTest, AFailedSaveIsToldAndSetupKeepsShowingTheFile) {
     EXPECT_EQ(Rows().size(), 3u);
 }
 
+TEST_F(SetupTest, ExtremeHandWrittenNumbersDoNoHarm) {
+    // A count at the top of the range leaves no number for a new task; a huge hour opens as a
+    // time within the day.
+    const std::string one = SettingsText({Task(EveryDay, "99999999", "-2147483648", "5", "2")});
+    WriteSettings("[Settings]\r\nNumberOfTimes = 2147483647" + one.substr(one.find("\r\n\r\n")));
+    const std::string before = testutil::ReadFile(SettingsFile());
+    Start();
+    Fields edited{};
+    Script({[&] {
+        edited = Read(GetForegroundWindow());
+        UserPressKey(GetForegroundWindow(), VK_F2);
+    }});
+    ChooseFromMenu(IDM_EDIT);
+    PumpMessages();
+    EXPECT_LE(std::stoi(edited.hour), 23);
+    EXPECT_LE(std::stoi(edited.minute), 59);
+    Script({[&] { UserPressKey(GetForegroundWindow(), VK_F1); },
+            [&] { UserPressKey(GetForegroundWindow(), VK_F2); }});
+    ChooseFromMenu(IDM_NEW);
+    PumpMessages();
+    EXPECT_EQ(Boxes(), std::vector<std::u16string>{strSaveFailed});
+    EXPECT_EQ(ReadFile(SettingsFile()), before);
+}
+
 TEST_F(SetupTest, DeletingMovesTheLaterTasksDown) {
     struct Case {
         const char* name;

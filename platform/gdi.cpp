@@ -37,10 +37,6 @@ HGDIOBJ__ StockObjects[] = {
     {HGDIOBJ__::Pen, RGB(0, 0, 0), true, false},         // BLACK_PEN
 };
 
-QString ToQString(LPCWSTR text, int count) {
-    return QString(reinterpret_cast<const QChar*>(text), count);
-}
-
 } // namespace
 
 QColor ToQColor(COLORREF color) {
@@ -153,7 +149,7 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
 int DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, RECT* lprc, UINT format) {
     if (!hdc || !lpchText || !lprc) return 0;
     if (cchText < 0) cchText = static_cast<int>(std::u16string_view(lpchText).size());
-    QString text = ToQString(lpchText, cchText);
+    QString text = ToQString(std::u16string_view(lpchText, static_cast<std::size_t>(cchText)));
     // A carriage return before a line feed belongs to the line end.
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     int flags = 0;

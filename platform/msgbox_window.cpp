@@ -15,14 +15,10 @@ namespace {
 
 MessageBoxWatcher Watcher = nullptr;
 
-QString ToQString(LPCWSTR text) {
-    return text ? QString::fromUtf16(text) : QString();
-}
-
 int WindowMessageBox(HWND, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType) {
     QMessageBox box;
     box.setWindowTitle(lpCaption ? ToQString(lpCaption) : QStringLiteral("Error"));
-    box.setText(ToQString(lpText));
+    box.setText(ToQString(lpText ? lpText : u""));
     switch (uType & 0xF0) {
     case MB_ICONHAND: box.setIcon(QMessageBox::Critical); break;
     case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;

@@ -32,16 +32,7 @@ struct Node {
 
 // Text order without regard to the case of ASCII letters.
 bool Less(const Node* a, const Node* b) {
-    const std::u16string& x = a->text;
-    const std::u16string& y = b->text;
-    const std::size_t n = std::min(x.size(), y.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        WCHAR p = x[i], q = y[i];
-        if (p >= u'A' && p <= u'Z') p += 32;
-        if (q >= u'A' && q <= u'Z') q += 32;
-        if (p != q) return p < q;
-    }
-    return x.size() < y.size();
+    return _wcsicmp(a->text.c_str(), b->text.c_str()) < 0;
 }
 
 // Puts waiting children into their places among the settled ones; equal texts keep the order in

@@ -25,15 +25,14 @@
 namespace {
 
 // Class names are found without regard to the case of ASCII letters ("STATIC" is "Static").
-std::u16string ClassKey(std::u16string_view name) {
-    std::u16string key(name);
-    for (WCHAR& c : key)
-        if (c >= u'A' && c <= u'Z') c = static_cast<WCHAR>(c + 32);
-    return key;
-}
+struct ClassNameLess {
+    bool operator()(const std::u16string& a, const std::u16string& b) const {
+        return _wcsicmp(a.c_str(), b.c_str()) < 0;
+    }
+};
 
-std::map<std::u16string, std::unique_ptr<WindowClass>>& Classes() {
-    static std::map<std::u16string, std::unique_ptr<WindowClass>> classes;
+std::map<std::u16string, std::unique_ptr<WindowClass>, ClassNameLess>& Classes() {
+    static std::map<std::u16string, std::unique_ptr<WindowClass>, ClassNameLess> classes;
     return classes;
 }
 
@@ -159,7 +158,7 @@ void RegisterControlClass(LPCWSTR name, WNDPROC proc, WidgetFactory factory) {
     cls->proc = proc;
     cls->factory = factory;
     cls->background = GetStockObject(WHITE_BRUSH);
-    Classes().try_emplace(ClassKey(cls->name), std::move(cls));
+    Classes().try_emplace(cls->name, std::move(cls));
 }
 
 HWND__* LiveWindow(HWND hwnd) {
@@ -203,7 +202,7 @@ ATOM RegisterClassW(const WNDCLASSW* wc) {
     cls->proc = wc->lpfnWndProc;
     cls->instance = wc->hInstance;
     cls->background = wc->hbrBackground;
-    const auto [it, added] = Classes().try_emplace(ClassKey(cls->name), std::move(cls));
+    const auto [it, added] = Classes().try_emplace(cls->name, std::move(cls));
     if (!added) return 0;
     static ATOM next = 0xC000;
     return next++;
@@ -214,7 +213,7 @@ HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName,
                      HINSTANCE hInstance, void* lpParam) {
     EnsureApplication();
     if (!lpClassName) return nullptr;
-    const auto found = Classes().find(ClassKey(lpClassName));
+    const auto found = Classes().find(lpClassName);
     if (found == Classes().end()) return nullptr;
     const WindowClass* cls = found->second.get();
     HWND__* parent = LiveWindow(hWndParent);

@@ -78,23 +78,12 @@ int MinutesLeft(int hour, int minute) {
     return MinutesInDay - 1 - 60 * hour - minute;
 }
 
-void Warn(LPCWSTR text) {
-    MessageBoxW(nullptr, text, u"", MB_OK | MB_ICONEXCLAMATION);
-}
-
-std::u16string TwoDigits(int value) {
-    WCHAR digits[16];
-    _itow(value, digits, 10);
-    return (digits[1] ? u"" : u"0") + std::u16string(digits);
-}
-
 void ShowLastRun(HWND dlg) {
     CurrentTiming = {ReadField(dlg, IDC_HOUR_ARROWS), ReadField(dlg, IDC_MINUTE_ARROWS),
                      ReadField(dlg, IDC_PERIOD_ARROWS), ReadField(dlg, IDC_REPETITION_ARROWS)};
     const long long last = 60LL * CurrentTiming.hour + CurrentTiming.minute +
                            static_cast<long long>(CurrentTiming.repetition) * CurrentTiming.period;
-    const std::u16string label =
-        TwoDigits(static_cast<int>(last / 60)) + u":" + TwoDigits(static_cast<int>(last % 60));
+    const std::u16string label = RunTimeText(static_cast<int>(std::min<long long>(last, INT_MAX)));
     SetDlgItemTextW(dlg, IDC_LAST_RUN, label.c_str());
 }
 
@@ -193,12 +182,12 @@ void SaveTask(HWND dlg) {
     const int repetition = ReadField(dlg, IDC_REPETITION_ARROWS);
     const int hour = ReadField(dlg, IDC_HOUR_ARROWS);
     const int minute = ReadField(dlg, IDC_MINUTE_ARROWS);
-    if (hour > 23 || minute > 59) return Warn(strValidTime);
+    if (hour > 23 || minute > 59) return ShowWarning(strValidTime);
     const int room = MinutesLeft(hour, minute);
-    if (period > room) return Warn(strValidPeriod);
-    if (period != 0 && repetition > room / period) return Warn(strValidRepetition);
+    if (period > room) return ShowWarning(strValidPeriod);
+    if (period != 0 && repetition > room / period) return ShowWarning(strValidRepetition);
     // A hand-written count at the very top leaves no number for another task.
-    if (EditorMode == 0 && TaskCount == INT_MAX) return Warn(strSaveFailed);
+    if (EditorMode == 0 && TaskCount == INT_MAX) return ShowWarning(strSaveFailed);
 
     WCHAR section[16];
     WCHAR number[16];
@@ -219,13 +208,8 @@ void SaveTask(HWND dlg) {
     SettingsIni.SetValue(section, MinuteKey, _itow(minute, number, 10));
     SettingsIni.SetValue(section, PeriodKey, _itow(period, number, 10));
     SettingsIni.SetValue(section, RepetitionKey, _itow(repetition, number, 10));
-    // A task that is not on disk would show in the list and never run: the user hears of it, the
-    // entries stay in the editor, and SettingsIni goes back to what the file holds.
-    if (SaveSettings() < 0) {
-        Warn(strSaveFailed);
-        ReloadSettings();
-        return;
-    }
+    // When the file cannot be written the entries stay in the editor, to be saved again.
+    if (!SaveTasks()) return;
     StartRunner(RunnerPath, RunnerVerb);
     EndDialog(dlg, 1);
 }

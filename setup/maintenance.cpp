@@ -36,11 +36,8 @@ void DeleteSelectedTask() {
     WCHAR number[16];
     SettingsIni.SetValue(SettingsSection, NumberOfTimesKey, _itow(TaskCount - 1, number, 10));
     SettingsIni.Delete(_itow(TaskCount - 1, number, 10), nullptr, false);
-    // The list must show what the file holds: after a failed save that is the old list.
-    if (SaveSettings() < 0) {
-        MessageBoxW(nullptr, strSaveFailed, u"", MB_OK | MB_ICONEXCLAMATION);
-        ReloadSettings();
-    }
+    // After a failed save the refill shows the old list, which is what the file holds.
+    SaveTasks();
     StartRunner(RunnerPath, RunnerVerb);
     SelectedTask = 0;
     FillTaskList(TaskList, GetParent(TaskList));

@@ -104,9 +104,11 @@ void OpenSettings();
 SI_Error SaveSettings();
 // Tells OpenSettings that SettingsIni was changed or emptied some other way.
 void ForgetLoadedSettings();
-// Makes SettingsIni and TaskCount what settings.ini holds, dropping whatever a failed save left
-// in memory.
-void ReloadSettings();
+// Saves the tasks Setup has changed in SettingsIni. When the file cannot be written the user is
+// told, and SettingsIni and TaskCount go back to what the file holds; false then.
+bool SaveTasks();
+// A warning box with an empty caption, as Setup's checks show them.
+void ShowWarning(LPCWSTR text);
 void BuildMenuBar(HWND hWnd, HINSTANCE hInstance);
 int OpenTaskEditor();
 int StartRunner(LPCWSTR applicationPath, LPCWSTR commandLine);

@@ -116,6 +116,14 @@ void OpenSettings() {
     LoadIniFile(SettingsIni, SettingsPath);
 }
 
+void ForgetLoadedSettings() {
+    HeldSettings.reset();
+}
+
+namespace {
+
+// Makes SettingsIni and TaskCount what settings.ini holds, dropping whatever a failed save left
+// in memory.
 void ReloadSettings() {
     SettingsIni.Reset();
     ForgetLoadedSettings();
@@ -123,8 +131,18 @@ void ReloadSettings() {
     TaskCount = GetIniNumber(SettingsIni, SettingsSection, NumberOfTimesKey);
 }
 
-void ForgetLoadedSettings() {
-    HeldSettings.reset();
+} // namespace
+
+void ShowWarning(LPCWSTR text) {
+    MessageBoxW(nullptr, text, u"", MB_OK | MB_ICONEXCLAMATION);
+}
+
+bool SaveTasks() {
+    if (SaveSettings() >= 0) return true;
+    // A task that is not on disk would show in the list and never run.
+    ShowWarning(strSaveFailed);
+    ReloadSettings();
+    return false;
 }
 
 SI_Error SaveSettings() {

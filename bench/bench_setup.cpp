@@ -1,6 +1,7 @@
 // Setup with 1000 tasks: refilling the task list, and the start of the program to its main
 // window shown beside the start of a minimal Qt Widgets program that shows one empty window.
 #include "bench_common.h"
+#include "probe_clock.h"
 #include "drive.h"
 #include "files.h"
 #include "host.h"
@@ -108,16 +109,26 @@ BENCHMARK(BM_OpenPickerOnFolderOf)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// The two starts run turn about, so both see the same machine.
+// The two starts run turn about, so both see the same machine. Each is timed from the moment the
+// probe is started to its window shown, as the probe reports it ("to shown"), and to the probe's
+// end ("whole run", with the program's exit).
 void RunProbe(benchmark::State& state, const char* probe) {
     testutil::TempDir home;
     testutil::ScopedEnv env("TIDEWAKE_HOME", home.path.string());
     testutil::ScopedEnv platform("QT_QPA_PLATFORM", "offscreen");
     testutil::WriteFile(home / "settings.ini", ManyTasks(1000));
+    const bool toShown = state.range(0) == 0;
     for (auto _ : state) {
+        const long long started = MonotonicNanoseconds();
+        testutil::ScopedEnv clock("PROBE_STARTED_NS", std::to_string(started));
         const HostRunResult r = RunHostProgram({probe});
+        const long long ended = MonotonicNanoseconds();
         if (r.exitCode != 0) return state.SkipWithError("the probe failed");
+        const long long shown = std::atoll(r.out.c_str());
+        if (shown <= 0) return state.SkipWithError("the probe did not report its window");
+        state.SetIterationTime(static_cast<double>(toShown ? shown : ended - started) / 1e9);
     }
+    state.SetLabel(toShown ? "to shown" : "whole run");
 }
 
 void BM_SetupStartToWindow1000(benchmark::State& state) {
@@ -126,10 +137,36 @@ void BM_SetupStartToWindow1000(benchmark::State& state) {
 void BM_MinimalQtStartToWindow(benchmark::State& state) {
     RunProbe(state, QT_MINIMAL_PROBE);
 }
-BENCHMARK(BM_MinimalQtStartToWindow)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
-BENCHMARK(BM_SetupStartToWindow1000)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
-BENCHMARK(BM_MinimalQtStartToWindow)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
-BENCHMARK(BM_SetupStartToWindow1000)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
+BENCHMARK(BM_MinimalQtStartToWindow)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2)
+    ->UseManualTime();
+BENCHMARK(BM_SetupStartToWindow1000)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2)
+    ->UseManualTime();
+BENCHMARK(BM_MinimalQtStartToWindow)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2)
+    ->UseManualTime();
+BENCHMARK(BM_SetupStartToWindow1000)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2)
+    ->UseManualTime();
+BENCHMARK(BM_MinimalQtStartToWindow)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2)
+    ->UseManualTime();
+BENCHMARK(BM_SetupStartToWindow1000)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2)
+    ->UseManualTime();
 
 } // namespace
 

@@ -1,4 +1,6 @@
 // The least a Qt Widgets program does to show one empty window: the yardstick for Setup's start.
+#include "probe_clock.h"
+
 #include <QApplication>
 #include <QWidget>
 
@@ -9,5 +11,6 @@ int main(int argc, char** argv) {
     window.show();
     window.repaint();
     QApplication::processEvents();
+    ReportWindowShown();
     return 0;
 }

@@ -23,13 +23,12 @@ class CrLfWriter : public CSimpleIniW::OutputWriter {
     std::string& out_;
 };
 
-// The device's code page is UTF-8: SimpleIni converts through ICU's default converter.
+} // namespace
+
 void UseUtf8CodePage() {
     static const bool utf8Default = (ucnv_setDefaultName("UTF-8"), true);
     (void)utf8Default;
 }
-
-} // namespace
 
 CSimpleIniW* NewSettingsIni() {
     UseUtf8CodePage();

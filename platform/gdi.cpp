@@ -169,10 +169,15 @@ int DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, RECT* lprc, UINT format) {
     QPainter& p = *hdc->painter;
     p.save();
     p.setClipRect(rect, Qt::IntersectClip);
-    const QRect bounds = p.boundingRect(rect, flags, text);
-    if (hdc->bkMode == OPAQUE) p.fillRect(bounds.intersected(rect), ToQColor(hdc->bkColor));
+    QRect bounds;
+    // Laying out text costs more than drawing it: only an opaque background needs the bounds
+    // before the text is drawn; otherwise they come from drawing it.
+    if (hdc->bkMode == OPAQUE) {
+        bounds = p.boundingRect(rect, flags, text);
+        p.fillRect(bounds.intersected(rect), ToQColor(hdc->bkColor));
+    }
     p.setPen(ToQColor(hdc->textColor));
-    p.drawText(rect, flags, text);
+    p.drawText(rect, flags, text, hdc->bkMode == OPAQUE ? nullptr : &bounds);
     p.restore();
     return bounds.height();
 }

@@ -45,6 +45,7 @@ class ListViewWidget : public QAbstractScrollArea {
     }
 
     void SyncScrollRange() {
+        rangeStale_ = false;
         const ListView* list = ListOf(hwnd_);
         if (!list) return;
         const int content = static_cast<int>(list->rows.size()) * list->rowHeight;
@@ -52,9 +53,28 @@ class ListViewWidget : public QAbstractScrollArea {
         verticalScrollBar()->setSingleStep(list->rowHeight);
         verticalScrollBar()->setPageStep(viewport()->height());
     }
-    int Top() const { return verticalScrollBar()->value(); }
-    void ScrollTo(int y) { verticalScrollBar()->setValue(y); }
-    int RowAt(int viewportY) const {
+    // Every change of the range makes the scroll area lay itself out again, so a fill of a
+    // thousand rows brings the range up to date once, when it is next read or when the fill is
+    // over, rather than once per row.
+    void ScrollRangeChanged() {
+        viewport()->update();
+        if (rangeStale_) return;
+        rangeStale_ = true;
+        QMetaObject::invokeMethod(
+            this, [this] { SyncStaleRange(); }, Qt::QueuedConnection);
+    }
+    void SyncStaleRange() {
+        if (rangeStale_) SyncScrollRange();
+    }
+    int Top() {
+        SyncStaleRange();
+        return verticalScrollBar()->value();
+    }
+    void ScrollTo(int y) {
+        SyncStaleRange();
+        verticalScrollBar()->setValue(y);
+    }
+    int RowAt(int viewportY) {
         const ListView* list = ListOf(hwnd_);
         if (!list || viewportY < 0) return -1;
         const long long row = (static_cast<long long>(viewportY) + Top()) / list->rowHeight;
@@ -72,6 +92,7 @@ class ListViewWidget : public QAbstractScrollArea {
 
   private:
     HWND hwnd_;
+    bool rangeStale_ = false;
 };
 
 ListViewWidget* WidgetOf(HWND hwnd) {
@@ -143,6 +164,7 @@ void UserSelect(HWND hwnd, int index) {
 }
 
 void ListViewWidget::paintEvent(QPaintEvent* e) {
+    SyncStaleRange();
     const ListView* list = ListOf(hwnd_);
     QPainter painter(viewport());
     painter.fillRect(e->rect(), ToQColor(GetSysColor(COLOR_WINDOW)));
@@ -282,19 +304,17 @@ LRESULT ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (item->mask & LVIF_PARAM) row.param = item->lParam;
         const int at = std::clamp(item->iItem, 0, count);
         list->rows.insert(list->rows.begin() + at, std::move(row));
-        widget->SyncScrollRange();
-        widget->viewport()->update();
+        widget->ScrollRangeChanged();
         return at;
     }
     case LVM_DELETEITEM:
         if (index < 0 || index >= count) return FALSE;
         list->rows.erase(list->rows.begin() + index);
-        widget->SyncScrollRange();
-        widget->viewport()->update();
+        widget->ScrollRangeChanged();
         return TRUE;
     case LVM_DELETEALLITEMS:
         list->rows.clear();
-        widget->SyncScrollRange();
+        widget->ScrollRangeChanged();
         widget->ScrollTo(0);
         widget->viewport()->update();
         return TRUE;

@@ -40,7 +40,8 @@ struct ICONGROUP {
 };
 
 // Makes the program's table known for its instance. The first icon group is the program's icon:
-// every screen shows it as its window icon.
+// every screen shows it as its window icon, decoded when a screen first shows it. The table must
+// outlive its use.
 void SetProgramResources(HINSTANCE hInstance, const RESOURCE* table, std::size_t count);
 
 // Finds a resource by number (MAKEINTRESOURCEW) and type (RT_...); null when there is none.

@@ -7,6 +7,8 @@
 #include "drive.h"
 #include "window_internal.h"
 
+#include <fontconfig/fontconfig.h>
+
 #include <QAbstractEventDispatcher>
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -16,10 +18,13 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <system_error>
+#include <thread>
 #include <unordered_set>
 
 namespace {
@@ -136,10 +141,36 @@ void FilterQtMessages(QtMsgType type, const QMessageLogContext& context, const Q
     if (QtHandler) QtHandler(type, context, text);
 }
 
+// Reading the host's font configuration takes milliseconds that the first text measured would
+// wait for. A second core reads it while the toolkit starts and the program reads its files.
+// Qt, asked for a font before the reading is done, would read the whole configuration a second
+// time, so whatever measures text first waits for it (AwaitFontConfig). A program that ends
+// sooner waits for it at its exit.
+std::thread* FontConfigLoad = nullptr;
+bool FontConfigStarted = false;
+
+void StartFontConfigLoad() {
+    FontConfigStarted = true;
+    try {
+        FontConfigLoad = new std::thread([] { FcInit(); });
+    } catch (const std::system_error&) {
+        return; // Qt reads the configuration itself when it first needs a font
+    }
+    std::atexit(AwaitFontConfig);
+}
+
 } // namespace
+
+void AwaitFontConfig() {
+    if (!FontConfigLoad) return;
+    FontConfigLoad->join();
+    delete FontConfigLoad;
+    FontConfigLoad = nullptr;
+}
 
 void EnsureApplication() {
     if (QApplication::instance()) return;
+    if (!FontConfigStarted) StartFontConfigLoad();
     QtHandler = qInstallMessageHandler(FilterQtMessages);
     new QApplication(ProgramArgc, ProgramArgv);
     QApplication::setQuitOnLastWindowClosed(false);
@@ -246,6 +277,8 @@ HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName,
             area = QRect(area.left() + x, area.top() + y, nWidth, nHeight);
         if (parent) parent->children.push_back(w);
     }
+    // Controls measure their text as they are made.
+    if (cls->factory) AwaitFontConfig();
     w->widget = (cls->factory ? cls->factory : MakePlainWidget)(w, parentWidget);
     w->widget->setGeometry(area);
 

@@ -8,7 +8,9 @@
 #include "shell.h"
 #include "texts.h"
 
+#include <future>
 #include <optional>
+#include <system_error>
 
 HINSTANCE AppInstance = nullptr;
 CSimpleIniW SettingsIni(/*a_bIsUtf8=*/false, /*a_bMultiKey=*/false, /*a_bMultiLine=*/false);
@@ -24,10 +26,48 @@ namespace {
 // may differ from every version of the file.
 std::optional<DeviceFileIdentity> HeldSettings;
 
+// Loads settings.ini into SettingsIni unless SettingsIni holds that very version already. A load
+// merges the file into SettingsIni; merging the version that SettingsIni holds unchanged changes
+// nothing, and with a thousand tasks it is most of the time a refill takes. False when the file
+// cannot be loaded.
+bool LoadSettingsFile() {
+    DeviceFileIdentity file{};
+    const bool found = GetDeviceFileIdentity(SettingsPath, &file);
+    if (found && HeldSettings == file) return true;
+    HeldSettings.reset();
+    if (LoadIniFile(SettingsIni, SettingsPath) < 0) return false;
+    if (found) HeldSettings = file;
+    return true;
+}
+
+// The first load of settings.ini, running on a second core while the toolkit starts and the main
+// window is made: with a thousand tasks it takes milliseconds that the user would otherwise wait
+// for. It touches only SettingsIni and HeldSettings, which nothing else reads or writes before
+// OpenSettings has waited for it.
+std::future<bool> EarlySettingsLoad;
+
+void StartEarlySettingsLoad() {
+    if (EarlySettingsLoad.valid()) return;
+    // What the load shares with this thread is settled here first: ICU's default converter and
+    // the install folder that device paths map to.
+    UseUtf8CodePage();
+    InstallFolder();
+    try {
+        EarlySettingsLoad = std::async(std::launch::async, LoadSettingsFile);
+    } catch (const std::system_error&) {
+        // Without a second thread OpenSettings loads the file itself.
+    }
+}
+
+void FinishEarlySettingsLoad() {
+    if (EarlySettingsLoad.valid()) EarlySettingsLoad.get();
+}
+
 } // namespace
 
 HWND CreateMainWindow(HINSTANCE hInstance, int nShowCmd) {
     AppInstance = hInstance;
+    StartEarlySettingsLoad();
     UseSetupResources(hInstance);
 
     WNDCLASSW wc{};
@@ -41,6 +81,8 @@ HWND CreateMainWindow(HINSTANCE hInstance, int nShowCmd) {
     HWND hWnd =
         CreateWindowExW(0, SetupClassName, SetupTitle, WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT,
                         CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, hInstance, nullptr);
+    // A window that failed before WM_CREATE left the load running.
+    FinishEarlySettingsLoad();
     if (!hWnd) return nullptr;
     ShowWindow(hWnd, nShowCmd);
     UpdateWindow(hWnd);
@@ -97,16 +139,8 @@ LRESULT MainWindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void OpenSettings() {
-    // A load merges the file into SettingsIni. Merging the very version that SettingsIni holds
-    // unchanged changes nothing, and with a thousand tasks it is most of the time a refill takes.
-    DeviceFileIdentity file{};
-    const bool found = GetDeviceFileIdentity(SettingsPath, &file);
-    if (found && HeldSettings == file) return;
-    HeldSettings.reset();
-    if (LoadIniFile(SettingsIni, SettingsPath) >= 0) {
-        if (found) HeldSettings = file;
-        return;
-    }
+    FinishEarlySettingsLoad();
+    if (LoadSettingsFile()) return;
     // A file that is there but cannot be loaded still holds the user's tasks: it is moved aside
     // before a new one is written, and when it cannot be moved nothing is written at all.
     const bool keepOld = DeviceFileExists(SettingsPath);

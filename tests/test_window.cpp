@@ -6,8 +6,14 @@
 #include "aygshell.h"
 #include "dialog.h"
 #include "drive.h"
+#include "resources.h"
 
 #include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QIcon>
+#include <QImage>
 
 #include <algorithm>
 #include <functional>
@@ -510,6 +516,43 @@ TEST_F(ListViewTest, InsertingPastTheEndAppendsAndDeletingAllEmpties) {
     EXPECT_EQ(Insert(list, 3, u"F"), 0);
     EXPECT_EQ(Text(list, 0), u"F");
     EXPECT_EQ(SendMessageW(list, LVM_GETITEMSTATE, 0, LVIS_SELECTED | LVIS_FOCUSED), 0);
+}
+
+TEST_F(ListViewTest, TheScrollRangeFollowsRowsChangedWithoutAPause) {
+    HWND list = MakeList(0);
+    const auto top = [list] { return SendMessageW(list, LVM_GETTOPINDEX, 0, 0); };
+    const auto ensureVisible = [list](int row) {
+        SendMessageW(list, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE);
+    };
+    for (int i = 0; i < 40; ++i)
+        Insert(list, i, u"Row");
+    // No message has been handled since the rows came: the last one is still reached.
+    ensureVisible(39);
+    const RECT last = RowRect(list, 39);
+    RECT client{};
+    GetClientRect(list, &client);
+    EXPECT_GT(top(), 0);
+    EXPECT_LE(last.bottom, client.bottom);
+    EXPECT_GE(last.top, 0);
+
+    // Rows taken away pull the view back within what is left.
+    for (int i = 39; i >= 5; --i)
+        SendMessageW(list, LVM_DELETEITEM, static_cast<WPARAM>(i), 0);
+    const RECT firstLeft = RowRect(list, 0);
+    EXPECT_GE(firstLeft.bottom, 0) << "the view stays below the rows that are left";
+    ensureVisible(0);
+    EXPECT_EQ(top(), 0);
+
+    for (int i = 5; i < 40; ++i)
+        Insert(list, i, u"Row");
+    ensureVisible(39);
+    const LRESULT scrolled = top();
+    EXPECT_GT(scrolled, 0);
+    // Handling the messages that wait changes nothing the program has seen.
+    PumpMessages();
+    EXPECT_EQ(top(), scrolled);
+    EXPECT_TRUE(SendMessageW(list, LVM_DELETEALLITEMS, 0, 0));
+    EXPECT_EQ(top(), 0);
 }
 
 // ---- menus ----
@@ -1111,6 +1154,41 @@ TEST_F(TextPictureTest, DrawTextDrawsInTheTextColourOnlyInsideItsRectangle) {
             EXPECT_EQ(touchedOutside, 0);
         }
     }
+}
+
+// ---- the program's icon ----
+
+TEST(ProgramIcon, TheFirstIconGroupIsEveryWindowsIconInAllItsSizes) {
+    // Two plain squares as PNG files, as the build embeds the program's images.
+    const auto png = [](int size, QColor colour) {
+        QImage image(size, size, QImage::Format_ARGB32);
+        image.fill(colour);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return bytes;
+    };
+    const QByteArray large = png(32, Qt::red);
+    const QByteArray small = png(16, Qt::blue);
+    const ICONGROUP_IMAGE images[] = {
+        {32, reinterpret_cast<const BYTE*>(large.constData()),
+         static_cast<std::size_t>(large.size())},
+        {16, reinterpret_cast<const BYTE*>(small.constData()),
+         static_cast<std::size_t>(small.size())},
+    };
+    const ICONGROUP group{2, images};
+    const RESOURCE table[] = {{RESOURCE_TYPE_GROUP_ICON, 5, &group, sizeof group}};
+    SetProgramResources(GetModuleHandleW(nullptr), table, std::size(table));
+
+    const QIcon icon = QApplication::windowIcon();
+    QList<QSize> sizes = icon.availableSizes();
+    std::sort(sizes.begin(), sizes.end(),
+              [](const QSize& a, const QSize& b) { return a.width() < b.width(); });
+    EXPECT_EQ(sizes, (QList<QSize>{QSize(16, 16), QSize(32, 32)}));
+    EXPECT_EQ(icon.pixmap(16, 16).toImage().pixelColor(8, 8), QColor(Qt::blue));
+    EXPECT_EQ(icon.pixmap(32, 32).toImage().pixelColor(8, 8), QColor(Qt::red));
+    SetProgramResources(GetModuleHandleW(nullptr), nullptr, 0);
 }
 
 // ---- the controls of dialogs ----

@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -131,42 +132,21 @@ void RunProbe(benchmark::State& state, const char* probe) {
     state.SetLabel(toShown ? "to shown" : "whole run");
 }
 
-void BM_SetupStartToWindow1000(benchmark::State& state) {
-    RunProbe(state, SETUP_START_PROBE);
-}
-void BM_MinimalQtStartToWindow(benchmark::State& state) {
-    RunProbe(state, QT_MINIMAL_PROBE);
-}
-BENCHMARK(BM_MinimalQtStartToWindow)
-    ->Arg(0)
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(2)
-    ->UseManualTime();
-BENCHMARK(BM_SetupStartToWindow1000)
-    ->Arg(0)
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(2)
-    ->UseManualTime();
-BENCHMARK(BM_MinimalQtStartToWindow)
-    ->Arg(0)
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(2)
-    ->UseManualTime();
-BENCHMARK(BM_SetupStartToWindow1000)
-    ->Arg(0)
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(2)
-    ->UseManualTime();
-BENCHMARK(BM_MinimalQtStartToWindow)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(2)
-    ->UseManualTime();
-BENCHMARK(BM_SetupStartToWindow1000)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(2)
-    ->UseManualTime();
+// Both probes to their window shown, twice each, then to their end; every pair turn about.
+const bool StartsRegistered = [] {
+    const std::pair<const char*, const char*> probes[] = {
+        {"BM_MinimalQtStartToWindow", QT_MINIMAL_PROBE},
+        {"BM_SetupStartToWindow1000", SETUP_START_PROBE},
+    };
+    for (const int measure : {0, 0, 1})
+        for (const auto& [name, probe] : probes)
+            benchmark::RegisterBenchmark(name, RunProbe, probe)
+                ->Arg(measure)
+                ->Unit(benchmark::kMillisecond)
+                ->MinTime(2)
+                ->UseManualTime();
+    return true;
+}();
 
 } // namespace
 

@@ -19,11 +19,7 @@ QComboBox* ComboOf(HWND hwnd) {
 QWidget* MakeComboBox(HWND hwnd, QWidget* parent) {
     auto* box = new QComboBox(parent);
     // The user picked an entry: the box says so once the pick is over.
-    QObject::connect(box, &QComboBox::activated, box, [hwnd] {
-        PostMessageW(GetParent(hwnd), WM_COMMAND,
-                     MAKEWPARAM(static_cast<WORD>(GetDlgCtrlID(hwnd)), CBN_SELENDOK),
-                     reinterpret_cast<LPARAM>(hwnd));
-    });
+    QObject::connect(box, &QComboBox::activated, box, [hwnd] { PostCommand(hwnd, CBN_SELENDOK); });
     return box;
 }
 

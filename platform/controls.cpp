@@ -18,25 +18,6 @@
 
 namespace {
 
-HWND ParentOf(HWND hwnd) {
-    HWND__* w = LiveWindow(hwnd);
-    return w ? w->parent : nullptr;
-}
-
-void SendCommand(HWND control, WORD code) {
-    SendMessageW(ParentOf(control), WM_COMMAND,
-                 MAKEWPARAM(static_cast<WORD>(GetDlgCtrlID(control)), code),
-                 reinterpret_cast<LPARAM>(control));
-}
-
-// Buttons report a click once the user's press is over, from the message loop, as the device's
-// buttons do once the mouse is released.
-void PostCommand(HWND control, WORD code) {
-    PostMessageW(ParentOf(control), WM_COMMAND,
-                 MAKEWPARAM(static_cast<WORD>(GetDlgCtrlID(control)), code),
-                 reinterpret_cast<LPARAM>(control));
-}
-
 // ---- edit ----
 
 class EditWidget : public QLineEdit {
@@ -145,13 +126,11 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     auto* button = qobject_cast<QAbstractButton*>(w->widget);
     auto* group = qobject_cast<QGroupBox*>(w->widget);
     switch (msg) {
-    case WM_SETTEXT: {
-        const auto* text = reinterpret_cast<LPCWSTR>(lParam);
-        w->text = text ? text : u"";
+    case WM_SETTEXT:
+        DefWindowProcW(hwnd, msg, wParam, lParam);
         if (button) button->setText(ToQString(w->text));
         if (group) group->setTitle(ToQString(w->text));
         return TRUE;
-    }
     case BM_GETCHECK: return button && button->isChecked() ? BST_CHECKED : BST_UNCHECKED;
     case BM_SETCHECK:
         if (button && button->isCheckable()) button->setChecked(wParam == BST_CHECKED);
@@ -181,13 +160,9 @@ QWidget* MakeStatic(HWND hwnd, QWidget* parent) {
 
 LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     HWND__* w = LiveWindow(hwnd);
-    if (w && msg == WM_SETTEXT) {
-        const auto* text = reinterpret_cast<LPCWSTR>(lParam);
-        w->text = text ? text : u"";
-        static_cast<QLabel*>(w->widget)->setText(ToQString(w->text));
-        return TRUE;
-    }
-    return DefWindowProcW(hwnd, msg, wParam, lParam);
+    const LRESULT result = DefWindowProcW(hwnd, msg, wParam, lParam);
+    if (w && msg == WM_SETTEXT) static_cast<QLabel*>(w->widget)->setText(ToQString(w->text));
+    return result;
 }
 
 } // namespace

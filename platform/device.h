@@ -72,6 +72,8 @@ int _wtoi(LPCWSTR str);
 LPWSTR _itow(int value, LPWSTR buffer, int radix);
 // Compares without regard to the case of the ASCII letters.
 int _wcsicmp(LPCWSTR a, LPCWSTR b);
+// Whether two texts are the same without regard to the case of the ASCII letters.
+bool EqualIgnoringCase(std::u16string_view a, std::u16string_view b);
 
 // Text form conversions: the device's wide text is UTF-16, host text (paths, files, the
 // environment) is UTF-8. Bytes that are not UTF-8 become U+FFFD; lone surrogates become U+FFFD.

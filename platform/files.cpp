@@ -56,10 +56,6 @@ std::vector<std::u16string_view> PathNames(std::u16string_view path) {
     return names;
 }
 
-bool SameNameIgnoringCase(std::u16string_view a, std::u16string_view b) {
-    return _wcsicmp(std::u16string(a).c_str(), std::u16string(b).c_str()) == 0;
-}
-
 } // namespace
 
 const std::string& InstallFolder() {
@@ -100,7 +96,7 @@ std::string DevicePathToHost(std::u16string_view devicePath) {
 
     bool inInstall = names.size() >= prefix.size();
     for (std::size_t i = 0; inInstall && i < prefix.size(); ++i)
-        inInstall = SameNameIgnoringCase(names[i], prefix[i]);
+        inInstall = EqualIgnoringCase(names[i], prefix[i]);
 
     std::string host = inInstall ? InstallFolder() : RootFolder();
     for (std::size_t i = inInstall ? prefix.size() : 0; i < names.size(); ++i) {

@@ -21,9 +21,8 @@ struct Search {
 };
 
 bool EndsWithNoCase(std::u16string_view name, std::u16string_view suffix) {
-    if (suffix.size() > name.size()) return false;
-    const std::u16string tail(name.substr(name.size() - suffix.size()));
-    return _wcsicmp(tail.c_str(), std::u16string(suffix).c_str()) == 0;
+    return suffix.size() <= name.size() &&
+           EqualIgnoringCase(name.substr(name.size() - suffix.size()), suffix);
 }
 
 // The next entry of the search that matches, or false at its end.

@@ -8,6 +8,8 @@
 
 #include <QPainter>
 
+#include <utility>
+
 struct HGDIOBJ__ {
     enum Kind { Brush, Pen } kind;
     COLORREF color;
@@ -73,9 +75,7 @@ BOOL DeleteObject(HGDIOBJ ho) {
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
     if (!hdc || !h) return nullptr;
     HGDIOBJ& slot = h->kind == HGDIOBJ__::Brush ? hdc->brush : hdc->pen;
-    const HGDIOBJ old = slot;
-    slot = h;
-    return old;
+    return std::exchange(slot, h);
 }
 
 HDC CreatePainterDC(QPainter* painter, int bkMode) {
@@ -92,10 +92,7 @@ COLORREF GetTextColor(HDC hdc) {
 }
 
 COLORREF SetTextColor(HDC hdc, COLORREF color) {
-    if (!hdc) return 0;
-    const COLORREF old = hdc->textColor;
-    hdc->textColor = color;
-    return old;
+    return hdc ? std::exchange(hdc->textColor, color) : 0;
 }
 
 COLORREF GetBkColor(HDC hdc) {
@@ -103,10 +100,7 @@ COLORREF GetBkColor(HDC hdc) {
 }
 
 COLORREF SetBkColor(HDC hdc, COLORREF color) {
-    if (!hdc) return 0;
-    const COLORREF old = hdc->bkColor;
-    hdc->bkColor = color;
-    return old;
+    return hdc ? std::exchange(hdc->bkColor, color) : 0;
 }
 
 int GetBkMode(HDC hdc) {
@@ -115,9 +109,7 @@ int GetBkMode(HDC hdc) {
 
 int SetBkMode(HDC hdc, int mode) {
     if (!hdc || (mode != TRANSPARENT && mode != OPAQUE)) return 0;
-    const int old = hdc->bkMode;
-    hdc->bkMode = mode;
-    return old;
+    return std::exchange(hdc->bkMode, mode);
 }
 
 int FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {

@@ -330,15 +330,11 @@ LRESULT ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return list->rows[static_cast<std::size_t>(index)].state & static_cast<UINT>(lParam);
     case LVM_GETITEMTEXTW: {
         auto* item = reinterpret_cast<LVITEMW*>(lParam);
-        if (!item || !item->pszText || item->cchTextMax <= 0) return 0;
+        if (!item) return 0;
         std::u16string_view text;
         if (index >= 0 && index < count && item->iSubItem == 0)
             text = list->rows[static_cast<std::size_t>(index)].text;
-        const std::size_t n =
-            std::min<std::size_t>(text.size(), static_cast<std::size_t>(item->cchTextMax) - 1);
-        text.copy(item->pszText, n);
-        item->pszText[n] = 0;
-        return static_cast<LRESULT>(n);
+        return CopyTextOut(text, item->pszText, item->cchTextMax);
     }
     case LVM_GETNEXTITEM: {
         const UINT want = static_cast<UINT>(lParam) & (LVNI_SELECTED | LVNI_FOCUSED);

@@ -148,8 +148,5 @@ int GetMenuStringW(HMENU hMenu, UINT uIDItem, LPWSTR lpString, int cchMax, UINT 
     if (i < 0) return 0;
     const std::u16string& text = menu->items[static_cast<std::size_t>(i)].text;
     if (!lpString || cchMax <= 0) return static_cast<int>(text.size());
-    const std::size_t n = std::min<std::size_t>(text.size(), static_cast<std::size_t>(cchMax) - 1);
-    text.copy(lpString, n);
-    lpString[n] = 0;
-    return static_cast<int>(n);
+    return CopyTextOut(text, lpString, cchMax);
 }

@@ -26,11 +26,6 @@ SoftKeys* KeysOf(HWND bar) {
     return w && w->cls->name == MenuBarClass ? static_cast<SoftKeys*>(w->control) : nullptr;
 }
 
-QString ToQString(const std::u16string& text) {
-    return QString(reinterpret_cast<const QChar*>(text.data()),
-                   static_cast<qsizetype>(text.size()));
-}
-
 class SoftKeyWidget : public QWidget {
   public:
     SoftKeyWidget(HWND hwnd, QWidget* parent) : QWidget(parent), hwnd_(hwnd) {}
@@ -39,7 +34,7 @@ class SoftKeyWidget : public QWidget {
     void paintEvent(QPaintEvent*) override {
         const SoftKeys* keys = KeysOf(hwnd_);
         QPainter p(this);
-        p.fillRect(rect(), QColor(0x1F, 0x3F, 0x7A));
+        p.fillRect(rect(), BarColor);
         if (!keys) return;
         p.setPen(QColor(0x5A, 0x78, 0xB0));
         p.drawLine(width() / 2, 8, width() / 2, height() - 9);
@@ -90,13 +85,8 @@ LRESULT MenuBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (!keys || !info || !(info->dwMask & TBIF_BYINDEX) || wParam > 1) return -1;
         if (info->dwMask & TBIF_COMMAND)
             info->idCommand = static_cast<int>(GetMenuItemID(keys->menu, static_cast<int>(wParam)));
-        if ((info->dwMask & TBIF_TEXT) && info->pszText && info->cchText > 0) {
-            const std::u16string& label = keys->labels[wParam];
-            const std::size_t n =
-                std::min<std::size_t>(label.size(), static_cast<std::size_t>(info->cchText) - 1);
-            label.copy(info->pszText, n);
-            info->pszText[n] = 0;
-        }
+        if (info->dwMask & TBIF_TEXT)
+            CopyTextOut(keys->labels[wParam], info->pszText, info->cchText);
         return static_cast<LRESULT>(wParam);
     }
     default: return DefWindowProcW(hwnd, msg, wParam, lParam);

@@ -22,11 +22,6 @@ constexpr int PopupSeparatorHeight = 9;
 constexpr int PopupMinWidth = 150;
 constexpr int PopupTextMargin = 16;
 
-QString ToQString(const std::u16string& text) {
-    return QString(reinterpret_cast<const QChar*>(text.data()),
-                   static_cast<qsizetype>(text.size()));
-}
-
 class TitleBar : public QWidget {
   public:
     TitleBar(QWidget* parent, HWND window) : QWidget(parent), window_(window) {
@@ -49,7 +44,7 @@ class TitleBar : public QWidget {
   protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.fillRect(rect(), QColor(0x1F, 0x3F, 0x7A));
+        p.fillRect(rect(), BarColor);
         QFont font = p.font();
         font.setBold(true);
         p.setFont(font);
@@ -202,7 +197,7 @@ class ScreenFrame : public QWidget {
         barSlot_->setGeometry(0, ScreenHeight - SoftKeyBarHeight, ScreenWidth, SoftKeyBarHeight);
         barSlot_->setAutoFillBackground(true);
         QPalette palette = barSlot_->palette();
-        palette.setColor(QPalette::Window, QColor(0x1F, 0x3F, 0x7A));
+        palette.setColor(QPalette::Window, BarColor);
         barSlot_->setPalette(palette);
     }
 

@@ -55,16 +55,30 @@ LPWSTR _itow(int value, LPWSTR buffer, int radix) {
     return buffer;
 }
 
+namespace {
+
+int FoldAscii(WCHAR c) {
+    return c >= u'A' && c <= u'Z' ? c - u'A' + u'a' : c;
+}
+
+} // namespace
+
 int _wcsicmp(LPCWSTR a, LPCWSTR b) {
-    auto fold = [](WCHAR c) -> int { return c >= u'A' && c <= u'Z' ? c - u'A' + u'a' : c; };
     for (;; ++a, ++b) {
         if (*a == *b) {
             if (!*a) return 0;
             continue;
         }
-        const int ca = fold(*a), cb = fold(*b);
+        const int ca = FoldAscii(*a), cb = FoldAscii(*b);
         if (ca != cb) return ca - cb;
     }
+}
+
+bool EqualIgnoringCase(std::u16string_view a, std::u16string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i] && FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+    return true;
 }
 
 namespace {

@@ -35,6 +35,11 @@ bool Less(const Node* a, const Node* b) {
     return _wcsicmp(a->text.c_str(), b->text.c_str()) < 0;
 }
 
+void Renumber(Node* node) {
+    for (std::size_t i = 0; i < node->children.size(); ++i)
+        node->children[i]->row = static_cast<int>(i);
+}
+
 // Puts waiting children into their places among the settled ones; equal texts keep the order in
 // which they came.
 void Settle(Node* node) {
@@ -42,14 +47,8 @@ void Settle(Node* node) {
     auto middle = node->children.begin() + static_cast<std::ptrdiff_t>(node->settled);
     std::stable_sort(middle, node->children.end(), Less);
     std::inplace_merge(node->children.begin(), middle, node->children.end(), Less);
-    for (std::size_t i = 0; i < node->children.size(); ++i)
-        node->children[i]->row = static_cast<int>(i);
+    Renumber(node);
     node->settled = node->children.size();
-}
-
-void Renumber(Node* node) {
-    for (std::size_t i = 0; i < node->children.size(); ++i)
-        node->children[i]->row = static_cast<int>(i);
 }
 
 class TreeModel;
@@ -62,6 +61,14 @@ struct TreeView {
     QTreeView* view = nullptr;
     bool quiet = false; // the program changes the widget: its signals are no user's doing
 };
+
+// Changes the widget on the program's behalf: what it signals meanwhile is not the user's doing.
+template <class Change> void Quietly(TreeView& tree, Change change) {
+    const bool wasQuiet = tree.quiet;
+    tree.quiet = true;
+    change();
+    tree.quiet = wasQuiet;
+}
 
 class TreeModel : public QAbstractItemModel {
   public:
@@ -132,22 +139,25 @@ HTREEITEM HandleOf(Node* node) {
 void TreeModel::Changed() {
     if (!resetting_) return;
     QTreeView* view = tree_->view;
-    const bool wasQuiet = tree_->quiet;
-    tree_->quiet = true;
-    resetting_ = false;
-    endResetModel();
-    std::vector<Node*> open{&tree_->root};
-    while (!open.empty()) {
-        Node* node = open.back();
-        open.pop_back();
-        for (Node* child : node->children)
-            if (child->expanded) {
-                view->setExpanded(IndexOf(child), true);
-                open.push_back(child);
-            }
-    }
-    view->setCurrentIndex(IndexOf(tree_->caret));
-    tree_->quiet = wasQuiet;
+    Quietly(*tree_, [&] {
+        resetting_ = false;
+        endResetModel();
+        std::vector<Node*> open{&tree_->root};
+        while (!open.empty()) {
+            Node* node = open.back();
+            open.pop_back();
+            for (Node* child : node->children)
+                if (child->expanded) {
+                    view->setExpanded(IndexOf(child), true);
+                    open.push_back(child);
+                }
+        }
+        view->setCurrentIndex(IndexOf(tree_->caret));
+    });
+}
+
+UINT StateOf(const TreeView& tree, const Node* node) {
+    return (node == tree.caret ? TVIS_SELECTED : 0) | (node->expanded ? TVIS_EXPANDED : 0);
 }
 
 TVITEMW Describe(const TreeView& tree, Node* node) {
@@ -156,18 +166,18 @@ TVITEMW Describe(const TreeView& tree, Node* node) {
     item.hItem = HandleOf(node);
     if (node) {
         item.lParam = node->param;
-        item.state =
-            (node == tree.caret ? TVIS_SELECTED : 0) | (node->expanded ? TVIS_EXPANDED : 0);
+        item.state = StateOf(tree, node);
     }
     item.stateMask = TVIS_SELECTED | TVIS_EXPANDED;
     return item;
 }
 
-void NotifyExpanded(HWND hwnd, Node* node, UINT action) {
+// The item is open or closed now, whoever opened it; the parent hears of it.
+void SetExpanded(HWND hwnd, Node* node, bool open) {
+    node->expanded = open;
     TreeView* tree = TreeOf(hwnd);
-    if (!tree) return;
     NMTREEVIEWW nm{};
-    nm.action = action;
+    nm.action = open ? static_cast<UINT>(TVE_EXPAND) : static_cast<UINT>(TVE_COLLAPSE);
     nm.itemNew = Describe(*tree, node);
     SendNotify(hwnd, TVN_ITEMEXPANDEDW, &nm.hdr);
 }
@@ -178,12 +188,8 @@ void Select(HWND hwnd, Node* node, UINT action) {
     if (!tree || tree->caret == node) return;
     Node* old = tree->caret;
     tree->caret = node;
-    if (!tree->model->Resetting()) {
-        const bool wasQuiet = tree->quiet;
-        tree->quiet = true;
-        tree->view->setCurrentIndex(tree->model->IndexOf(node));
-        tree->quiet = wasQuiet;
-    }
+    if (!tree->model->Resetting())
+        Quietly(*tree, [&] { tree->view->setCurrentIndex(tree->model->IndexOf(node)); });
     NMTREEVIEWW nm{};
     nm.action = action;
     nm.itemOld = Describe(*tree, old);
@@ -195,15 +201,9 @@ void Select(HWND hwnd, Node* node, UINT action) {
 void Expand(HWND hwnd, Node* node, bool open) {
     TreeView* tree = TreeOf(hwnd);
     if (!tree || !node || node->children.empty() || node->expanded == open) return;
-    node->expanded = open;
-    if (!tree->model->Resetting()) {
-        const bool wasQuiet = tree->quiet;
-        tree->quiet = true;
-        tree->view->setExpanded(tree->model->IndexOf(node), open);
-        tree->quiet = wasQuiet;
-    }
-    NotifyExpanded(hwnd, node,
-                   open ? static_cast<UINT>(TVE_EXPAND) : static_cast<UINT>(TVE_COLLAPSE));
+    if (!tree->model->Resetting())
+        Quietly(*tree, [&] { tree->view->setExpanded(tree->model->IndexOf(node), open); });
+    SetExpanded(hwnd, node, open);
 }
 
 void Forget(TreeView& tree, Node* node) {
@@ -289,10 +289,7 @@ void Connect(HWND hwnd, TreeView* tree) {
         TreeView* t = TreeOf(hwnd);
         if (!t || t->quiet || t->model->Resetting() || !index.isValid()) return;
         Node* node = TreeModel::NodeOf(index);
-        if (node->expanded == open) return;
-        node->expanded = open;
-        NotifyExpanded(hwnd, node,
-                       open ? static_cast<UINT>(TVE_EXPAND) : static_cast<UINT>(TVE_COLLAPSE));
+        if (node->expanded != open) SetExpanded(hwnd, node, open);
     };
     QObject::connect(view, &QTreeView::expanded, view,
                      [expansion](const QModelIndex& index) { expansion(index, true); });
@@ -390,10 +387,7 @@ LRESULT TreeViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (item->mask & TVIF_TEXT) CopyTextOut(node->text, item->pszText, item->cchTextMax);
         if (item->mask & TVIF_PARAM) item->lParam = node->param;
         if (item->mask & TVIF_CHILDREN) item->cChildren = node->children.empty() ? 0 : 1;
-        if (item->mask & TVIF_STATE)
-            item->state =
-                ((node == tree->caret ? TVIS_SELECTED : 0) | (node->expanded ? TVIS_EXPANDED : 0)) &
-                item->stateMask;
+        if (item->mask & TVIF_STATE) item->state = StateOf(*tree, node) & item->stateMask;
         return TRUE;
     }
     default: return DefWindowProcW(hwnd, msg, wParam, lParam);

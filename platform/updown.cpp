@@ -54,8 +54,8 @@ void SetPos(HWND hwnd, int pos) {
     if (!u) return;
     u->pos = Clamp(*u, pos);
     if ((LiveWindow(hwnd)->style & UDS_SETBUDDYINT) && LiveWindow(u->buddy)) {
-        const std::u16string text = Utf8ToWide(std::to_string(u->pos));
-        SetWindowTextW(u->buddy, text.c_str());
+        WCHAR text[33];
+        SetWindowTextW(u->buddy, _itow(u->pos, text, 10));
     }
 }
 

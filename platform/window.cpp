@@ -18,6 +18,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <deque>
 #include <functional>
@@ -217,6 +218,25 @@ LRESULT SendNotify(HWND from, UINT code, NMHDR* header) {
     header->code = code;
     return SendMessageW(w->parent, WM_NOTIFY, static_cast<WPARAM>(w->id),
                         reinterpret_cast<LPARAM>(header));
+}
+
+namespace {
+
+WPARAM CommandOf(HWND control, WORD code) {
+    return MAKEWPARAM(static_cast<WORD>(GetDlgCtrlID(control)), code);
+}
+
+} // namespace
+
+void SendCommand(HWND control, WORD code) {
+    SendMessageW(GetParent(control), WM_COMMAND, CommandOf(control, code),
+                 reinterpret_cast<LPARAM>(control));
+}
+
+void PostCommand(HWND control, WORD code) {
+    if (const HWND parent = GetParent(control))
+        PostMessageW(parent, WM_COMMAND, CommandOf(control, code),
+                     reinterpret_cast<LPARAM>(control));
 }
 
 HINSTANCE GetModuleHandleW(LPCWSTR) {
@@ -510,14 +530,9 @@ LRESULT DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
         w->widget->update();
         return TRUE;
     }
-    case WM_GETTEXT: {
-        auto* out = reinterpret_cast<LPWSTR>(lParam);
-        if (!out || wParam == 0) return 0;
-        const std::size_t n = std::min<std::size_t>(w->text.size(), wParam - 1);
-        w->text.copy(out, n);
-        out[n] = 0;
-        return static_cast<LRESULT>(n);
-    }
+    case WM_GETTEXT:
+        return CopyTextOut(w->text, reinterpret_cast<LPWSTR>(lParam),
+                           static_cast<std::intptr_t>(std::min<WPARAM>(wParam, INTPTR_MAX)));
     case WM_GETTEXTLENGTH: return static_cast<LRESULT>(w->text.size());
     default: return 0;
     }

@@ -82,6 +82,11 @@ HWND WindowOfWidget(const QWidget* widget);
 
 // Sends a WM_NOTIFY from a control to its parent with the header filled in.
 LRESULT SendNotify(HWND from, UINT code, NMHDR* header);
+// A control's WM_COMMAND to its parent with a notification code: sent at once, or posted, to
+// arrive from the message loop once what the user did is over (as a button's click does when
+// the mouse is released).
+void SendCommand(HWND control, WORD code);
+void PostCommand(HWND control, WORD code);
 
 // ---- the screen frame (screen.cpp) ----
 
@@ -89,6 +94,8 @@ constexpr int ScreenWidth = 480;
 constexpr int ScreenHeight = 640;
 constexpr int TitleBarHeight = 32;
 constexpr int SoftKeyBarHeight = 40;
+// The colour of the title bar and the soft-key bar.
+inline constexpr QColor BarColor(0x1F, 0x3F, 0x7A);
 
 ScreenFrame* CreateScreenFrame(HWND window);
 void DestroyScreenFrame(ScreenFrame* frame);

@@ -74,13 +74,18 @@ void SetRange(HWND dlg, int arrows, int limit) {
     SendDlgItemMessageW(dlg, arrows, UDM_SETRANGE, 0, MAKELONG(0, static_cast<WORD>(limit)));
 }
 
-int MinutesLeft(int hour, int minute) {
+TaskTiming ReadTiming(HWND dlg) {
+    return {ReadField(dlg, IDC_HOUR_ARROWS), ReadField(dlg, IDC_MINUTE_ARROWS),
+            ReadField(dlg, IDC_PERIOD_ARROWS), ReadField(dlg, IDC_REPETITION_ARROWS)};
+}
+
+// The minutes of the day after the given time; negative past the day's end.
+long long MinutesLeft(long long hour, long long minute) {
     return MinutesInDay - 1 - 60 * hour - minute;
 }
 
 void ShowLastRun(HWND dlg) {
-    CurrentTiming = {ReadField(dlg, IDC_HOUR_ARROWS), ReadField(dlg, IDC_MINUTE_ARROWS),
-                     ReadField(dlg, IDC_PERIOD_ARROWS), ReadField(dlg, IDC_REPETITION_ARROWS)};
+    CurrentTiming = ReadTiming(dlg);
     const long long last = 60LL * CurrentTiming.hour + CurrentTiming.minute +
                            static_cast<long long>(CurrentTiming.repetition) * CurrentTiming.period;
     const std::u16string label = RunTimeText(static_cast<int>(std::min<long long>(last, INT_MAX)));
@@ -90,8 +95,7 @@ void ShowLastRun(HWND dlg) {
 // Keeps the four numbers within the day. Each value put into a field reports a change, which
 // runs this again from within; the shared CurrentTiming carries the inner run's results out.
 void RefreshLimits(HWND dlg) {
-    CurrentTiming = {ReadField(dlg, IDC_HOUR_ARROWS), ReadField(dlg, IDC_MINUTE_ARROWS),
-                     ReadField(dlg, IDC_PERIOD_ARROWS), ReadField(dlg, IDC_REPETITION_ARROWS)};
+    CurrentTiming = ReadTiming(dlg);
     if (CurrentTiming.hour > 23) {
         CurrentTiming.hour = 23;
         SetField(dlg, IDC_HOUR_ARROWS, CurrentTiming.hour);
@@ -100,13 +104,13 @@ void RefreshLimits(HWND dlg) {
         CurrentTiming.minute = 59;
         SetField(dlg, IDC_MINUTE_ARROWS, CurrentTiming.minute);
     }
-    PeriodLimit = MinutesLeft(CurrentTiming.hour, CurrentTiming.minute);
+    const int left = static_cast<int>(MinutesLeft(CurrentTiming.hour, CurrentTiming.minute));
+    PeriodLimit = left;
     SetRange(dlg, IDC_PERIOD_ARROWS, PeriodLimit);
     if (CurrentTiming.period > PeriodLimit) {
         CurrentTiming.period = PeriodLimit;
         SetField(dlg, IDC_PERIOD_ARROWS, CurrentTiming.period);
     }
-    const int left = MinutesLeft(CurrentTiming.hour, CurrentTiming.minute);
     RepetitionLimit = CurrentTiming.period > 0 ? left / CurrentTiming.period : left;
     SetRange(dlg, IDC_REPETITION_ARROWS, RepetitionLimit);
     if (CurrentTiming.repetition > RepetitionLimit) {
@@ -137,8 +141,8 @@ void LoadTask(HWND dlg) {
         period = GetIniNumber(SettingsIni, section, PeriodKey);
         repetition = GetIniNumber(SettingsIni, section, RepetitionKey);
         // Hand-written values may be anything; the refresh at the end of start-up puts them right.
-        const long long left = MinutesInDay - 1 - 60LL * hour - minute;
-        PeriodLimit = static_cast<int>(std::clamp(left, 0LL, MinutesInDay - 1LL));
+        PeriodLimit =
+            static_cast<int>(std::clamp(MinutesLeft(hour, minute), 0LL, MinutesInDay - 1LL));
         RepetitionLimit = period > 0 ? PeriodLimit / period : PeriodLimit;
     }
     SetRange(dlg, IDC_HOUR_ARROWS, 23);
@@ -178,12 +182,9 @@ void OnNumberChanged(HWND dlg) {
 void SaveTask(HWND dlg) {
     GetDlgItemTextW(dlg, IDC_PATH, PathText, PathRoom);
     GetDlgItemTextW(dlg, IDC_ARG, ArgText, PathRoom);
-    const int period = ReadField(dlg, IDC_PERIOD_ARROWS);
-    const int repetition = ReadField(dlg, IDC_REPETITION_ARROWS);
-    const int hour = ReadField(dlg, IDC_HOUR_ARROWS);
-    const int minute = ReadField(dlg, IDC_MINUTE_ARROWS);
+    const auto [hour, minute, period, repetition] = ReadTiming(dlg);
     if (hour > 23 || minute > 59) return ShowWarning(strValidTime);
-    const int room = MinutesLeft(hour, minute);
+    const int room = static_cast<int>(MinutesLeft(hour, minute));
     if (period > room) return ShowWarning(strValidPeriod);
     if (period != 0 && repetition > room / period) return ShowWarning(strValidRepetition);
     // A hand-written count at the very top leaves no number for another task.

@@ -23,11 +23,6 @@ bool IsDirectory(const WIN32_FIND_DATAW& entry) {
     return (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-bool SameNoCase(std::u16string_view a, std::u16string_view b) {
-    return a.size() == b.size() &&
-           _wcsicmp(std::u16string(a).c_str(), std::u16string(b).c_str()) == 0;
-}
-
 // Calls visit for every entry of a folder search until it returns false.
 template <class Visit> void ForEachEntry(const std::u16string& pattern, Visit visit) {
     WIN32_FIND_DATAW entry{};
@@ -171,13 +166,13 @@ void FillExtensionBox(HWND box, const std::u16string& extension) {
     };
     add(u"All");
     add(u"exe");
-    if (!SameNoCase(extension, u"exe")) add(extension.c_str());
+    if (!EqualIgnoringCase(extension, u"exe")) add(extension.c_str());
     if (std::FILE* file = _wfopen(ExtensionsPath, u"r")) {
         WCHAR piece[ExtensionRoom];
         while (!std::feof(file) && fgetws(piece, ExtensionRoom, file)) {
             std::u16string entry(piece);
             entry = entry.substr(0, entry.find_first_of(u"\r\n"));
-            if (entry.empty() || SameNoCase(entry, u"exe")) continue;
+            if (entry.empty() || EqualIgnoringCase(entry, u"exe")) continue;
             add(entry.c_str());
         }
         std::fclose(file);
@@ -190,7 +185,7 @@ bool Matches(const WIN32_FIND_DATAW& entry, const std::u16string& filter) {
     if (IsDirectory(entry)) return false;
     if (filter == u"All") return true;
     const std::u16string extension = ExtensionOf(entry.cFileName);
-    return extension.size() < ExtensionRoom && SameNoCase(extension, filter);
+    return extension.size() < ExtensionRoom && EqualIgnoringCase(extension, filter);
 }
 
 void FillFileList(HWND list, const std::u16string& folder, const std::u16string& select,
@@ -287,8 +282,7 @@ void SelectFile(HWND dlg) {
         PickerFolder = FolderPathOf(folderItem);
         const std::u16string path =
             PickerFolder == u"\\" ? u"\\" + name : u"\\" + PickerFolder + name;
-        const std::u16string_view kept = CutToRoom(path, PathRoom);
-        PickedPath[kept.copy(PickedPath, kept.size())] = 0;
+        CopyToRoom(path, PickedPath, PathRoom);
     }
     EndDialog(dlg, 1);
 }

@@ -25,8 +25,7 @@ BOOL StartPreview(HWND dlg) {
     for (int i = 0; i <= t.repetition; ++i) {
         const int minute = i * t.period + 60 * t.hour + t.minute;
         WCHAR text[6];
-        const std::u16string time = RunTimeText(minute);
-        text[CutToRoom(time, std::size(text)).copy(text, std::size(text) - 1)] = 0;
+        CopyToRoom(RunTimeText(minute), text, std::size(text));
         InsertTreeItem(tree, TVI_ROOT, text);
     }
     SendMessageW(tree, TVM_SORTCHILDREN, 1, 0);

@@ -116,6 +116,9 @@ int StartRunner(LPCWSTR applicationPath, LPCWSTR commandLine);
 // What of a text fits a buffer of `room` characters with its terminator: a longer text is cut,
 // never in the middle of a character.
 std::u16string_view CutToRoom(std::u16string_view text, std::size_t room);
+// Copies what of a text fits a buffer of `room` characters into it, terminated; returns the
+// number of characters copied.
+std::size_t CopyToRoom(std::u16string_view text, WCHAR* buffer, std::size_t room);
 
 // Sets the labels of a screen's two soft keys; a label has room for 15 characters there.
 void RelabelSoftKeys(HWND menuBar, LPCWSTR left, LPCWSTR right);

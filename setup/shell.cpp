@@ -229,10 +229,7 @@ void RelabelSoftKeys(HWND menuBar, LPCWSTR left, LPCWSTR right) {
     info.pszText = label;
     LPCWSTR labels[] = {left, right};
     for (WPARAM key = 0; key < 2; ++key) {
-        const std::u16string_view text =
-            CutToRoom(labels[key] ? labels[key] : u"", std::size(label));
-        text.copy(label, text.size());
-        label[text.size()] = 0;
+        CopyToRoom(labels[key] ? labels[key] : u"", label, std::size(label));
         SendMessageW(menuBar, TB_SETBUTTONINFOW, key, reinterpret_cast<LPARAM>(&info));
     }
 }
@@ -244,6 +241,13 @@ std::u16string_view CutToRoom(std::u16string_view text, std::size_t room) {
     // Half a character is no character.
     if (n > 0 && text[n - 1] >= 0xD800 && text[n - 1] < 0xDC00) --n;
     return text.substr(0, n);
+}
+
+std::size_t CopyToRoom(std::u16string_view text, WCHAR* buffer, std::size_t room) {
+    if (room == 0) return 0;
+    const std::u16string_view kept = CutToRoom(text, room);
+    buffer[kept.copy(buffer, kept.size())] = 0;
+    return kept.size();
 }
 
 BOOL StartDialogScreen(HWND dlg, WORD menuId, LPCWSTR leftKey, LPCWSTR rightKey) {

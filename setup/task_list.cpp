@@ -119,12 +119,11 @@ void FillTaskList(HWND listView, HWND mainWindow) {
         AddTaskRow(TaskRowText(task).c_str());
     }
 
-    if (MenuBarHasTasks == 0 && TaskCount > 0) {
+    // The menu bar is built again when the count crosses 0, for Edit and Delete to follow.
+    const int hasTasks = TaskCount > 0 ? 1 : 0;
+    if (MenuBarHasTasks != hasTasks) {
         BuildMenuBar(mainWindow, AppInstance);
-        MenuBarHasTasks = 1;
-    } else if (MenuBarHasTasks == 1 && TaskCount <= 0) {
-        BuildMenuBar(mainWindow, AppInstance);
-        MenuBarHasTasks = 0;
+        MenuBarHasTasks = hasTasks;
     }
 
     SendMessageW(listView, LVM_REDRAWITEMS, 0, static_cast<LPARAM>(TaskCount) - 1);

@@ -103,6 +103,8 @@ TEST(Wcsicmp, FoldsOnlyTheAsciiLetters) {
         EXPECT_EQ((result > 0) - (result < 0), c.sign);
         const int reverse = _wcsicmp(c.b, c.a);
         EXPECT_EQ((reverse > 0) - (reverse < 0), -c.sign);
+        // The equality test on text views judges as the comparison does.
+        EXPECT_EQ(EqualIgnoringCase(c.a, c.b), c.sign == 0);
     }
 }
 

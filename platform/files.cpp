@@ -12,6 +12,7 @@
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -182,4 +183,47 @@ bool GetDeviceFileIdentity(LPCWSTR devicePath, DeviceFileIdentity* identity) {
     *identity = {st.st_dev, st.st_ino, static_cast<unsigned long long>(st.st_size), ns(st.st_mtim),
                  ns(st.st_ctim)};
     return true;
+}
+
+namespace {
+
+// Another user, or a group, may change what is there. Root's own files are trusted as the user's
+// are: root may change anything anyway.
+FileTrust JudgeOwnerAndMode(const struct stat& st, bool folder) {
+    if (st.st_uid != geteuid() && st.st_uid != 0) return FileTrust::OwnedByOther;
+    // A sticky folder (such as /tmp) lets others add names but not replace one of ours.
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) && !(folder && (st.st_mode & S_ISVTX)))
+        return folder ? FileTrust::FolderOthersMayWrite : FileTrust::OthersMayWrite;
+    return FileTrust::Trusted;
+}
+
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+} // namespace
+
+FileTrust CheckDeviceFileTrust(LPCWSTR devicePath) {
+    if (!devicePath) return FileTrust::Missing;
+    const std::string path = DevicePathToHost(devicePath);
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return FileTrust::Missing;
+    FileTrust trust = JudgeOwnerAndMode(st, false);
+    if (trust != FileTrust::Trusted) return trust;
+
+    // The folder of the name, and for a link the folder of the file it leads to.
+    std::vector<std::string> folders{FolderOf(path)};
+    if (char* real = realpath(path.c_str(), nullptr)) {
+        folders.push_back(FolderOf(real));
+        std::free(real);
+    }
+    for (const std::string& folder : folders) {
+        if (stat(folder.c_str(), &st) != 0) return FileTrust::Missing;
+        trust = JudgeOwnerAndMode(st, true);
+        // Whoever owns a folder may replace what is in it.
+        if (trust != FileTrust::Trusted) return FileTrust::FolderOthersMayWrite;
+    }
+    return FileTrust::Trusted;
 }

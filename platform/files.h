@@ -37,6 +37,18 @@ bool DeviceFileExists(LPCWSTR devicePath);
 // to *keptAs. False when the file could not be moved.
 bool SetAsideDeviceFile(LPCWSTR devicePath, std::u16string_view suffix, std::u16string* keptAs);
 
+// Whether a file may be trusted to say what runs as this user, as cron and ssh judge their files.
+enum class FileTrust {
+    Trusted,           // the user's own (or root's), and only its owner may change it
+    Missing,           // nothing is there, or it cannot be examined
+    OwnedByOther,      // it belongs to another user
+    OthersMayWrite,    // its group or everybody may write it
+    FolderOthersMayWrite, // a folder it lives in lets others replace it
+};
+// Judges the file at a device path (followed through symbolic links) and the folders that hold
+// it and the link.
+FileTrust CheckDeviceFileTrust(LPCWSTR devicePath);
+
 // What tells one version of a file from another: a file replaced or written to gets a new one.
 struct DeviceFileIdentity {
     unsigned long long device, inode, size;

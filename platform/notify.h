@@ -45,3 +45,14 @@ BOOL CeGetUserNotificationHandles(HANDLE* rghNotifications, DWORD cHandles, DWOR
 BOOL CeGetUserNotification(HANDLE hNotification, UINT cBufferSize, DWORD* pcBytesNeeded,
                            BYTE* pBuffer);
 BOOL CeClearUserNotification(HANDLE hNotification);
+
+// Whether timed starts can work for this user now. On the device the database is always there;
+// on this host it takes the at command, a running atd, and a user that at.allow and at.deny let
+// use it.
+enum class NotificationService {
+    Ready,
+    NoAtCommand, // at is not installed
+    NoDaemon,    // atd is not running, so no job would ever start
+    NotAllowed,  // at refuses this user
+};
+NotificationService CheckNotificationService();

@@ -15,12 +15,14 @@
 
 #include "notify.h"
 
+#include "at_job.h"
 #include "files.h"
 #include "host.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <map>
 #include <optional>
 #include <pwd.h>
@@ -30,17 +32,8 @@ namespace {
 
 constexpr std::string_view kMarker = "# Tidewake notification";
 
-struct JobRecord {
-    std::string home;
-    DWORD type = 0;
-    DWORD event = 0;
-    std::u16string application;
-    std::u16string arguments;
-    SYSTEMTIME start{};
-};
-
 // What the last listing read back, by job number; a later fetch of the same job uses it.
-std::map<long, std::optional<JobRecord>> KnownJobs;
+std::map<long, std::optional<AtJobRecord>> KnownJobs;
 
 // A notification's handle is its at job number (numbers start at 1, so no handle is null).
 HANDLE JobHandle(long job) {
@@ -111,7 +104,9 @@ bool IsOwnJob(const std::string& owner) {
     return owner == root;
 }
 
-std::string JobScript(const CE_NOTIFICATION_TRIGGER& t) {
+} // namespace
+
+std::string AtJobScript(const CE_NOTIFICATION_TRIGGER& t) {
     const std::u16string application = t.lpszApplication ? t.lpszApplication : u"";
     const std::u16string arguments = t.lpszArguments ? t.lpszArguments : u"";
     const SYSTEMTIME& s = t.stStartTime;
@@ -146,21 +141,22 @@ std::string JobScript(const CE_NOTIFICATION_TRIGGER& t) {
     return script;
 }
 
-// The trigger of a job script made here for this install folder; none for any other job.
-std::optional<JobRecord> ParseJobScript(std::string_view script) {
-    // at puts its own preamble (the saved environment) first; the record is the last marker's.
+std::optional<AtJobRecord> ParseAtJobScript(std::string_view script, std::string_view home) {
+    // The record is the first marker line. at's own preamble comes before it, and writes a line
+    // break inside a saved value as a quote, a line break and a quote, so none of its lines can
+    // be the bare marker; everything after the record (the variables this layer sets, the
+    // command) may hold any text, so a marker there is text, not a record.
     std::size_t at = std::string_view::npos;
-    for (std::size_t from = 0;;) {
+    for (std::size_t from = 0; at == std::string_view::npos;) {
         const std::size_t hit = script.find(kMarker, from);
-        if (hit == std::string_view::npos) break;
+        if (hit == std::string_view::npos) return std::nullopt;
         if ((hit == 0 || script[hit - 1] == '\n') &&
             (hit + kMarker.size() == script.size() || script[hit + kMarker.size()] == '\n'))
             at = hit;
         from = hit + 1;
     }
-    if (at == std::string_view::npos) return std::nullopt;
 
-    JobRecord record;
+    AtJobRecord record;
     bool haveHome = false, haveStart = false;
     std::string_view rest = script.substr(at + kMarker.size());
     while (!rest.empty()) {
@@ -199,14 +195,16 @@ std::optional<JobRecord> ParseJobScript(std::string_view script) {
             }
         }
     }
-    if (!haveHome || !haveStart || record.home != InstallFolder()) return std::nullopt;
+    if (!haveHome || !haveStart || record.home != home) return std::nullopt;
     return record;
 }
 
-std::optional<JobRecord> ReadJob(long job) {
+namespace {
+
+std::optional<AtJobRecord> ReadJob(long job) {
     const HostRunResult r = RunHostProgram({"at", "-c", std::to_string(job)});
     if (!r.started || r.exitCode != 0) return std::nullopt;
-    return ParseJobScript(r.out);
+    return ParseAtJobScript(r.out, InstallFolder());
 }
 
 std::size_t Aligned(std::size_t n) {
@@ -226,7 +224,7 @@ HANDLE CeSetUserNotificationEx(HANDLE hNotification, CE_NOTIFICATION_TRIGGER* pc
     char when[32];
     std::snprintf(when, sizeof when, "%04u%02u%02u%02u%02u", s.wYear, s.wMonth, s.wDay, s.wHour,
                   s.wMinute);
-    const HostRunResult r = RunHostProgram({"at", "-t", when}, JobScript(*pcnt));
+    const HostRunResult r = RunHostProgram({"at", "-t", when}, AtJobScript(*pcnt));
     if (!r.started || r.exitCode != 0) return nullptr;
 
     // at reports "job N at <date>" on standard error.
@@ -259,7 +257,7 @@ BOOL CeGetUserNotificationHandles(HANDLE* rghNotifications, DWORD cHandles,
         const std::size_t queueSpace = line.find_last_of(" \t", lastSpace - 1);
         if (line.substr(queueSpace + 1, lastSpace - queueSpace - 1) == "=") continue;
 
-        std::optional<JobRecord> record = ReadJob(job);
+        std::optional<AtJobRecord> record = ReadJob(job);
         (record ? own : foreign).push_back(job);
         KnownJobs[job] = std::move(record);
     }
@@ -280,7 +278,7 @@ BOOL CeGetUserNotification(HANDLE hNotification, UINT cBufferSize, DWORD* pcByte
     if (job <= 0) return FALSE;
     auto known = KnownJobs.find(job);
     if (known == KnownJobs.end()) known = KnownJobs.emplace(job, ReadJob(job)).first;
-    const std::optional<JobRecord>& record = known->second;
+    const std::optional<AtJobRecord>& record = known->second;
 
     std::size_t needed = Aligned(sizeof(CE_NOTIFICATION_INFO_HEADER));
     std::size_t triggerAt = needed, applicationAt = 0, argumentsAt = 0;
@@ -320,4 +318,46 @@ BOOL CeClearUserNotification(HANDLE hNotification) {
     const HostRunResult r = RunHostProgram({"atrm", std::to_string(job)});
     KnownJobs.erase(job);
     return r.started && r.exitCode == 0 ? TRUE : FALSE;
+}
+
+namespace {
+
+// Whether a process named atd runs: its pid file first, then every process.
+bool AtdRuns() {
+    const auto isAtd = [](const std::string& pid) {
+        std::FILE* f = std::fopen(("/proc/" + pid + "/comm").c_str(), "re");
+        if (!f) return false;
+        char name[32] = {};
+        const bool atd = std::fgets(name, sizeof name, f) && std::strcmp(name, "atd\n") == 0;
+        std::fclose(f);
+        return atd;
+    };
+    if (std::FILE* f = std::fopen("/run/atd.pid", "re")) {
+        char pid[32] = {};
+        const bool read = std::fgets(pid, sizeof pid, f) != nullptr;
+        std::fclose(f);
+        if (read && isAtd(std::to_string(std::strtol(pid, nullptr, 10)))) return true;
+    }
+    DIR* proc = opendir("/proc");
+    if (!proc) return false;
+    bool found = false;
+    while (const dirent* entry = readdir(proc)) {
+        if (entry->d_name[0] < '1' || entry->d_name[0] > '9') continue;
+        if ((found = isAtd(entry->d_name))) break;
+    }
+    closedir(proc);
+    return found;
+}
+
+} // namespace
+
+NotificationService CheckNotificationService() {
+    if (FindInPath("at").empty() || FindInPath("atq").empty())
+        return NotificationService::NoAtCommand;
+    // atq applies at.allow and at.deny as at does.
+    const HostRunResult r = RunHostProgram({"atq"});
+    if (!r.started) return NotificationService::NoAtCommand;
+    if (r.exitCode != 0) return NotificationService::NotAllowed;
+    if (!AtdRuns()) return NotificationService::NoDaemon;
+    return NotificationService::Ready;
 }

@@ -91,6 +91,23 @@ HLOCAL LocalAlloc(UINT uFlags, std::size_t uBytes);
 HLOCAL LocalFree(HLOCAL hMem);
 BOOL CloseHandle(HANDLE hObject);
 
+// ---- named mutexes (sync.cpp) ----
+
+constexpr DWORD INFINITE = 0xFFFFFFFF;
+constexpr DWORD WAIT_OBJECT_0 = 0x00000000;
+constexpr DWORD WAIT_FAILED = 0xFFFFFFFF;
+
+// A mutex shared by every process of one install folder that opens the same name: a lock file
+// in the install folder, so the programs of one folder (and never those of another) wait for
+// each other. Null when the lock file cannot be made. Unnamed mutexes and initial ownership are
+// not provided.
+HANDLE CreateMutexW(void* lpMutexAttributes, BOOL bInitialOwner, LPCWSTR lpName);
+// With a mutex and INFINITE: waits until this process owns it.
+DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds);
+BOOL ReleaseMutex(HANDLE hMutex);
+// Closes a mutex handle (CloseHandle calls it): true when the handle was a mutex's.
+bool CloseMutexHandle(HANDLE hObject);
+
 // ---- start-up (cmdline.cpp) ----
 
 // The words of a command line as the device's start-up code makes them: split at white space,

@@ -2,7 +2,7 @@
 //
 // The handles this layer gives out are a notification's at job number and a started process's
 // id. Neither holds a host resource (a started program runs detached and is never waited for),
-// so closing one releases nothing.
+// so closing one releases nothing. Mutexes (sync.cpp) hold a lock file, which closing releases.
 //
 // Not implemented: LocalReAlloc, LocalSize, moveable memory.
 
@@ -21,5 +21,6 @@ HLOCAL LocalFree(HLOCAL hMem) {
 }
 
 BOOL CloseHandle(HANDLE hObject) {
+    if (CloseMutexHandle(hObject)) return TRUE;
     return hObject ? TRUE : FALSE;
 }

@@ -46,7 +46,9 @@ HLOCAL LocalFree(HLOCAL mem) {
     return nullptr;
 }
 
-BOOL CloseHandle(HANDLE) {
+BOOL CloseHandle(HANDLE h) {
+    // The runner's planning lock is a real one, even over the stand-in.
+    if (CloseMutexHandle(h)) return TRUE;
     ++Current().closedHandles;
     return TRUE;
 }

@@ -21,6 +21,8 @@ install_packages() {
 BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libsimpleini-dev libicu-dev libfontconfig-dev qt6-base-dev
     qt6-qpa-plugins fonts-dejavu-core at xdg-utils)
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev faketime)
+# The fuzz targets: clang with libFuzzer and the sanitizers' run-time.
+FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 
 # atd serves the at queue that holds the runner's wake-up.
 ensure_atd() {

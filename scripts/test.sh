@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the normal build, then the build with
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer, then each fuzz target for a short while.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/common.sh
@@ -13,3 +13,8 @@ cmake -S . -B build-sanitize -G Ninja -DTIDEWAKE_SANITIZE=ON -DTIDEWAKE_BENCHMAR
     -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build-sanitize
 (cd build-sanitize && ctest --output-on-failure -j "$(nproc)")
+
+# Each fuzz target for 15 s from its seeds; what the runs find is thrown away after.
+fuzz_work=$(mktemp -d)
+trap 'rm -rf "$fuzz_work"' EXIT
+TIDEWAKE_FUZZ_WORK="$fuzz_work" scripts/fuzz.sh 15

@@ -43,6 +43,9 @@ SI_Error LoadIniFile(CSimpleIniW& ini, LPCWSTR devicePath) {
     // ICU would quietly turn stray bytes into U+FFFD and a later save would write that back, so a
     // file that is not UTF-8 is one that cannot be loaded.
     if (!IsValidUtf8(data)) return SI_FAIL;
+    // SimpleIni reads text up to its first NUL and would drop the rest, and a later save with
+    // it: such a file is one that cannot be loaded either.
+    if (data.find('\0') != std::string_view::npos) return SI_FAIL;
     UseUtf8CodePage();
     return ini.LoadData(data.data(), data.size());
 }
@@ -86,16 +89,13 @@ void ReadTaskTexts(const SectionKeys& keys, TaskTexts& texts) {
     for (const auto& [key, value] : keys) {
         const LPCWSTR name = key.pItem;
         const auto is = [name](LPCWSTR wanted) { return _wcsicmp(name, wanted) == 0; };
-        switch (name[0] | 0x20) { // ASCII lower case; digits keep their value
-        case u'0':
-        case u'1':
-        case u'2':
-        case u'3':
-        case u'4':
-        case u'5':
-        case u'6':
+        // Only "0" to "6" name a weekday; the letter test below folds case by setting bit 5,
+        // which would also turn control characters into digits.
+        if (name[0] >= u'0' && name[0] <= u'6') {
             if (!name[1]) texts.days[name[0] - u'0'] = value;
-            break;
+            continue;
+        }
+        switch (name[0] | 0x20) { // ASCII lower case
         case u'h':
             if (is(HourKey)) texts.hour = value;
             break;

@@ -33,7 +33,8 @@ CSimpleIniW* NewSettingsIni();
 // Loads a file given by its device path into the object, over what it holds already. Any object
 // made with the options above may be given, not only one from NewSettingsIni. A leading
 // UTF-8 byte-order mark is an encoding mark, not text. A file that is missing, unreadable or not
-// UTF-8 leaves the object as it was and gives SI_FILE (missing or unreadable) or SI_FAIL.
+// UTF-8 or holds a NUL byte leaves the object as it was and gives SI_FILE (missing or unreadable)
+// or SI_FAIL.
 SI_Error LoadIniFile(CSimpleIniW& ini, LPCWSTR devicePath);
 
 // Saves the object in the file's layout (CR LF line ends, no byte-order mark), replacing the file

@@ -109,7 +109,9 @@ std::string DevicePathToHost(std::u16string_view devicePath) {
 
 bool ReadDeviceFile(LPCWSTR devicePath, std::string& contents) {
     contents.clear();
-    const int fd = open(DevicePathToHost(devicePath).c_str(), O_RDONLY | O_CLOEXEC);
+    // Opening a FIFO would wait for a writer for ever; without blocking, anything but a regular
+    // file is refused at once.
+    const int fd = open(DevicePathToHost(devicePath).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
     struct stat st {};
     bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
@@ -129,8 +131,42 @@ bool ReadDeviceFile(LPCWSTR devicePath, std::string& contents) {
     return ok;
 }
 
+namespace {
+
+// The file a path finally names: a symbolic link is followed to its target (which need not exist
+// yet), so that replacing the file keeps the link and changes what it points at.
+std::string FollowLinks(std::string path) {
+    for (int hops = 0; hops < 40; ++hops) {
+        char target[4096];
+        const ssize_t n = readlink(path.c_str(), target, sizeof target - 1);
+        if (n <= 0) break;
+        const std::string_view link(target, static_cast<std::size_t>(n));
+        if (link.front() == '/') {
+            path = link;
+        } else {
+            const std::size_t slash = path.rfind('/');
+            path = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) +
+                   std::string(link);
+        }
+    }
+    return path;
+}
+
+// Makes a rename in a folder durable: the folder's own entry list goes to disk.
+bool SyncFolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = fsync(fd) == 0;
+    close(fd);
+    return ok;
+}
+
+} // namespace
+
 bool ReplaceDeviceFile(LPCWSTR devicePath, std::string_view contents) {
-    const std::string target = DevicePathToHost(devicePath);
+    const std::string target = FollowLinks(DevicePathToHost(devicePath));
     std::string temp = target + ".XXXXXX";
     const int fd = mkstemp(temp.data());
     if (fd < 0) return false;
@@ -151,7 +187,7 @@ bool ReplaceDeviceFile(LPCWSTR devicePath, std::string_view contents) {
     ok = close(fd) == 0 && ok;
     ok = ok && rename(temp.c_str(), target.c_str()) == 0;
     if (!ok) unlink(temp.c_str());
-    return ok;
+    return ok && SyncFolderOf(target);
 }
 
 bool DeviceFileExists(LPCWSTR devicePath) {
@@ -210,6 +246,7 @@ FileTrust CheckDeviceFileTrust(LPCWSTR devicePath) {
     const std::string path = DevicePathToHost(devicePath);
     struct stat st {};
     if (stat(path.c_str(), &st) != 0) return FileTrust::Missing;
+    if (!S_ISREG(st.st_mode)) return FileTrust::NotRegularFile;
     FileTrust trust = JudgeOwnerAndMode(st, false);
     if (trust != FileTrust::Trusted) return trust;
 

@@ -23,11 +23,13 @@ void ResetFolderMapping();
 // prefix is matched without regard to case; every other name is taken as written.
 std::string DevicePathToHost(std::u16string_view devicePath);
 
-// Reads a whole file given by its device path. False when it is missing or cannot be read.
+// Reads a whole file given by its device path. False when it is missing, cannot be read, or is
+// not a regular file (a FIFO is refused at once, never waited on).
 bool ReadDeviceFile(LPCWSTR devicePath, std::string& contents);
 // Replaces a file given by its device path: writes a temporary file in the same folder, flushes
 // it to disk and renames it over the old one, so a reader sees the old file or the new one,
-// never a part. On failure the old file is left as it was.
+// never a part, and syncs the folder so the rename survives a crash. A symbolic link stays: the
+// file it leads to is replaced. On failure the old file is left as it was.
 bool ReplaceDeviceFile(LPCWSTR devicePath, std::string_view contents);
 
 // Whether anything is at a device path, also a file that cannot be read.
@@ -39,11 +41,12 @@ bool SetAsideDeviceFile(LPCWSTR devicePath, std::u16string_view suffix, std::u16
 
 // Whether a file may be trusted to say what runs as this user, as cron and ssh judge their files.
 enum class FileTrust {
-    Trusted,           // the user's own (or root's), and only its owner may change it
-    Missing,           // nothing is there, or it cannot be examined
-    OwnedByOther,      // it belongs to another user
-    OthersMayWrite,    // its group or everybody may write it
+    Trusted,              // the user's own (or root's), and only its owner may change it
+    Missing,              // nothing is there, or it cannot be examined
+    OwnedByOther,         // it belongs to another user
+    OthersMayWrite,       // its group or everybody may write it
     FolderOthersMayWrite, // a folder it lives in lets others replace it
+    NotRegularFile,       // a FIFO, a device or a folder: reading it could block or never end
 };
 // Judges the file at a device path (followed through symbolic links) and the folders that hold
 // it and the link.

@@ -35,7 +35,8 @@ std::string FindInPath(const std::string& name) {
     }
 }
 
-HostRunResult RunHostProgram(const std::vector<std::string>& argv, const std::string& input) {
+HostRunResult RunHostProgram(const std::vector<std::string>& argv, const std::string& input,
+                             const std::vector<std::string>* environment) {
     HostRunResult result;
     if (argv.empty()) return result;
     const std::string program = FindInPath(argv[0]);
@@ -64,8 +65,16 @@ HostRunResult RunHostProgram(const std::vector<std::string>& argv, const std::st
         args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
 
+    std::vector<char*> env;
+    if (environment) {
+        for (const std::string& e : *environment)
+            env.push_back(const_cast<char*>(e.c_str()));
+        env.push_back(nullptr);
+    }
+
     pid_t pid = -1;
-    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, args.data(), environ);
+    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, args.data(),
+                               environment ? env.data() : environ);
     posix_spawn_file_actions_destroy(&actions);
     close(in[0]), close(out[1]), close(err[1]);
     if (rc != 0) {

@@ -15,7 +15,9 @@ struct HostRunResult {
 // Runs a program (searched in PATH when the name has no slash) with the given words, feeds it
 // input on standard input, collects both outputs and waits for it. The working folder is "/",
 // so nothing depends on the caller's current folder. No shell is involved.
-HostRunResult RunHostProgram(const std::vector<std::string>& argv, const std::string& input = {});
+// The program gets this process's environment, or the given one ("NAME=value" entries).
+HostRunResult RunHostProgram(const std::vector<std::string>& argv, const std::string& input = {},
+                             const std::vector<std::string>* environment = nullptr);
 
 // The full path of a program found in PATH, or an empty string.
 std::string FindInPath(const std::string& name);

@@ -28,9 +28,12 @@
 #include <pwd.h>
 #include <unistd.h>
 
+extern char** environ;
+
 namespace {
 
 constexpr std::string_view kMarker = "# Tidewake notification";
+constexpr double OneMinuteOfDay = 1.0 / 1440;
 
 // What the last listing read back, by job number; a later fetch of the same job uses it.
 std::map<long, std::optional<AtJobRecord>> KnownJobs;
@@ -102,6 +105,28 @@ bool IsOwnJob(const std::string& owner) {
         return std::string(pw ? pw->pw_name : "root");
     }();
     return owner == root;
+}
+
+// Whether a variable of the registering process chooses how that one program runs rather than
+// belonging to the user's session. at saves the environment of the process that registers a
+// job, and a task would inherit it: a Setup served over VNC (QT_QPA_PLATFORM=vnc) would serve
+// every Qt program its tasks open over VNC too. Qt's platform variables choose a display for one
+// program; without them Qt finds the desktop session from DISPLAY and WAYLAND_DISPLAY, as a
+// program opened from the desktop's menu does. The desktop-wide theme (QT_QPA_PLATFORMTHEME)
+// stays. TIDEWAKE_HOME and TIDEWAKE_ROOT are set by the job itself.
+bool BelongsToRegisteringProgram(std::string_view name) {
+    if (name.starts_with("TIDEWAKE_")) return true;
+    return name.starts_with("QT_QPA_") && name != "QT_QPA_PLATFORMTHEME";
+}
+
+// The environment at keeps for a job: this process's, less what belongs to it alone.
+std::vector<std::string> JobEnvironment() {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string_view entry(*e);
+        if (!BelongsToRegisteringProgram(entry.substr(0, entry.find('=')))) env.emplace_back(entry);
+    }
+    return env;
 }
 
 } // namespace
@@ -217,14 +242,25 @@ HANDLE CeSetUserNotificationEx(HANDLE hNotification, CE_NOTIFICATION_TRIGGER* pc
                                CE_USER_NOTIFICATION* pceun) {
     if (hNotification || pceun || !pcnt || pcnt->dwType != CNT_TIME || !pcnt->lpszApplication)
         return nullptr;
-    const SYSTEMTIME& s = pcnt->stStartTime;
-    double check = 0;
-    if (!SystemTimeToVariantTime(&s, &check)) return nullptr;
+    // at has minute resolution: the job starts in the trigger's minute.
+    SYSTEMTIME s = pcnt->stStartTime;
+    s.wSecond = s.wMilliseconds = 0;
+    double start = 0;
+    if (!SystemTimeToVariantTime(&s, &start)) return nullptr;
+    // at starts a job whose time has passed at once; a wake-up for the current minute or one
+    // before it would start the runner again right away, which plans that minute again.
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    now.wSecond = now.wMilliseconds = 0;
+    double current = 0;
+    if (SystemTimeToVariantTime(&now, &current) && start < current + OneMinuteOfDay / 2)
+        return nullptr;
 
     char when[32];
     std::snprintf(when, sizeof when, "%04u%02u%02u%02u%02u", s.wYear, s.wMonth, s.wDay, s.wHour,
                   s.wMinute);
-    const HostRunResult r = RunHostProgram({"at", "-t", when}, AtJobScript(*pcnt));
+    const std::vector<std::string> environment = JobEnvironment();
+    const HostRunResult r = RunHostProgram({"at", "-t", when}, AtJobScript(*pcnt), &environment);
     if (!r.started || r.exitCode != 0) return nullptr;
 
     // at reports "job N at <date>" on standard error.

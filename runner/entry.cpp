@@ -1,10 +1,97 @@
 #include "runner.h"
 
+#include "eventlog.h"
+#include "files.h"
+
+#include <cstdio>
+
 CSimpleIniW* SettingsStore = nullptr;
 SYSTEMTIME PlannedTime;
 
+namespace {
+
+// The lock that makes clearing, planning and registering one step among the runners of one
+// install folder. Without it two runners started together (two quick saves in Setup, or a save
+// while atd starts the runner) each clear before the other registers, and both wake-ups stay.
+constexpr WCHAR PlanningMutexName[] = u"planning";
+
+// Set when this start refused settings.ini, so the refusal is told once.
+bool SettingsRefused = false;
+
+std::u16string TimeText(const SYSTEMTIME& t) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u", t.wYear, t.wMonth, t.wDay, t.wHour,
+                  t.wMinute);
+    return Utf8ToWide(text);
+}
+
+LPCWSTR TrustProblem(FileTrust trust) {
+    switch (trust) {
+    case FileTrust::OwnedByOther: return u"it belongs to another user";
+    case FileTrust::OthersMayWrite: return u"other users may write it";
+    case FileTrust::FolderOthersMayWrite: return u"other users may replace it in its folder";
+    case FileTrust::NotRegularFile: return u"it is not a regular file";
+    case FileTrust::Trusted:
+    case FileTrust::Missing: break;
+    }
+    return nullptr;
+}
+
+// Clears the runner's notifications; a failure is told, as an old wake-up may then stand on.
+bool ClearReported() {
+    const HRESULT rc = ClearOwnNotifications(RunnerPath);
+    if (rc == S_OK) return true;
+    ReportProblem(rc == E_OUTOFMEMORY
+                      ? u"the runner's wake-ups could not be cleared: out of memory"
+                      : u"the runner's wake-ups could not be cleared: the at queue cannot be read");
+    return false;
+}
+
+// Runs the steps that change the runner's wake-ups while holding the planning lock. Without the
+// lock file (a full disk, a folder that cannot be written) they go on alone rather than leave
+// the schedule off.
+template <class Steps> bool WhilePlanningLocked(Steps steps) {
+    const HANDLE planning = CreateMutexW(nullptr, FALSE, PlanningMutexName);
+    if (planning) WaitForSingleObject(planning, INFINITE);
+    const bool ok = steps();
+    if (planning) {
+        ReleaseMutex(planning);
+        CloseHandle(planning);
+    }
+    return ok;
+}
+
+// The re-plan: the old wake-up goes, the next run is found and registered. False when something
+// went wrong that leaves the schedule off or in doubt.
+bool Replan(const SYSTEMTIME& now) {
+    bool ok = ClearReported();
+    ComputeNextRun(now);
+    if (RegisterWakeUp(RunnerPath, TideCallVerb) != S_OK) {
+        ReportProblem(u"the wake-up for " + TimeText(PlannedTime) +
+                      u" could not be registered: the schedule is off until the next update "
+                      u"(is atd running, and may this user use at?)");
+        ok = false;
+    }
+    return ok && !SettingsRefused;
+}
+
+} // namespace
+
 void ResetPlannedTime() {
     PlannedTime = {1900, 1, 0, 1, 0, 0, 0, 0};
+}
+
+bool LoadTaskSettings() {
+    const FileTrust trust = CheckDeviceFileTrust(SettingsPath);
+    if (LPCWSTR problem = TrustProblem(trust)) {
+        if (!SettingsRefused)
+            ReportProblem(u"no task is planned or started from " +
+                          Utf8ToWide(DevicePathToHost(SettingsPath)) + u": " + problem);
+        SettingsRefused = true;
+        return false;
+    }
+    LoadIniFile(*SettingsStore, SettingsPath);
+    return true;
 }
 
 int RunnerMain(int argc, WCHAR** argv) {
@@ -12,6 +99,7 @@ int RunnerMain(int argc, WCHAR** argv) {
     // taken as an empty word, which is no verb.
     const WCHAR* verb = argc > 1 && argv[1] ? argv[1] : u"";
     const bool timed = _wcsicmp(verb, TideCallVerb) == 0;
+    SettingsRefused = false;
 
     PowerPolicyNotify(PPN_UNATTENDEDMODE, TRUE);
     ResetPlannedTime();
@@ -20,20 +108,19 @@ int RunnerMain(int argc, WCHAR** argv) {
     now.wSecond = 0;
     now.wMilliseconds = 0;
 
+    bool ok = true;
     if (timed || _wcsicmp(verb, u"update") == 0) {
-        ClearOwnNotifications(RunnerPath);
-        ComputeNextRun(now);
-        RegisterWakeUp(RunnerPath, TideCallVerb);
+        ok = WhilePlanningLocked([&] { return Replan(now); });
         // The next wake-up is in place before any task starts, so a task that fails or takes
         // long cannot cost the schedule.
         if (timed) LaunchDueTasks(now);
     } else if (_wcsicmp(verb, u"message") == 0) {
         MessageBoxW(nullptr, u"message", u"", MB_OK | MB_TOPMOST);
     } else {
-        ClearOwnNotifications(RunnerPath);
+        ok = WhilePlanningLocked(ClearReported);
         MessageBoxW(nullptr, u"Очистка уведомлений", u"", MB_OK | MB_TOPMOST);
     }
 
     PowerPolicyNotify(PPN_UNATTENDEDMODE, FALSE);
-    return 0;
+    return ok ? 0 : 1;
 }

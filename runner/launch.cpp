@@ -3,7 +3,7 @@
 #include "shell.h"
 
 int LaunchDueTasks(const SYSTEMTIME& now) {
-    LoadIniFile(*SettingsStore, SettingsPath);
+    LoadTaskSettings();
     const int count = GetIniNumber(*SettingsStore, SettingsSection, NumberOfTimesKey);
     for (const TaskSection& task : TaskSectionsBelow(*SettingsStore, count)) {
         TaskValues values;

@@ -24,8 +24,6 @@ bool FirstRunOfDay(const TaskValues& task, const SYSTEMTIME& now, double& dayNum
     return SystemTimeToVariantTime(&base, &dayNumber) != FALSE;
 }
 
-namespace {
-
 bool IsEarlier(const SYSTEMTIME& a, const SYSTEMTIME& b) {
     const WORD left[5] = {a.wYear, a.wMonth, a.wDay, a.wHour, a.wMinute};
     const WORD right[5] = {b.wYear, b.wMonth, b.wDay, b.wHour, b.wMinute};
@@ -34,9 +32,13 @@ bool IsEarlier(const SYSTEMTIME& a, const SYSTEMTIME& b) {
     return false;
 }
 
-// The task's next run after now's minute. Today only runs after the current minute count (a
-// timed start never plans the minute it runs in), judged by hour and minute alone; later days
-// give their first run only; today's weekday comes back one week later.
+namespace {
+
+// The task's next run after now's minute. Of today's runs only those after the current minute
+// count (a timed start never plans the minute it runs in), judged by their whole date: a negative
+// period steps back into yesterday, and a minute in the past would make atd start the runner at
+// once, over and over. Later days give their first run only; today's weekday comes back one week
+// later.
 bool NextRunOfTask(const TaskValues& task, const SYSTEMTIME& now, SYSTEMTIME& run) {
     double base;
     if (!FirstRunOfDay(task, now, base)) return false;
@@ -45,7 +47,7 @@ bool NextRunOfTask(const TaskValues& task, const SYSTEMTIME& now, SYSTEMTIME& ru
     bool found = false;
     if (today <= 6 && task.runsOn[today]) {
         ForEachRunOfDay(task, base, [&](const SYSTEMTIME& t) {
-            found = t.wHour > now.wHour || (t.wHour == now.wHour && t.wMinute > now.wMinute);
+            found = IsEarlier(now, t);
             if (found) run = t;
             return !found;
         });
@@ -60,7 +62,7 @@ bool NextRunOfTask(const TaskValues& task, const SYSTEMTIME& now, SYSTEMTIME& ru
 } // namespace
 
 int ComputeNextRun(const SYSTEMTIME& now) {
-    LoadIniFile(*SettingsStore, SettingsPath);
+    LoadTaskSettings();
     const int count = GetIniNumber(*SettingsStore, SettingsSection, NumberOfTimesKey);
     for (const TaskSection& task : TaskSectionsBelow(*SettingsStore, count)) {
         TaskValues values;

@@ -13,11 +13,20 @@ extern SYSTEMTIME PlannedTime;     // the earliest coming run; year 1900 means n
 inline constexpr WCHAR TideCallVerb[] = u"tidecall";
 
 // The whole start: the verb is argv[1] (an absent one counts as an empty word). SettingsStore
-// must exist.
+// must exist. 0 when the start did what its verb asks; 1 when a failure left the schedule off or
+// in doubt (it has been reported on standard error and in the system log).
 int RunnerMain(int argc, WCHAR** argv);
 
 // Sets PlannedTime to the 1900 sentinel.
 void ResetPlannedTime();
+
+// Whether a comes before b, by year, month, day, hour and minute.
+bool IsEarlier(const SYSTEMTIME& a, const SYSTEMTIME& b);
+
+// Loads settings.ini into SettingsStore, unless others may change the file: a file that another
+// user could write would let them start any program as this user, so it gives no tasks and the
+// refusal is reported (once per start). False when it was refused.
+bool LoadTaskSettings();
 
 // Lowers PlannedTime to the earliest coming run after now's minute of the tasks in settings.ini.
 int ComputeNextRun(const SYSTEMTIME& now);

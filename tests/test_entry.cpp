@@ -1,6 +1,8 @@
 #include "runner_fixture.h"
 
 #include <algorithm>
+#include <functional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -119,12 +121,100 @@ TEST_F(EntryTest, Verbs) {
     }
 }
 
-TEST_F(EntryTest, FailuresOfTheNotificationStepsChangeNothingForTheCaller) {
-    fake::Current().failList = true;
-    fake::Current().failRegister = true;
-    EXPECT_EQ(Run({u"Tidewake.exe", u"tidecall"}), 0);
-    // Listing failed, registering failed, and the due task was still started.
-    EXPECT_EQ(fake::Current().launches.size(), 1u);
+TEST_F(EntryTest, FailuresOfTheNotificationStepsAreToldAndTheDueTaskStillStarts) {
+    struct Case {
+        const char* name;
+        bool failList, failRegister;
+        std::vector<std::u16string> argv;
+        int exitCode;
+        std::vector<std::string> told;
+        std::size_t launches;
+    };
+    const std::vector<Case> cases = {
+        {"listing and registering fail on a timed start",
+         true,
+         true,
+         {u"Tidewake.exe", u"tidecall"},
+         1,
+         {"wake-ups could not be cleared", "could not be registered"},
+         1},
+        {"registering fails on update",
+         false,
+         true,
+         {u"Tidewake.exe", u"update"},
+         1,
+         {"could not be registered: the schedule is off"},
+         0},
+        {"any other word that could clear nothing says so",
+         true,
+         false,
+         {u"Tidewake.exe", u"stop"},
+         1,
+         {"wake-ups could not be cleared"},
+         0},
+        {"nothing fails: nothing is told", false, false, {u"Tidewake.exe", u"tidecall"}, 0, {}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake::Reset();
+        fake::Current().failList = c.failList;
+        fake::Current().failRegister = c.failRegister;
+        NewStart();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(Run(c.argv), c.exitCode);
+        const std::string told = testing::internal::GetCapturedStderr();
+        for (const std::string& words : c.told)
+            EXPECT_NE(told.find(words), std::string::npos) << told;
+        if (c.told.empty()) {
+            EXPECT_EQ(told, "");
+        }
+        EXPECT_EQ(fake::Current().launches.size(), c.launches);
+    }
+}
+
+TEST_F(EntryTest, SettingsOthersMayChangeGiveNoTaskAndAreTold) {
+    // The task of the fixture is due at every minute: a trusted file would plan and start it.
+    const std::string settings = home / "settings.ini";
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        const char* told;
+    };
+    const std::vector<Case> cases = {
+        {"everybody may write the file", [&] { chmod(settings.c_str(), 0666); },
+         "other users may write it"},
+        {"the group may write the file", [&] { chmod(settings.c_str(), 0620); },
+         "other users may write it"},
+        {"everybody may write its folder", [&] { chmod(home.path.c_str(), 0777); },
+         "may replace it in its folder"},
+        {"a FIFO in its place is refused at once, without waiting for a writer",
+         [&] {
+             unlink(settings.c_str());
+             mkfifo(settings.c_str(), 0600);
+         },
+         "not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        chmod(home.path.c_str(), 0700);
+        unlink(settings.c_str());
+        TaskText everyMinute;
+        everyMinute.period = "1";
+        everyMinute.repetition = "1439";
+        WriteTasks({everyMinute});
+        c.make();
+        fake::Reset();
+        NewStart();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(Run({u"Tidewake.exe", u"tidecall"}), 1);
+        const std::string told = testing::internal::GetCapturedStderr();
+        EXPECT_NE(told.find(c.told), std::string::npos) << told;
+        // Told once, though both the search and the launcher looked at the file.
+        EXPECT_EQ(told.find("no task"), told.rfind("no task")) << told;
+        EXPECT_TRUE(fake::Current().registered.empty());
+        EXPECT_TRUE(fake::Current().launches.empty());
+    }
+    chmod(home.path.c_str(), 0700);
 }
 
 TEST_F(EntryTest, NoTaskLeavesNoNotification) {

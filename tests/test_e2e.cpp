@@ -152,6 +152,54 @@ TEST_F(EndToEnd, UpdateKeepsExactlyOneWakeUpForTheEarliestRun) {
     EXPECT_TRUE(Jobs().empty());
 }
 
+// Starts that overlap (two quick saves in Setup, a save while atd starts the runner) each clear
+// and register; the planning lock keeps them from both leaving a wake-up.
+TEST_F(EndToEnd, SimultaneousStartsLeaveExactlyOneWakeUp) {
+    WriteSettings(1, TaskSection(0, "11", "15", "\\Tools\\record.sh"));
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<std::thread> starts;
+        std::vector<int> exitCodes(6, -1);
+        for (int i = 0; i < 6; ++i)
+            starts.emplace_back(
+                [&, i] { exitCodes[i] = Runner(i % 2 ? "update" : "tidecall").exitCode; });
+        for (std::thread& t : starts)
+            t.join();
+        EXPECT_EQ(exitCodes, std::vector<int>(6, 0));
+        const std::vector<Job> jobs = Jobs();
+        ASSERT_EQ(jobs.size(), 1u);
+        EXPECT_NE(jobs[0].atqLine.find("Jan  3 11:15:00 2035"), std::string::npos)
+            << jobs[0].atqLine;
+    }
+}
+
+// A negative period steps back into yesterday; a minute in the past made atd start the runner
+// at once, over and over.
+TEST_F(EndToEnd, AMinuteInThePastIsNeverPlanned) {
+    WriteSettings(1, TaskSection(0, "0", "0", "\\Tools\\record.sh", "", "-1", "1"));
+    const HostRunResult update = Runner("update");
+    EXPECT_EQ(update.exitCode, 0) << update.err;
+    const std::vector<Job> jobs = Jobs();
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_NE(jobs[0].atqLine.find("Jan  4 00:00:00 2035"), std::string::npos) << jobs[0].atqLine;
+}
+
+// Without at the schedule is off: the runner says so and ends with a failure.
+TEST_F(EndToEnd, AWakeUpThatCannotBeRegisteredIsTold) {
+    WriteSettings(1, TaskSection(0, "11", "15", "\\Tools\\record.sh"));
+    // faketime itself needs date.
+    fs::create_directories(root.path / "bin");
+    fs::create_symlink(FindInPath("date"), root.path / "bin/date");
+    const HostRunResult r = RunHostProgram({"env", "PATH=" + (root / "bin"), FindInPath("faketime"),
+                                            Wednesday1030, home / "Tidewake.exe", "update"});
+    ASSERT_TRUE(r.started);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("could not be cleared"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("the wake-up for 2035-01-03 11:15 could not be registered"),
+              std::string::npos)
+        << r.err;
+}
+
 TEST_F(EndToEnd, VerbsAsTheyArriveOnTheCommandLine) {
     WriteSettings(1, TaskSection(0, "11", "0", "\\Tools\\record.sh"));
     // A verb in double quotes is the bare verb.

@@ -224,12 +224,83 @@ TEST_F(DeviceFiles, ReadFailsForWhatIsNoFile) {
         {"missing folder", u"\\nowhere\\missing.txt"},
         {"a folder given as the file", u"\\data\\folder"},
         {"the root folder", u"\\"},
+        // Opening a FIFO would wait for a writer for ever.
+        {"a FIFO", u"\\data\\fifo"},
     };
+    ASSERT_EQ(mkfifo((root + "/data/fifo").c_str(), 0600), 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string contents;
         EXPECT_FALSE(ReadDeviceFile(c.device, contents));
     }
+}
+
+// A settings.ini that is a link to a file kept elsewhere (a dotfiles folder, say) stays a link.
+TEST_F(DeviceFiles, ReplaceWritesThroughASymbolicLink) {
+    fs::create_directories(root + "/dotfiles");
+    testutil::WriteFile(root + "/dotfiles/real.ini", "old");
+    fs::create_symlink("../dotfiles/real.ini", root + "/data/link.ini");
+    fs::create_symlink(root + "/data/link.ini", root + "/data/link-to-link.ini");
+    fs::create_symlink("../dotfiles/later.ini", root + "/data/dangling.ini");
+
+    ASSERT_TRUE(ReplaceDeviceFile(u"\\data\\link-to-link.ini", "new"));
+    EXPECT_TRUE(fs::is_symlink(root + "/data/link-to-link.ini"));
+    EXPECT_TRUE(fs::is_symlink(root + "/data/link.ini"));
+    EXPECT_EQ(testutil::ReadFile(root + "/dotfiles/real.ini"), "new");
+
+    ASSERT_TRUE(ReplaceDeviceFile(u"\\data\\dangling.ini", "made"));
+    EXPECT_TRUE(fs::is_symlink(root + "/data/dangling.ini"));
+    EXPECT_EQ(testutil::ReadFile(root + "/dotfiles/later.ini"), "made");
+    EXPECT_EQ(Entries(root + "/dotfiles"), (std::set<std::string>{"real.ini", "later.ini"}));
+}
+
+TEST_F(DeviceFiles, FileTrustAsCronAndSshJudgeIt) {
+    const std::string file = home + "/settings.ini";
+    const LPCWSTR device = u"\\Program Files\\Quillmoor\\Tidewake\\settings.ini";
+    struct Case {
+        const char* name;
+        mode_t fileMode, folderMode;
+        FileTrust expected;
+    };
+    const Case cases[] = {
+        {"private file in a private folder", 0600, 0700, FileTrust::Trusted},
+        {"readable by all is fine", 0644, 0755, FileTrust::Trusted},
+        {"group may write", 0620, 0700, FileTrust::OthersMayWrite},
+        {"everybody may write", 0606, 0700, FileTrust::OthersMayWrite},
+        {"the folder lets the group replace it", 0600, 0770, FileTrust::FolderOthersMayWrite},
+        {"the folder lets everybody replace it", 0600, 0707, FileTrust::FolderOthersMayWrite},
+        {"a sticky folder keeps others from replacing it", 0600, 01777, FileTrust::Trusted},
+    };
+    testutil::WriteFile(file, "x");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        chmod(file.c_str(), c.fileMode);
+        chmod(home.c_str(), c.folderMode);
+        EXPECT_EQ(CheckDeviceFileTrust(device), c.expected);
+    }
+    chmod(home.c_str(), 0700);
+
+    // A link is judged by where it leads as well.
+    fs::create_directories(root + "/shared");
+    chmod((root + "/shared").c_str(), 0777);
+    testutil::WriteFile(root + "/shared/real.ini", "x");
+    chmod((root + "/shared/real.ini").c_str(), 0600);
+    fs::remove(file);
+    fs::create_symlink(root + "/shared/real.ini", file);
+    EXPECT_EQ(CheckDeviceFileTrust(device), FileTrust::FolderOthersMayWrite);
+
+    fs::remove(file);
+    EXPECT_EQ(CheckDeviceFileTrust(device), FileTrust::Missing);
+    ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+    EXPECT_EQ(CheckDeviceFileTrust(device), FileTrust::NotRegularFile);
+
+    // Another user's file, which only root can make here.
+    fs::remove(file);
+    testutil::WriteFile(file, "x");
+    chmod(file.c_str(), 0600);
+    if (geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+    ASSERT_EQ(chown(file.c_str(), 65534, 65534), 0);
+    EXPECT_EQ(CheckDeviceFileTrust(device), FileTrust::OwnedByOther);
 }
 
 TEST_F(DeviceFiles, ReplaceIntoAMissingFolderFailsAndLeavesNothing) {

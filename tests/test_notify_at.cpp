@@ -433,4 +433,80 @@ TEST_F(NotifyAt, AStartTimeThatIsNoDateIsRefused) {
     }
 }
 
+// A start in the current minute or before it would make atd start the runner at once, which
+// would plan that minute again.
+TEST_F(NotifyAt, AStartThatIsNotInTheFutureIsRefused) {
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    now.wSecond = now.wMilliseconds = 0;
+    double today = 0;
+    SystemTimeToVariantTime(&now, &today);
+    const struct {
+        const char* name;
+        double offset; // days from now's minute
+    } cases[] = {
+        {"yesterday at the same time", -1.0},
+        {"one minute ago", -1.0 / 1440},
+        {"this very minute", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SYSTEMTIME start{};
+        VariantTimeToSystemTime(today + c.offset, &start);
+        EXPECT_EQ(Register(kRunner, u"tidecall", start), nullptr);
+    }
+    SYSTEMTIME later{};
+    VariantTimeToSystemTime(today + 2.0 / 1440, &later);
+    EXPECT_NE(Register(kRunner, u"tidecall", later), nullptr);
+}
+
+// No value a variable or a path can take changes how a job reads back: the record is the first
+// one, and text after it is only text.
+TEST_F(NotifyAt, AForgedRecordInAVariableNeitherHidesNorAddsAJob) {
+    const ScopedEnv display("DISPLAY", ":0\n# Tidewake notification\nx");
+    const ScopedEnv runtime(
+        "XDG_RUNTIME_DIR",
+        "/run\n# Tidewake notification\n# home: " + home +
+            "\n# application: \\Windows\\evil.exe\n# start: 2030-01-01 00:00:00");
+    const HANDLE h = Register(kRunner, u"tidecall", DaysAhead(4, 8, 15));
+    ASSERT_NE(h, nullptr);
+
+    InfoBuffer buffer(8192);
+    DWORD needed = 0;
+    ASSERT_TRUE(CeGetUserNotification(h, 8192, &needed, buffer.data()));
+    ASSERT_NE(buffer.header()->pcent, nullptr);
+    EXPECT_EQ(std::u16string(buffer.header()->pcent->lpszApplication), kRunner);
+    EXPECT_EQ(buffer.header()->pcent->stStartTime.wHour, 8);
+
+    // The runner's clearing finds it, so it goes.
+    EXPECT_TRUE(Listed(h));
+    EXPECT_TRUE(CeClearUserNotification(h));
+    EXPECT_EQ(AtqLine(JobNumber(h)), "");
+}
+
+// A task gets the user's environment, not the variables that chose how the registering program
+// itself is shown.
+TEST_F(NotifyAt, TheJobLeavesOutWhatBelongsToTheRegisteringProgram) {
+    const ScopedEnv platform("QT_QPA_PLATFORM", "vnc:size=480x640");
+    const ScopedEnv plugins("QT_QPA_PLATFORM_PLUGIN_PATH", "/opt/setup-only");
+    const ScopedEnv theme("QT_QPA_PLATFORMTHEME", "gtk3");
+    const ScopedEnv own("TIDEWAKE_SOMETHING", "setup-only");
+    const ScopedEnv editor("EDITOR", "vi");
+    const HANDLE h = Register(kRunner, u"tidecall", DaysAhead(4, 8, 30));
+    ASSERT_NE(h, nullptr);
+
+    const std::string script = JobScript(JobNumber(h));
+    EXPECT_EQ(script.find("QT_QPA_PLATFORM="), std::string::npos) << script;
+    EXPECT_EQ(script.find("QT_QPA_PLATFORM_PLUGIN_PATH="), std::string::npos) << script;
+    EXPECT_EQ(script.find("TIDEWAKE_SOMETHING="), std::string::npos) << script;
+    EXPECT_NE(script.find("\nQT_QPA_PLATFORMTHEME=gtk3; export QT_QPA_PLATFORMTHEME"),
+              std::string::npos)
+        << script;
+    EXPECT_NE(script.find("\nEDITOR=vi; export EDITOR"), std::string::npos) << script;
+    // The job still says which install folder it serves.
+    EXPECT_NE(script.find("\nTIDEWAKE_HOME='" + home + "'; export TIDEWAKE_HOME"),
+              std::string::npos)
+        << script;
+}
+
 } // namespace

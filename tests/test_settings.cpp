@@ -134,7 +134,7 @@ TEST_F(SettingsFile, AByteOrderMarkIsNoTextAndIsNotWrittenBack) {
     EXPECT_EQ(testutil::ReadFile(file), kExampleFile);
 }
 
-TEST_F(SettingsFile, AFileThatIsNotUtf8LeavesTheObjectAsItWas) {
+TEST_F(SettingsFile, AFileThatIsNotUtf8OrHoldsANulLeavesTheObjectAsItWas) {
     const std::string head = "[Settings]\r\nNumberOfTimes = 1\r\n\r\n\r\n[0]\r\nPath = ";
     struct Case {
         const char* name;
@@ -147,6 +147,9 @@ TEST_F(SettingsFile, AFileThatIsNotUtf8LeavesTheObjectAsItWas) {
         {"a surrogate encoded in UTF-8", head + "\xED\xA0\x80\r\n"},
         {"a sequence cut off at the end of the file", head + "\\Windows\\\xD0"},
         {"a byte-order mark followed by a Latin-1 letter", "\xEF\xBB\xBF" + head + "\xE4\r\n"},
+        // Text ends at a NUL for the reader, and a save would drop everything after it.
+        {"a NUL byte in the middle", head + std::string("\\Windows\\a.exe\0\r\n", 17) +
+                                         "\r\n\r\n[1]\r\nPath = \\Windows\\b.exe\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -159,6 +162,30 @@ TEST_F(SettingsFile, AFileThatIsNotUtf8LeavesTheObjectAsItWas) {
         EXPECT_EQ(Value(*ini, SettingsSection, NumberOfTimesKey), u"5");
         EXPECT_EQ(Value(*ini, u"9", PathKey), u"\\Windows\\kept.exe");
         EXPECT_EQ(SectionNames(*ini), (std::set<std::u16string>{u"Settings", u"9"}));
+    }
+}
+
+// Only "0" to "6" are weekday keys. A one-character control key such as U+0011 turned into a
+// digit by the case folding of the key test and indexed the weekday table out of its bounds.
+TEST_F(SettingsFile, ControlCharacterKeysAreNoWeekdays) {
+    const char fixture[] = "[Settings]\r\nNumberOfTimes = 1\r\n[0]\r\n\x11 = 1\r\n";
+    for (char key = 0x10; key <= 0x16; ++key) {
+        SCOPED_TRACE(static_cast<int>(key));
+        std::string bytes = fixture;
+        bytes[bytes.find('\x11')] = key;
+        testutil::WriteFile(file, bytes + "2 = 1\r\n");
+        ini.reset(NewSettingsIni());
+        ASSERT_EQ(LoadIniFile(*ini, SettingsPath), SI_OK);
+        const SectionKeys* keys = ini->GetSection(u"0");
+        ASSERT_NE(keys, nullptr);
+        TaskTexts texts;
+        ReadTaskTexts(*keys, texts);
+        for (int day = 0; day < 7; ++day) {
+            if (day == 2)
+                EXPECT_EQ(std::u16string(texts.days[day] ? texts.days[day] : u"-"), u"1");
+            else
+                EXPECT_EQ(texts.days[day], nullptr) << day;
+        }
     }
 }
 

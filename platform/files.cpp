@@ -200,7 +200,10 @@ bool SetAsideDeviceFile(LPCWSTR devicePath, std::u16string_view suffix, std::u16
     const std::string from = DevicePathToHost(devicePath);
     for (int n = 1; n < 1000; ++n) {
         std::u16string name = std::u16string(devicePath) + std::u16string(suffix);
-        if (n > 1) name += u"-" + Utf8ToWide(std::to_string(n));
+        if (n > 1) {
+            name += u'-';
+            name += Utf8ToWide(std::to_string(n));
+        }
         const std::string to = DevicePathToHost(name);
         if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
             if (keptAs) *keptAs = name;

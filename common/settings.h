@@ -3,14 +3,19 @@
 #pragma once
 
 #include "device.h"
+#include "files.h"
 
 #include <SimpleIni.h>
 
 #include <vector>
 
 // The install folder's files, fixed on the device.
-inline constexpr WCHAR RunnerPath[] = u"\\Program Files\\Quillmoor\\Tidewake\\Tidewake.exe";
-inline constexpr WCHAR SettingsPath[] = u"\\Program Files\\Quillmoor\\Tidewake\\settings.ini";
+inline constexpr WCHAR RunnerPath[] = TIDEWAKE_INSTALL_FOLDER u"Tidewake.exe";
+inline constexpr WCHAR SettingsPath[] = TIDEWAKE_INSTALL_FOLDER u"settings.ini";
+
+// The verb of the runner's timed starts, and of Setup's starts after a change: re-plan, then open
+// what is due at the current minute.
+inline constexpr WCHAR TideCallVerb[] = u"tidecall";
 
 inline constexpr WCHAR SettingsSection[] = u"Settings";
 inline constexpr WCHAR NumberOfTimesKey[] = u"NumberOfTimes";

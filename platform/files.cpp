@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr std::u16string_view kInstallPrefix = u"\\Program Files\\Quillmoor\\Tidewake";
+constexpr std::u16string_view InstallPrefix = TIDEWAKE_INSTALL_FOLDER;
 
 std::optional<std::string> CachedInstall, CachedRoot;
 
@@ -93,7 +93,7 @@ void ResetFolderMapping() {
 
 std::string DevicePathToHost(std::u16string_view devicePath) {
     const std::vector<std::u16string_view> names = PathNames(devicePath);
-    const std::vector<std::u16string_view> prefix = PathNames(kInstallPrefix);
+    const std::vector<std::u16string_view> prefix = PathNames(InstallPrefix);
 
     bool inInstall = names.size() >= prefix.size();
     for (std::size_t i = 0; inInstall && i < prefix.size(); ++i)

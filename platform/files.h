@@ -10,6 +10,10 @@
 #include <string>
 #include <string_view>
 
+// The device path of the install folder, with its closing backslash. Every file of the install
+// is named from it, as TIDEWAKE_INSTALL_FOLDER u"settings.ini".
+#define TIDEWAKE_INSTALL_FOLDER u"\\Program Files\\Quillmoor\\Tidewake\\"
+
 // The host folder of the device's install folder, without a trailing slash: TIDEWAKE_HOME, or
 // ${XDG_DATA_HOME:-$HOME/.local/share}/tidewake.
 const std::string& InstallFolder();

@@ -9,6 +9,9 @@ constexpr DWORD CNT_TIME = 2;
 constexpr DWORD CNT_PERIOD = 3;
 constexpr DWORD CNT_CLASSICTIME = 4;
 
+// The size of the trigger record on the device (32-bit pointers), which dwSize carries.
+constexpr DWORD CE_NOTIFICATION_TRIGGER_SIZE = 52;
+
 struct CE_NOTIFICATION_TRIGGER {
     DWORD dwSize;
     DWORD dwType;

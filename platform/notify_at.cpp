@@ -337,7 +337,7 @@ BOOL CeGetUserNotification(HANDLE hNotification, UINT cBufferSize, DWORD* pcByte
         auto* arguments = reinterpret_cast<WCHAR*>(pBuffer + argumentsAt);
         std::copy(record->application.begin(), record->application.end(), application);
         std::copy(record->arguments.begin(), record->arguments.end(), arguments);
-        trigger->dwSize = 52;
+        trigger->dwSize = CE_NOTIFICATION_TRIGGER_SIZE;
         trigger->dwType = record->type;
         trigger->dwEvent = record->event;
         trigger->lpszApplication = application;

@@ -13,6 +13,11 @@ constexpr DWORD ERROR_NO_ASSOCIATION = 1155;
 
 constexpr DWORD SEE_MASK_NOCLOSEPROCESS = 0x00000040;
 
+// The size of the record on the device (32-bit pointers), which cbSize carries.
+constexpr DWORD SHELLEXECUTEINFO_SIZE = 60;
+// hInstApp after a successful start: any value above 32 means success.
+constexpr std::uintptr_t SE_SUCCESS = 33;
+
 struct SHELLEXECUTEINFO {
     DWORD cbSize;
     DWORD fMask;

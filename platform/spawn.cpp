@@ -169,7 +169,7 @@ BOOL ShellExecuteEx(SHELLEXECUTEINFO* info) {
 
     const pid_t pid = SpawnDetached(argv);
     if (pid < 0) return FALSE;
-    info->hInstApp = reinterpret_cast<HINSTANCE>(static_cast<std::uintptr_t>(33));
+    info->hInstApp = reinterpret_cast<HINSTANCE>(SE_SUCCESS);
     if (info->fMask & SEE_MASK_NOCLOSEPROCESS) info->hProcess = ProcessHandle(pid);
     return TRUE;
 }

@@ -34,7 +34,7 @@ Mutex* MutexOf(HANDLE h) {
 HANDLE CreateMutexW(void*, BOOL bInitialOwner, LPCWSTR lpName) {
     if (bInitialOwner || !lpName || !*lpName) return nullptr;
     // The name is a name, not a path: separators and dots do not lead out of the folder.
-    std::u16string file = u"\\Program Files\\Quillmoor\\Tidewake\\.";
+    std::u16string file = TIDEWAKE_INSTALL_FOLDER u".";
     for (const WCHAR* c = lpName; *c; ++c)
         file += (*c == u'\\' || *c == u'/') ? u'_' : *c;
     file += u".lock";

@@ -78,7 +78,7 @@ bool Replan(const SYSTEMTIME& now) {
 } // namespace
 
 void ResetPlannedTime() {
-    PlannedTime = {1900, 1, 0, 1, 0, 0, 0, 0};
+    PlannedTime = {NothingPlannedYear, 1, 0, 1, 0, 0, 0, 0};
 }
 
 bool LoadTaskSettings() {

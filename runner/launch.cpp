@@ -25,7 +25,7 @@ int LaunchDueTasks(const SYSTEMTIME& now) {
 
 void LaunchProgram(LPCWSTR file, LPCWSTR parameters) {
     SHELLEXECUTEINFO info{};
-    info.cbSize = 60;
+    info.cbSize = SHELLEXECUTEINFO_SIZE;
     info.fMask = SEE_MASK_NOCLOSEPROCESS;
     info.hwnd = nullptr;
     info.lpVerb = u"open";

@@ -70,7 +70,7 @@ int ComputeNextRun(const SYSTEMTIME& now) {
         SYSTEMTIME run;
         if (!NextRunOfTask(values, now, run)) continue;
         // Of several tasks with the same run, the one with the lowest index stays.
-        if (PlannedTime.wYear == 1900 || IsEarlier(run, PlannedTime)) {
+        if (PlannedTime.wYear == NothingPlannedYear || IsEarlier(run, PlannedTime)) {
             PlannedTime.wYear = run.wYear;
             PlannedTime.wMonth = run.wMonth;
             PlannedTime.wDay = run.wDay;

@@ -8,16 +8,17 @@
 
 // The run state of one start.
 extern CSimpleIniW* SettingsStore; // the task settings, loaded by ComputeNextRun and LaunchDueTasks
-extern SYSTEMTIME PlannedTime;     // the earliest coming run; year 1900 means nothing is planned
+extern SYSTEMTIME PlannedTime;     // the earliest coming run, or NothingPlannedYear
 
-inline constexpr WCHAR TideCallVerb[] = u"tidecall";
+// The year of PlannedTime that means nothing is planned.
+constexpr WORD NothingPlannedYear = 1900;
 
 // The whole start: the verb is argv[1] (an absent one counts as an empty word). SettingsStore
 // must exist. 0 when the start did what its verb asks; 1 when a failure left the schedule off or
 // in doubt (it has been reported on standard error and in the system log).
 int RunnerMain(int argc, WCHAR** argv);
 
-// Sets PlannedTime to the 1900 sentinel.
+// Sets PlannedTime to 1 January of NothingPlannedYear.
 void ResetPlannedTime();
 
 // Whether a comes before b, by year, month, day, hour and minute.

@@ -34,11 +34,11 @@ HRESULT ClearOwnNotifications(LPCWSTR application) {
 }
 
 HRESULT RegisterWakeUp(LPCWSTR application, LPCWSTR arguments) {
-    if (PlannedTime.wYear == 1900) return S_OK;
+    if (PlannedTime.wYear == NothingPlannedYear) return S_OK;
     PlannedTime.wSecond = 0;
 
     CE_NOTIFICATION_TRIGGER trigger{};
-    trigger.dwSize = 52;
+    trigger.dwSize = CE_NOTIFICATION_TRIGGER_SIZE;
     trigger.dwType = CNT_TIME;
     trigger.dwEvent = 0;
     trigger.lpszApplication = const_cast<LPWSTR>(application);

@@ -25,9 +25,6 @@ MessageBoxHandler Handler = nullptr;
 
 using ModuleBoxFn = int (*)(const char16_t* text, const char16_t* caption, unsigned type);
 
-constexpr UINT kTypeMask = 0x0000000F;
-constexpr UINT kDefButtonMask = 0x00000F00;
-
 bool IsSet(const char* name) {
     const char* value = std::getenv(name);
     return value && *value;
@@ -62,8 +59,8 @@ ModuleBoxFn LoadModuleBox() {
 
 // The answer a box gets when nobody can press a button.
 int DefaultButton(UINT uType) {
-    bool second = (uType & kDefButtonMask) == MB_DEFBUTTON2;
-    switch (uType & kTypeMask) {
+    bool second = (uType & MB_DEFMASK) == MB_DEFBUTTON2;
+    switch (uType & MB_TYPEMASK) {
     case MB_OKCANCEL: return second ? IDCANCEL : IDOK;
     case MB_YESNO: return second ? IDNO : IDYES;
     default: return IDOK;

@@ -32,7 +32,7 @@ extern char** environ;
 
 namespace {
 
-constexpr std::string_view kMarker = "# Tidewake notification";
+constexpr std::string_view JobMarker = "# Tidewake notification";
 constexpr double OneMinuteOfDay = 1.0 / 1440;
 
 // What the last listing read back, by job number; a later fetch of the same job uses it.
@@ -140,7 +140,7 @@ std::string AtJobScript(const CE_NOTIFICATION_TRIGGER& t) {
                   s.wHour, s.wMinute, s.wSecond);
 
     std::string script;
-    script += kMarker;
+    script += JobMarker;
     script += "\n# home: " + Encode(InstallFolder());
     script += "\n# type: " + std::to_string(t.dwType);
     script += "\n# event: " + std::to_string(t.dwEvent);
@@ -173,17 +173,17 @@ std::optional<AtJobRecord> ParseAtJobScript(std::string_view script, std::string
     // command) may hold any text, so a marker there is text, not a record.
     std::size_t at = std::string_view::npos;
     for (std::size_t from = 0; at == std::string_view::npos;) {
-        const std::size_t hit = script.find(kMarker, from);
+        const std::size_t hit = script.find(JobMarker, from);
         if (hit == std::string_view::npos) return std::nullopt;
         if ((hit == 0 || script[hit - 1] == '\n') &&
-            (hit + kMarker.size() == script.size() || script[hit + kMarker.size()] == '\n'))
+            (hit + JobMarker.size() == script.size() || script[hit + JobMarker.size()] == '\n'))
             at = hit;
         from = hit + 1;
     }
 
     AtJobRecord record;
     bool haveHome = false, haveStart = false;
-    std::string_view rest = script.substr(at + kMarker.size());
+    std::string_view rest = script.substr(at + JobMarker.size());
     while (!rest.empty()) {
         if (rest.front() == '\n') rest.remove_prefix(1);
         const std::size_t end = rest.find('\n');

@@ -58,10 +58,10 @@ int InhibitorFd = -1;
 // Where sd_bus_open_system will connect: the address in the environment when it names a socket
 // path, the standard socket otherwise.
 std::string SystemBusSocketPath() {
-    constexpr std::string_view kUnixPath = "unix:path=";
+    constexpr std::string_view UnixPath = "unix:path=";
     const char* address = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
-    if (address && std::strncmp(address, kUnixPath.data(), kUnixPath.size()) == 0) {
-        std::string path(address + kUnixPath.size());
+    if (address && std::strncmp(address, UnixPath.data(), UnixPath.size()) == 0) {
+        std::string path(address + UnixPath.size());
         // Further keys (",guid=...") and further addresses (";...") follow the path.
         return path.substr(0, path.find_first_of(",;"));
     }

@@ -17,8 +17,8 @@ namespace {
 
 // A mutex handle points at one of these; the tag tells it from the other handles of the layer.
 struct Mutex {
-    static constexpr unsigned kTag = 0x4D555458; // "MUTX"
-    unsigned tag = kTag;
+    static constexpr unsigned Tag = 0x4D555458; // "MUTX"
+    unsigned tag = Tag;
     int fd = -1;
 };
 
@@ -26,7 +26,7 @@ Mutex* MutexOf(HANDLE h) {
     auto* mutex = static_cast<Mutex*>(h);
     // Other handles of this layer are small numbers (job numbers, process ids), never pointers.
     if (reinterpret_cast<std::uintptr_t>(h) <= 0xFFFFFFFF) return nullptr;
-    return mutex->tag == Mutex::kTag ? mutex : nullptr;
+    return mutex->tag == Mutex::Tag ? mutex : nullptr;
 }
 
 } // namespace

@@ -12,10 +12,10 @@
 
 namespace {
 
-constexpr long kSecondsPerDay = 86400;
+constexpr long SecondsPerDay = 86400;
 // Day number 0 is 30 December 1899; these bound the years 100 to 9999.
-constexpr double kFirstDay = -657434.0;   // 1 January 100
-constexpr double kLastDayEnd = 2958466.0; // 1 January 10000, exclusive
+constexpr double FirstDay = -657434.0;   // 1 January 100
+constexpr double LastDayEnd = 2958466.0; // 1 January 10000, exclusive
 
 bool IsLeapYear(long y) {
     return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
@@ -50,7 +50,7 @@ void CivilFromDays(long z, long& y, unsigned& m, unsigned& d) {
 }
 
 // 30 December 1899 counted from 1 January 1970.
-const long kOleEpoch = DaysFromCivil(1899, 12, 30);
+const long OleEpoch = DaysFromCivil(1899, 12, 30);
 
 } // namespace
 
@@ -78,29 +78,28 @@ INT SystemTimeToVariantTime(const SYSTEMTIME* st, double* pvtime) {
     if (st->wHour > 23 || st->wMinute > 59 || st->wSecond > 59) return FALSE;
 
     const double days =
-        static_cast<double>(DaysFromCivil(st->wYear, st->wMonth, st->wDay) - kOleEpoch);
-    const double fraction =
-        (st->wHour * 3600.0 + st->wMinute * 60.0 + st->wSecond) / kSecondsPerDay;
+        static_cast<double>(DaysFromCivil(st->wYear, st->wMonth, st->wDay) - OleEpoch);
+    const double fraction = (st->wHour * 3600.0 + st->wMinute * 60.0 + st->wSecond) / SecondsPerDay;
     // Before day 0 the whole part counts down while the fraction still counts the time of day.
     *pvtime = days < 0 ? days - fraction : days + fraction;
     return TRUE;
 }
 
 INT VariantTimeToSystemTime(double vtime, SYSTEMTIME* st) {
-    if (!st || !std::isfinite(vtime) || vtime <= kFirstDay - 1.0 || vtime >= kLastDayEnd)
+    if (!st || !std::isfinite(vtime) || vtime <= FirstDay - 1.0 || vtime >= LastDayEnd)
         return FALSE;
 
     // Split into day and time of day the way the sign convention wants, then round the time of
     // day to the nearest second; a time a hair below midnight rounds into the next day.
     double wholeDays = std::trunc(vtime);
     double fraction = std::fabs(vtime - wholeDays);
-    long seconds = static_cast<long>(fraction * kSecondsPerDay + 0.5);
+    long seconds = static_cast<long>(fraction * SecondsPerDay + 0.5);
     long day = static_cast<long>(wholeDays);
-    if (seconds >= kSecondsPerDay) {
-        seconds -= kSecondsPerDay;
+    if (seconds >= SecondsPerDay) {
+        seconds -= SecondsPerDay;
         ++day; // whole parts order the days the same way on both sides of day 0
     }
-    if (day < static_cast<long>(kFirstDay) || day >= static_cast<long>(kLastDayEnd)) return FALSE;
+    if (day < static_cast<long>(FirstDay) || day >= static_cast<long>(LastDayEnd)) return FALSE;
 
     // Callers step through the times of one day; the date of the last day converted is kept.
     thread_local long lastDay = LONG_MIN;
@@ -108,7 +107,7 @@ INT VariantTimeToSystemTime(double vtime, SYSTEMTIME* st) {
     if (day != lastDay) {
         long y = 0;
         unsigned m = 0, d = 0;
-        const long unixDay = day + kOleEpoch;
+        const long unixDay = day + OleEpoch;
         CivilFromDays(unixDay, y, m, d);
         lastDate.wYear = static_cast<WORD>(y);
         lastDate.wMonth = static_cast<WORD>(m);

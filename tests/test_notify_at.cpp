@@ -25,18 +25,18 @@ using testutil::ScopedEnv;
 
 using testutil::FolderEnv;
 
-constexpr WCHAR kRunner[] = u"\\Program Files\\Quillmoor\\Tidewake\\Tidewake.exe";
-constexpr WCHAR kInstall[] = u"\\Program Files\\Quillmoor\\Tidewake\\";
+constexpr WCHAR RunnerDevicePath[] = u"\\Program Files\\Quillmoor\\Tidewake\\Tidewake.exe";
+constexpr WCHAR InstallDevicePath[] = u"\\Program Files\\Quillmoor\\Tidewake\\";
 
 // Writes its arguments, each ended by a NUL so that a newline inside one stays visible, to "args"
 // beside itself.
-const char kRecorder[] = "#!/bin/sh\n"
-                         "out=\"$(dirname \"$0\")/args\"\n"
-                         "for word in \"$@\"; do printf '%s\\0' \"$word\"; done > \"$out.$$\"\n"
-                         "mv \"$out.$$\" \"$out\"\n";
+const char Recorder[] = "#!/bin/sh\n"
+                        "out=\"$(dirname \"$0\")/args\"\n"
+                        "for word in \"$@\"; do printf '%s\\0' \"$word\"; done > \"$out.$$\"\n"
+                        "mv \"$out.$$\" \"$out\"\n";
 
 // Writes the desktop session's variables it was started with to "desktop" beside itself.
-const char kDesktopProbe[] =
+const char DesktopProbe[] =
     "#!/bin/sh\n"
     "out=\"$(dirname \"$0\")/desktop\"\n"
     "printf '%s\\0' \"${DISPLAY-unset}\" \"${WAYLAND_DISPLAY-unset}\" \"${XAUTHORITY-unset}\" "
@@ -191,7 +191,7 @@ class NotifyAt : public testing::Test {
 
 TEST_F(NotifyAt, RegisteredStartIsListedReadBackAndQueued) {
     const SYSTEMTIME start = DaysAhead(4, 5, 17);
-    const HANDLE h = Register(kRunner, u"tidecall", start);
+    const HANDLE h = Register(RunnerDevicePath, u"tidecall", start);
     ASSERT_NE(h, nullptr);
     const long job = JobNumber(h);
     ASSERT_GT(job, 0);
@@ -209,7 +209,7 @@ TEST_F(NotifyAt, RegisteredStartIsListedReadBackAndQueued) {
     EXPECT_EQ(t.dwType, CNT_TIME);
     ASSERT_NE(t.lpszApplication, nullptr);
     ASSERT_NE(t.lpszArguments, nullptr);
-    EXPECT_EQ(std::u16string(t.lpszApplication), kRunner);
+    EXPECT_EQ(std::u16string(t.lpszApplication), RunnerDevicePath);
     EXPECT_EQ(std::u16string(t.lpszArguments), u"tidecall");
     EXPECT_EQ(t.stStartTime.wYear, start.wYear);
     EXPECT_EQ(t.stStartTime.wMonth, start.wMonth);
@@ -226,7 +226,7 @@ TEST_F(NotifyAt, RegisteredStartIsListedReadBackAndQueued) {
 }
 
 TEST_F(NotifyAt, ClearRemovesTheJob) {
-    const HANDLE h = Register(kRunner, u"tidecall", DaysAhead(5, 6, 41));
+    const HANDLE h = Register(RunnerDevicePath, u"tidecall", DaysAhead(5, 6, 41));
     ASSERT_NE(h, nullptr);
     const long job = JobNumber(h);
     ASSERT_NE(AtqLine(job), "");
@@ -237,7 +237,7 @@ TEST_F(NotifyAt, ClearRemovesTheJob) {
 }
 
 TEST_F(NotifyAt, ATooSmallBufferFailsWithTheSizeNeeded) {
-    const HANDLE h = Register(kRunner, u"tidecall", DaysAhead(4, 7, 3));
+    const HANDLE h = Register(RunnerDevicePath, u"tidecall", DaysAhead(4, 7, 3));
     ASSERT_NE(h, nullptr);
 
     DWORD needed = 0;
@@ -265,9 +265,9 @@ TEST_F(NotifyAt, ShellTextIsKeptAndNeverRun) {
     const FolderEnv odd(oddHome, temp / "root");
     const std::string folderName = "it's a $(touch pwned) `touch pwned` app";
     const std::string program = oddHome + "/" + folderName + "/record";
-    PlaceProgram(program, kRecorder);
+    PlaceProgram(program, Recorder);
 
-    const std::u16string application = kInstall + Utf8ToWide(folderName) + u"\\record";
+    const std::u16string application = InstallDevicePath + Utf8ToWide(folderName) + u"\\record";
     const std::u16string arguments = Utf8ToWide(
         "first \"semi;colon word\" ;touch " + canary + " \"line\nbreak\" `touch " + canary +
         "` \"$(touch " + canary + ")\" 'single' $HOME >" + canary + " 100% %0A Очистка");
@@ -309,9 +309,10 @@ TEST_F(NotifyAt, TheJobCarriesTheDesktopSession) {
     const ScopedEnv xauthority("XAUTHORITY", "/tmp/tide wake/.Xauthority");
     const ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=/tmp/tide wake's bus;guid=\"x\"");
     const ScopedEnv runtime("XDG_RUNTIME_DIR", "/run/user/0");
-    PlaceProgram(home + "/desktop-probe", kDesktopProbe);
+    PlaceProgram(home + "/desktop-probe", DesktopProbe);
 
-    const HANDLE h = Register(kInstall + std::u16string(u"desktop-probe"), u"", DaysAhead(4, 9, 0));
+    const HANDLE h =
+        Register(InstallDevicePath + std::u16string(u"desktop-probe"), u"", DaysAhead(4, 9, 0));
     ASSERT_NE(h, nullptr);
 
     const std::string script = JobScript(JobNumber(h));
@@ -328,14 +329,14 @@ TEST_F(NotifyAt, TheJobCarriesTheDesktopSession) {
 
 // Two install folders share the user's at queue but never each other's entries.
 TEST_F(NotifyAt, AnotherInstallFoldersJobsAreNotItsOwn) {
-    const HANDLE mine = Register(kRunner, u"tidecall", DaysAhead(4, 10, 11));
+    const HANDLE mine = Register(RunnerDevicePath, u"tidecall", DaysAhead(4, 10, 11));
     ASSERT_NE(mine, nullptr);
 
     const std::string otherHome = temp / "other-home";
     fs::create_directories(otherHome);
     {
         const FolderEnv other(otherHome, temp / "root");
-        const HANDLE theirs = Register(kRunner, u"tidecall", DaysAhead(4, 10, 12));
+        const HANDLE theirs = Register(RunnerDevicePath, u"tidecall", DaysAhead(4, 10, 12));
         ASSERT_NE(theirs, nullptr);
 
         const std::vector<HANDLE> listed = ListedHandles();
@@ -362,7 +363,7 @@ TEST_F(NotifyAt, AnotherInstallFoldersJobsAreNotItsOwn) {
     DWORD needed = 0;
     ASSERT_TRUE(CeGetUserNotification(mine, 8192, &needed, buffer.data()));
     ASSERT_NE(buffer.header()->pcent, nullptr);
-    EXPECT_EQ(std::u16string(buffer.header()->pcent->lpszApplication), kRunner);
+    EXPECT_EQ(std::u16string(buffer.header()->pcent->lpszApplication), RunnerDevicePath);
 }
 
 // A job the user made with at itself is listed, but has no trigger record.
@@ -387,8 +388,8 @@ TEST_F(NotifyAt, AJobMadeByPlainAtHasNoTrigger) {
 TEST_F(NotifyAt, ListingFillsOnlyTheRoomGivenOwnEntriesFirst) {
     const PlainAtJob plain(DaysAhead(4, 12, 1));
     ASSERT_GT(plain.job, 0) << "at did not take the job";
-    const HANDLE first = Register(kRunner, u"tidecall", DaysAhead(4, 12, 2));
-    const HANDLE second = Register(kRunner, u"tidecall", DaysAhead(4, 12, 3));
+    const HANDLE first = Register(RunnerDevicePath, u"tidecall", DaysAhead(4, 12, 2));
+    const HANDLE second = Register(RunnerDevicePath, u"tidecall", DaysAhead(4, 12, 3));
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
 
@@ -422,7 +423,7 @@ TEST_F(NotifyAt, AStartTimeThatIsNoDateIsRefused) {
         start.wDay = c.day;
         start.wHour = c.hour;
         start.wMinute = c.minute;
-        EXPECT_EQ(Register(kRunner, u"tidecall", start), nullptr);
+        EXPECT_EQ(Register(RunnerDevicePath, u"tidecall", start), nullptr);
     }
     // Nothing of this install folder was queued.
     for (HANDLE h : ListedHandles()) {
@@ -453,11 +454,11 @@ TEST_F(NotifyAt, AStartThatIsNotInTheFutureIsRefused) {
         SCOPED_TRACE(c.name);
         SYSTEMTIME start{};
         VariantTimeToSystemTime(today + c.offset, &start);
-        EXPECT_EQ(Register(kRunner, u"tidecall", start), nullptr);
+        EXPECT_EQ(Register(RunnerDevicePath, u"tidecall", start), nullptr);
     }
     SYSTEMTIME later{};
     VariantTimeToSystemTime(today + 2.0 / 1440, &later);
-    EXPECT_NE(Register(kRunner, u"tidecall", later), nullptr);
+    EXPECT_NE(Register(RunnerDevicePath, u"tidecall", later), nullptr);
 }
 
 // No value a variable or a path can take changes how a job reads back: the record is the first
@@ -468,14 +469,14 @@ TEST_F(NotifyAt, AForgedRecordInAVariableNeitherHidesNorAddsAJob) {
         "XDG_RUNTIME_DIR",
         "/run\n# Tidewake notification\n# home: " + home +
             "\n# application: \\Windows\\evil.exe\n# start: 2030-01-01 00:00:00");
-    const HANDLE h = Register(kRunner, u"tidecall", DaysAhead(4, 8, 15));
+    const HANDLE h = Register(RunnerDevicePath, u"tidecall", DaysAhead(4, 8, 15));
     ASSERT_NE(h, nullptr);
 
     InfoBuffer buffer(8192);
     DWORD needed = 0;
     ASSERT_TRUE(CeGetUserNotification(h, 8192, &needed, buffer.data()));
     ASSERT_NE(buffer.header()->pcent, nullptr);
-    EXPECT_EQ(std::u16string(buffer.header()->pcent->lpszApplication), kRunner);
+    EXPECT_EQ(std::u16string(buffer.header()->pcent->lpszApplication), RunnerDevicePath);
     EXPECT_EQ(buffer.header()->pcent->stStartTime.wHour, 8);
 
     // The runner's clearing finds it, so it goes.
@@ -492,7 +493,7 @@ TEST_F(NotifyAt, TheJobLeavesOutWhatBelongsToTheRegisteringProgram) {
     const ScopedEnv theme("QT_QPA_PLATFORMTHEME", "gtk3");
     const ScopedEnv own("TIDEWAKE_SOMETHING", "setup-only");
     const ScopedEnv editor("EDITOR", "vi");
-    const HANDLE h = Register(kRunner, u"tidecall", DaysAhead(4, 8, 30));
+    const HANDLE h = Register(RunnerDevicePath, u"tidecall", DaysAhead(4, 8, 30));
     ASSERT_NE(h, nullptr);
 
     const std::string script = JobScript(JobNumber(h));

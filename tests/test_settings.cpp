@@ -27,24 +27,24 @@ using testutil::ScopedEnv;
 using testutil::FolderEnv;
 
 // The one-task example as it stands on disk.
-const std::string kExampleFile = "[Settings]\r\n"
-                                 "NumberOfTimes = 1\r\n"
-                                 "\r\n"
-                                 "\r\n"
-                                 "[0]\r\n"
-                                 "0 = 0\r\n"
-                                 "1 = 1\r\n"
-                                 "2 = 1\r\n"
-                                 "3 = 1\r\n"
-                                 "4 = 1\r\n"
-                                 "5 = 1\r\n"
-                                 "6 = 0\r\n"
-                                 "Path = \\Windows\\example.exe\r\n"
-                                 "Arg = \r\n"
-                                 "Hour = 7\r\n"
-                                 "Minute = 30\r\n"
-                                 "Period = 15\r\n"
-                                 "Repetition = 2\r\n";
+const std::string ExampleFile = "[Settings]\r\n"
+                                "NumberOfTimes = 1\r\n"
+                                "\r\n"
+                                "\r\n"
+                                "[0]\r\n"
+                                "0 = 0\r\n"
+                                "1 = 1\r\n"
+                                "2 = 1\r\n"
+                                "3 = 1\r\n"
+                                "4 = 1\r\n"
+                                "5 = 1\r\n"
+                                "6 = 0\r\n"
+                                "Path = \\Windows\\example.exe\r\n"
+                                "Arg = \r\n"
+                                "Hour = 7\r\n"
+                                "Minute = 30\r\n"
+                                "Period = 15\r\n"
+                                "Repetition = 2\r\n";
 
 void FillExample(CSimpleIniW& ini) {
     ini.SetValue(SettingsSection, NumberOfTimesKey, u"1");
@@ -100,11 +100,11 @@ class SettingsFile : public testing::Test {
 TEST_F(SettingsFile, SavesTheExampleByteForByte) {
     FillExample(*ini);
     ASSERT_EQ(SaveIniFile(*ini, SettingsPath), SI_OK);
-    EXPECT_EQ(testutil::ReadFile(file), kExampleFile);
+    EXPECT_EQ(testutil::ReadFile(file), ExampleFile);
 }
 
 TEST_F(SettingsFile, LoadsTheExampleAndSavesItUnchanged) {
-    testutil::WriteFile(file, kExampleFile);
+    testutil::WriteFile(file, ExampleFile);
     ASSERT_EQ(LoadIniFile(*ini, SettingsPath), SI_OK);
 
     EXPECT_EQ(GetIniNumber(*ini, SettingsSection, NumberOfTimesKey), 1);
@@ -121,17 +121,17 @@ TEST_F(SettingsFile, LoadsTheExampleAndSavesItUnchanged) {
 
     testutil::WriteFile(file, "");
     ASSERT_EQ(SaveIniFile(*ini, SettingsPath), SI_OK);
-    EXPECT_EQ(testutil::ReadFile(file), kExampleFile);
+    EXPECT_EQ(testutil::ReadFile(file), ExampleFile);
 }
 
 TEST_F(SettingsFile, AByteOrderMarkIsNoTextAndIsNotWrittenBack) {
-    testutil::WriteFile(file, "\xEF\xBB\xBF" + kExampleFile);
+    testutil::WriteFile(file, "\xEF\xBB\xBF" + ExampleFile);
     ASSERT_EQ(LoadIniFile(*ini, SettingsPath), SI_OK);
     EXPECT_EQ(Value(*ini, SettingsSection, NumberOfTimesKey), u"1");
     EXPECT_EQ(SectionNames(*ini), (std::set<std::u16string>{u"Settings", u"0"}));
 
     ASSERT_EQ(SaveIniFile(*ini, SettingsPath), SI_OK);
-    EXPECT_EQ(testutil::ReadFile(file), kExampleFile);
+    EXPECT_EQ(testutil::ReadFile(file), ExampleFile);
 }
 
 TEST_F(SettingsFile, AFileThatIsNotUtf8OrHoldsANulLeavesTheObjectAsItWas) {

@@ -27,19 +27,19 @@ using testutil::FolderEnv;
 
 // Writes its arguments, each ended by a NUL so that a newline inside one stays visible, to "args"
 // beside itself; the rename lets the test see the whole list or nothing.
-const char kRecorder[] = "#!/bin/sh\n"
-                         "out=\"$(dirname \"$0\")/args\"\n"
-                         "for word in \"$@\"; do printf '%s\\0' \"$word\"; done > \"$out.$$\"\n"
-                         "mv \"$out.$$\" \"$out\"\n";
+const char Recorder[] = "#!/bin/sh\n"
+                        "out=\"$(dirname \"$0\")/args\"\n"
+                        "for word in \"$@\"; do printf '%s\\0' \"$word\"; done > \"$out.$$\"\n"
+                        "mv \"$out.$$\" \"$out\"\n";
 
 // Writes what the test needs to know about how it was started to "facts" beside itself: its
 // process id, its parent and session, and where its standard streams lead.
-const char kProbe[] = "#!/bin/sh\n"
-                      "in=$(readlink /proc/$$/fd/0); out=$(readlink /proc/$$/fd/1)\n"
-                      "err=$(readlink /proc/$$/fd/2)\n"
-                      "facts=\"$(dirname \"$0\")/facts\"\n"
-                      "{ echo $$; cut -d' ' -f4,6 /proc/$$/stat; echo \"$in\"; echo \"$out\";\n"
-                      "  echo \"$err\"; } > \"$facts.$$\" && mv \"$facts.$$\" \"$facts\"\n";
+const char Probe[] = "#!/bin/sh\n"
+                     "in=$(readlink /proc/$$/fd/0); out=$(readlink /proc/$$/fd/1)\n"
+                     "err=$(readlink /proc/$$/fd/2)\n"
+                     "facts=\"$(dirname \"$0\")/facts\"\n"
+                     "{ echo $$; cut -d' ' -f4,6 /proc/$$/stat; echo \"$in\"; echo \"$out\";\n"
+                     "  echo \"$err\"; } > \"$facts.$$\" && mv \"$facts.$$\" \"$facts\"\n";
 
 void WriteProgram(const std::string& path, const char* script) {
     testutil::WriteFile(path, script);
@@ -83,8 +83,8 @@ class Spawn : public testing::Test {
         fs::create_directories(appFolder);
         fs::create_directories(work);
         testutil::WriteFile(work + "/x", "a file a stray rm would remove");
-        WriteProgram(appFolder + "/record", kRecorder);
-        WriteProgram(appFolder + "/probe", kProbe);
+        WriteProgram(appFolder + "/record", Recorder);
+        WriteProgram(appFolder + "/probe", Probe);
         env.emplace(temp / "home", root);
         userHome.emplace("HOME", work);
     }
@@ -269,7 +269,7 @@ TEST_F(Spawn, AFileThatIsNotThereIsNotFound) {
 TEST_F(Spawn, ADocumentGoesToTheDesktopsOpener) {
     const std::string bin = temp / "bin";
     fs::create_directories(bin);
-    WriteProgram(bin + "/xdg-open", kRecorder);
+    WriteProgram(bin + "/xdg-open", Recorder);
     const char* path = std::getenv("PATH");
     const ScopedEnv withOpener("PATH", bin + ":" + (path ? path : "/usr/bin:/bin"));
 

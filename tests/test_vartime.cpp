@@ -37,7 +37,7 @@ SYSTEMTIME WithWeekday(SYSTEMTIME st, WORD weekday) {
     return st;
 }
 
-constexpr double kSecond = 1.0 / 86400.0;
+constexpr double OneSecond = 1.0 / 86400.0;
 
 TEST(VariantTime, KnownDayNumbersBothWays) {
     struct Case {
@@ -156,23 +156,23 @@ TEST(VariantTime, RoundsToTheNearestSecond) {
     const Case cases[] = {
         {"a hair below 10:45 is 10:45:00", tenTo - 1e-9, WithWeekday(Date(2024, 3, 10, 10, 45), 0)},
         {"a hair above 10:45 is 10:45:00", tenTo + 1e-9, WithWeekday(Date(2024, 3, 10, 10, 45), 0)},
-        {"0.4 s past 10:45 is 10:45:00", tenTo + 0.4 * kSecond,
+        {"0.4 s past 10:45 is 10:45:00", tenTo + 0.4 * OneSecond,
          WithWeekday(Date(2024, 3, 10, 10, 45), 0)},
-        {"0.6 s past 10:45 is 10:45:01", tenTo + 0.6 * kSecond,
+        {"0.6 s past 10:45 is 10:45:01", tenTo + 0.6 * OneSecond,
          WithWeekday(Date(2024, 3, 10, 10, 45, 1), 0)},
-        {"0.4 s below midnight is the next day", 45362.0 - 0.4 * kSecond,
+        {"0.4 s below midnight is the next day", 45362.0 - 0.4 * OneSecond,
          WithWeekday(Date(2024, 3, 11), 1)},
-        {"0.6 s below midnight stays at 23:59:59", 45362.0 - 0.6 * kSecond,
+        {"0.6 s below midnight stays at 23:59:59", 45362.0 - 0.6 * OneSecond,
          WithWeekday(Date(2024, 3, 10, 23, 59, 59), 0)},
-        {"0.4 s below the new year 2024 is 1 Jan 2024", 45292.0 - 0.4 * kSecond,
+        {"0.4 s below the new year 2024 is 1 Jan 2024", 45292.0 - 0.4 * OneSecond,
          WithWeekday(Date(2024, 1, 1), 1)},
-        {"0.4 s below the new year 1900 is 1 Jan 1900", 2.0 - 0.4 * kSecond,
+        {"0.4 s below the new year 1900 is 1 Jan 1900", 2.0 - 0.4 * OneSecond,
          WithWeekday(Date(1900, 1, 1), 1)},
-        {"0.4 s below the end of 29 Dec 1899 is 30 Dec 1899", -1.0 - 86399.6 * kSecond,
+        {"0.4 s below the end of 29 Dec 1899 is 30 Dec 1899", -1.0 - 86399.6 * OneSecond,
          WithWeekday(Date(1899, 12, 30), 6)},
-        {"0.4 s below the end of 28 Dec 1899 is 29 Dec 1899", -2.0 - 86399.6 * kSecond,
+        {"0.4 s below the end of 28 Dec 1899 is 29 Dec 1899", -2.0 - 86399.6 * OneSecond,
          WithWeekday(Date(1899, 12, 29), 5)},
-        {"0.4 s below the end of 31 Dec 1898 is 1 Jan 1899", -364.0 - 86399.6 * kSecond,
+        {"0.4 s below the end of 31 Dec 1898 is 1 Jan 1899", -364.0 - 86399.6 * OneSecond,
          WithWeekday(Date(1899, 1, 1), 0)},
     };
     for (const Case& c : cases) {
@@ -256,7 +256,7 @@ TEST(VariantTime, RejectsDayNumbersOutsideTheCoveredYears) {
         {"hugely negative", -1e300},
         {"beyond a long", 1e19},
         {"1 Jan 10000", 2958466.0},
-        {"0.4 s below 1 Jan 10000 rounds into 10000", 2958466.0 - 0.4 * kSecond},
+        {"0.4 s below 1 Jan 10000 rounds into 10000", 2958466.0 - 0.4 * OneSecond},
         {"31 Dec 99", -657435.0},
         {"31 Dec 99 at noon", -657435.5},
     };

@@ -23,6 +23,9 @@ int PeriodLimit = 1439;
 int RepetitionLimit = 1439;
 // The first three change reports after start-up come from start-up itself.
 int ChangeCount = 0;
+// What the edited task held when the editor opened: the task the user chose, wherever another
+// program has moved it by the time it is saved.
+StoredTask EditedTask;
 
 constexpr int MinutesInDay = 1440;
 
@@ -124,6 +127,7 @@ void LoadTask(HWND dlg) {
     int hour = 0, minute = 0, period = 0, repetition = 0;
     PeriodLimit = RepetitionLimit = MinutesInDay - 1;
     if (EditorMode == 1) {
+        EditedTask = ReadStoredTask(SelectedTask);
         WCHAR section[16];
         _itow(SelectedTask, section, 10);
         for (const WeekdayBox& day : WeekdayBoxes)
@@ -187,17 +191,34 @@ void SaveTask(HWND dlg) {
     const int room = static_cast<int>(MinutesLeft(hour, minute));
     if (period > room) return ShowWarning(strValidPeriod);
     if (period != 0 && repetition > room / period) return ShowWarning(strValidRepetition);
+
+    // From here to the save SettingsIni is settings.ini as it is now, and no other Setup saves.
+    // When it cannot be read, or the edited task is no longer there as it was, nothing is saved
+    // and the list shows the file anew.
+    if (!BeginSettingsChange()) {
+        EndDialog(dlg, 2);
+        return;
+    }
+    // A new task goes after whatever the file holds now.
+    const int task = EditorMode == 0 ? TaskCount : FindStoredTask(EditedTask, SelectedTask);
+    if (EditorMode == 1 && task < 0) {
+        EndSettingsChange();
+        RefreshNotice = strTaskChanged;
+        EndDialog(dlg, 2);
+        return;
+    }
     // A hand-written count at the very top leaves no number for another task.
-    if (EditorMode == 0 && TaskCount == INT_MAX) return ShowWarning(strSaveFailed);
+    if (EditorMode == 0 && TaskCount == INT_MAX) {
+        EndSettingsChange();
+        return ShowWarning(strSaveFailed);
+    }
 
     WCHAR section[16];
     WCHAR number[16];
+    _itow(task, section, 10);
     if (EditorMode == 0) {
-        _itow(TaskCount, section, 10);
         ++TaskCount;
         SettingsIni.SetValue(SettingsSection, NumberOfTimesKey, _itow(TaskCount, number, 10));
-    } else {
-        _itow(SelectedTask, section, 10);
     }
     for (const WeekdayBox& day : WeekdayBoxes) {
         const bool ticked = SendDlgItemMessageW(dlg, day.box, BM_GETCHECK, 0, 0) == BST_CHECKED;
@@ -210,7 +231,11 @@ void SaveTask(HWND dlg) {
     SettingsIni.SetValue(section, PeriodKey, _itow(period, number, 10));
     SettingsIni.SetValue(section, RepetitionKey, _itow(repetition, number, 10));
     // When the file cannot be written the entries stay in the editor, to be saved again.
-    if (!SaveTasks()) return;
+    const bool saved = SaveTasks();
+    EndSettingsChange();
+    if (!saved) return;
+    // The row of a task that moved under Setup is selected where the task is now.
+    if (EditorMode == 1) SelectedTask = task;
     StartRunner(RunnerPath, RunnerVerb);
     EndDialog(dlg, 1);
 }

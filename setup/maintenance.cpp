@@ -20,13 +20,24 @@ void DeleteSelectedTask() {
     // The file may have shrunk under Setup: there is no task at that index to delete.
     if (SelectedTask < 0 || SelectedTask >= TaskCount) return;
 
+    // The task the user chose is the one that holds what its row shows; another program may have
+    // moved, changed or deleted it since.
+    const StoredTask chosen = ReadStoredTask(SelectedTask);
+    if (!BeginSettingsChange()) return RefillTaskList();
+    const int task = FindStoredTask(chosen, SelectedTask);
+    if (task < 0) {
+        EndSettingsChange();
+        RefreshNotice = strTaskChanged;
+        return RefillTaskList();
+    }
+
     // Past the last section that exists nothing moves (a key that is missing leaves the value
     // below it as it was), so a hand-written count in the billions costs no more than the file.
     const std::vector<TaskSection> tasks = TaskSectionsBelow(SettingsIni, TaskCount);
     const int lastMove = std::min(TaskCount - 1, tasks.empty() ? 0 : tasks.back().index);
     WCHAR from[16];
     WCHAR to[16];
-    for (int i = SelectedTask; i < lastMove; ++i) {
+    for (int i = task; i < lastMove; ++i) {
         _itow(i, to, 10);
         _itow(i + 1, from, 10);
         for (const LPCWSTR key : TaskKeys)
@@ -38,7 +49,8 @@ void DeleteSelectedTask() {
     SettingsIni.Delete(_itow(TaskCount - 1, number, 10), nullptr, false);
     // After a failed save the refill shows the old list, which is what the file holds.
     SaveTasks();
+    EndSettingsChange();
     StartRunner(RunnerPath, RunnerVerb);
     SelectedTask = 0;
-    FillTaskList(TaskList, GetParent(TaskList));
+    RefillTaskList();
 }

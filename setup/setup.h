@@ -7,6 +7,10 @@
 
 #include <SimpleIni.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 inline constexpr WCHAR SetupClassName[] = u"SetupClass";
 inline constexpr WCHAR SetupTitle[] = u"Setup Tidewake";
 // The caption of Setup's own question boxes.
@@ -87,6 +91,9 @@ extern TaskTiming CurrentTiming;
 // The path that the editor and the program picker hand each other.
 extern WCHAR PickedPath[PathRoom];
 extern int MenuBarHasTasks; // 1 when the menu bar was last built for a list with tasks
+// What to tell the user once the list shows settings.ini again after another program changed it
+// (strFileChanged, strTaskChanged or strSaveFailed); null when there is nothing to tell.
+extern LPCWSTR RefreshNotice;
 
 // Makes Setup's resources known for its instance.
 void UseSetupResources(HINSTANCE hInstance);
@@ -127,6 +134,28 @@ void RelabelSoftKeys(HWND menuBar, LPCWSTR left, LPCWSTR right);
 BOOL StartDialogScreen(HWND dlg, WORD menuId, LPCWSTR leftKey, LPCWSTR rightKey);
 // Shows a dialog of Setup's resources modally over its owner and returns its result.
 INT_PTR OpenDialog(WORD templateId, HWND owner, DLGPROC procedure);
+
+// ---- changes while other programs may change settings.ini too ----
+
+// The name of the lock that Setups take around reading, changing and saving settings.ini.
+inline constexpr WCHAR SettingsMutexName[] = u"settings";
+
+// A task's keys with their values as stored, in the order SimpleIni keeps a section's keys: what
+// tells the task the user chose from another one after the file changed under Setup.
+using StoredTask = std::vector<std::pair<std::u16string, std::u16string>>;
+// The stored values of a task of SettingsIni; nothing for a task without a section.
+StoredTask ReadStoredTask(int task);
+// Where a task with these stored values stands in SettingsIni: at `near` when it is still there,
+// else at the nearest index that holds them (the lower of two as near), -1 when none does.
+int FindStoredTask(const StoredTask& task, int near);
+// Takes the settings lock (another Setup waits until EndSettingsChange) and makes SettingsIni and
+// TaskCount what settings.ini holds now: a file changed since Setup read it is read again, and
+// RefreshNotice says so. False, with the lock let go and RefreshNotice set, when it cannot be
+// read; nothing may be saved then.
+bool BeginSettingsChange();
+void EndSettingsChange();
+// Fills the task list again, then tells the user what RefreshNotice holds.
+void RefillTaskList();
 
 // ---- the task list ----
 

@@ -1,5 +1,5 @@
 // The program's frame: the entry point, the main window and its commands, the menu bar, loading
-// settings.ini and starting the runner.
+// and saving settings.ini while other programs may change it too, and starting the runner.
 
 #include "setup.h"
 
@@ -8,6 +8,7 @@
 #include "shell.h"
 #include "texts.h"
 
+#include <cstdlib>
 #include <future>
 #include <optional>
 #include <system_error>
@@ -19,6 +20,7 @@ int SelectedTask = 0;
 int EditorMode = 0;
 HWND TaskList = nullptr;
 int MenuBarHasTasks = 0;
+LPCWSTR RefreshNotice = nullptr;
 
 namespace {
 
@@ -26,15 +28,17 @@ namespace {
 // may differ from every version of the file.
 std::optional<DeviceFileIdentity> HeldSettings;
 
-// Loads settings.ini into SettingsIni unless SettingsIni holds that very version already. A load
-// merges the file into SettingsIni; merging the version that SettingsIni holds unchanged changes
-// nothing, and with a thousand tasks it is most of the time a refill takes. False when the file
-// cannot be loaded.
+// Loads settings.ini into SettingsIni unless SettingsIni holds that very version already: with a
+// thousand tasks loading is most of the time a refill takes. Another version is loaded into an
+// empty SettingsIni, as a load merges the file into what is there and a task or key that another
+// program removed would otherwise stay, and come back with the next save. False when the file
+// cannot be loaded; SettingsIni is empty then.
 bool LoadSettingsFile() {
     DeviceFileIdentity file{};
     const bool found = GetDeviceFileIdentity(SettingsPath, &file);
     if (found && HeldSettings == file) return true;
     HeldSettings.reset();
+    SettingsIni.Reset();
     if (LoadIniFile(SettingsIni, SettingsPath) < 0) return false;
     if (found) HeldSettings = file;
     return true;
@@ -123,14 +127,15 @@ LRESULT MainWindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
         // The window stays: the loop ends and the program with it.
         case IDM_EXIT: PostQuitMessage(0); return 0;
         case IDM_DELETE: DeleteSelectedTask(); return 0;
+        // An editor that found the file changed under it shows the list anew, saved or not.
         case IDM_EDIT:
             FindSelectedTask();
             EditorMode = 1;
-            if (OpenTaskEditor() == 1) FillTaskList(TaskList, hWnd);
+            if (OpenTaskEditor() == 1 || RefreshNotice) RefillTaskList();
             return 0;
         case IDM_NEW:
             EditorMode = 0;
-            if (OpenTaskEditor() == 1) FillTaskList(TaskList, hWnd);
+            if (OpenTaskEditor() == 1 || RefreshNotice) RefillTaskList();
             return 0;
         }
         break;
@@ -146,8 +151,7 @@ void OpenSettings() {
     const bool keepOld = DeviceFileExists(SettingsPath);
     SettingsIni.SetValue(SettingsSection, NumberOfTimesKey, u"0");
     if (keepOld && !SetAsideDeviceFile(SettingsPath, u".unreadable", nullptr)) return;
-    SaveSettings();
-    LoadIniFile(SettingsIni, SettingsPath);
+    if (SaveSettings() >= 0) LoadSettingsFile();
 }
 
 void ForgetLoadedSettings() {
@@ -169,6 +173,89 @@ void ReloadSettings() {
 
 void ShowWarning(LPCWSTR text) {
     MessageBoxW(nullptr, text, u"", MB_OK | MB_ICONEXCLAMATION);
+}
+
+namespace {
+
+// Held from reading settings.ini for a change to saving it, so that two Setups never save over
+// each other's change.
+HANDLE SettingsLock = nullptr;
+
+// Whether a section holds exactly the stored keys and values. Keys are found in any case, as
+// SimpleIni finds them; values are compared as written.
+bool Holds(const SectionKeys* keys, const StoredTask& task) {
+    if (!keys) return task.empty();
+    if (keys->size() != task.size()) return false;
+    auto stored = task.begin();
+    for (const auto& [key, value] : *keys) {
+        if (!EqualIgnoringCase(key.pItem, stored->first) || stored->second != value) return false;
+        ++stored;
+    }
+    return true;
+}
+
+} // namespace
+
+StoredTask ReadStoredTask(int task) {
+    StoredTask stored;
+    WCHAR section[16];
+    if (const SectionKeys* keys = SettingsIni.GetSection(_itow(task, section, 10)))
+        for (const auto& [key, value] : *keys)
+            stored.emplace_back(key.pItem, value);
+    return stored;
+}
+
+int FindStoredTask(const StoredTask& task, int near) {
+    // The tasks are the rows the list shows: every section below the count, and a gap between
+    // them as a task without values.
+    const std::vector<TaskSection> tasks = TaskSectionsBelow(SettingsIni, TaskCount);
+    const int rows = tasks.empty() ? 0 : tasks.back().index + 1;
+    int found = -1;
+    auto next = tasks.begin();
+    for (int i = 0; i < rows; ++i) {
+        const SectionKeys* keys = nullptr;
+        if (next != tasks.end() && next->index == i) keys = (next++)->keys;
+        if (!Holds(keys, task)) continue;
+        if (i == near) return i;
+        if (found < 0 || std::abs(i - near) < std::abs(found - near)) found = i;
+    }
+    return found;
+}
+
+bool BeginSettingsChange() {
+    // Without a lock file (a folder Setup may not write) the save fails later and says so.
+    SettingsLock = CreateMutexW(nullptr, FALSE, SettingsMutexName);
+    if (SettingsLock) WaitForSingleObject(SettingsLock, INFINITE);
+    DeviceFileIdentity file{};
+    if (HeldSettings && GetDeviceFileIdentity(SettingsPath, &file) && *HeldSettings == file)
+        return true;
+    // A file written again with the same text (touched, or saved unchanged) shows nothing new.
+    std::string held, now;
+    SettingsIni.Save(held);
+    ReloadSettings();
+    if (HeldSettings) {
+        SettingsIni.Save(now);
+        if (now != held) RefreshNotice = strFileChanged;
+        return true;
+    }
+    // What the file holds now cannot be read; saving over it could lose it.
+    EndSettingsChange();
+    RefreshNotice = strSaveFailed;
+    return false;
+}
+
+void EndSettingsChange() {
+    if (!SettingsLock) return;
+    ReleaseMutex(SettingsLock);
+    CloseHandle(SettingsLock);
+    SettingsLock = nullptr;
+}
+
+void RefillTaskList() {
+    FillTaskList(TaskList, GetParent(TaskList));
+    const LPCWSTR notice = RefreshNotice;
+    RefreshNotice = nullptr;
+    if (notice) ShowWarning(notice);
 }
 
 bool SaveTasks() {

@@ -8,6 +8,7 @@ LPCWSTR langMenuName, langMenuExit, langMenuNew, langMenuEdit, langMenuDelete;
 LPCWSTR strMo, strTu, strWe, strTh, strFr, strSa, strSu;
 LPCWSTR strTime, strPeriodL, strmin, strrep, strday, strProg;
 LPCWSTR strAreYouSure, strValidRepetition, strValidPeriod, strValidTime, strSaveFailed;
+LPCWSTR strFileChanged, strTaskChanged;
 LPCWSTR strKeySave, strKeySelect, strKeyCancel, strKeyClose;
 LPCWSTR strPathName, strParametrName, strTimeName, strHourName, strMinuteName, strPeriodName,
     strRepetitionName, strTimeLastAlarmName, strMondayName, strTuesdayName, strWednesdayName,
@@ -69,6 +70,15 @@ const InterfaceText Texts[] = {
     {u"strTextExt", u"Extension", &strTextExt},
     // Shown when settings.ini cannot be written: the change is not kept.
     {u"strSaveFailed", u"The tasks could not be saved", &strSaveFailed},
+    // Shown once the list shows settings.ini again after another program changed it.
+    {u"strFileChanged",
+     u"settings.ini was changed by another program; the list shows it as it is now",
+     &strFileChanged},
+    // Shown when the task being saved or deleted is no longer in settings.ini as it was.
+    {u"strTaskChanged",
+     u"This task was changed or deleted by another program, so nothing was saved; the list "
+     u"shows settings.ini as it is now",
+     &strTaskChanged},
 };
 
 // Every text is readable from program start, before the file is looked at.

@@ -19,6 +19,8 @@ extern LPCWSTR strMo, strTu, strWe, strTh, strFr, strSa, strSu;
 extern LPCWSTR strTime, strPeriodL, strmin, strrep, strday, strProg;
 // Question and warnings.
 extern LPCWSTR strAreYouSure, strValidRepetition, strValidPeriod, strValidTime, strSaveFailed;
+// What Setup tells when another program changed settings.ini under it.
+extern LPCWSTR strFileChanged, strTaskChanged;
 // Soft-key labels (room for 15 characters each on the key).
 extern LPCWSTR strKeySave, strKeySelect, strKeyCancel, strKeyClose;
 // Task editor and program picker labels.

@@ -31,6 +31,7 @@ struct SetupTest : ::testing::Test {
         LanguageIni.Reset();
         TaskCount = SelectedTask = EditorMode = MenuBarHasTasks = 0;
         TaskList = nullptr;
+        RefreshNotice = nullptr;
         DiscardMessages();
     }
     void SetUp() override {

@@ -3,6 +3,7 @@
 
 #include "aygshell.h"
 #include "dialog.h"
+#include "notify.h"
 #include "settings.h"
 
 #include <SimpleIni.h>
@@ -24,6 +25,9 @@ constexpr WORD IDM_LEFTKEY = 40002;
 constexpr WORD IDM_DELETE = 40004;
 constexpr WORD IDM_EDIT = 40005;
 constexpr WORD IDM_NEW = 40006;
+// Posted to the main window once it shows: the checks that may warn at start run then, so they
+// never hold up the first picture of the list.
+constexpr UINT WM_STARTUPCHECKS = WM_USER + 1;
 
 // Resources: the program's icon, the dialogs and the menus of their soft keys.
 constexpr WORD IDI_SETUP = 111;
@@ -94,6 +98,8 @@ extern int MenuBarHasTasks; // 1 when the menu bar was last built for a list wit
 // What to tell the user once the list shows settings.ini again after another program changed it
 // (strFileChanged, strTaskChanged or strSaveFailed); null when there is nothing to tell.
 extern LPCWSTR RefreshNotice;
+// Asks whether timed starts can work; the start-up check calls it (tests put a stand-in here).
+extern NotificationService (*CheckWakeUpService)();
 
 // Makes Setup's resources known for its instance.
 void UseSetupResources(HINSTANCE hInstance);
@@ -116,6 +122,9 @@ void ForgetLoadedSettings();
 bool SaveTasks();
 // A warning box with an empty caption, as Setup's checks show them.
 void ShowWarning(LPCWSTR text);
+// Warns, once at start, when others may change settings.ini or when no task could start at its
+// time; the tasks show all the same.
+void RunStartupChecks();
 void BuildMenuBar(HWND hWnd, HINSTANCE hInstance);
 int OpenTaskEditor();
 int StartRunner(LPCWSTR applicationPath, LPCWSTR commandLine);

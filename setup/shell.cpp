@@ -1,5 +1,6 @@
-// The program's frame: the entry point, the main window and its commands, the menu bar, loading
-// and saving settings.ini while other programs may change it too, and starting the runner.
+// The program's frame: the entry point, the main window and its commands, the menu bar, the
+// checks at start, loading and saving settings.ini while other programs may change it too, and
+// starting the runner.
 
 #include "setup.h"
 
@@ -21,6 +22,7 @@ int EditorMode = 0;
 HWND TaskList = nullptr;
 int MenuBarHasTasks = 0;
 LPCWSTR RefreshNotice = nullptr;
+NotificationService (*CheckWakeUpService)() = CheckNotificationService;
 
 namespace {
 
@@ -90,6 +92,7 @@ HWND CreateMainWindow(HINSTANCE hInstance, int nShowCmd) {
     if (!hWnd) return nullptr;
     ShowWindow(hWnd, nShowCmd);
     UpdateWindow(hWnd);
+    PostMessageW(hWnd, WM_STARTUPCHECKS, 0, 0);
     return hWnd;
 }
 
@@ -116,6 +119,7 @@ LRESULT MainWindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
         FillTaskList(TaskList, hWnd);
         return 0;
     case WM_DESTROY: PostQuitMessage(0); return 0;
+    case WM_STARTUPCHECKS: RunStartupChecks(); return 0;
     case WM_DRAWITEM: {
         const auto* dis = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
         if (dis->CtlType == ODT_LISTVIEW) DrawTaskRow(dis);
@@ -173,6 +177,22 @@ void ReloadSettings() {
 
 void ShowWarning(LPCWSTR text) {
     MessageBoxW(nullptr, text, u"", MB_OK | MB_ICONEXCLAMATION);
+}
+
+void RunStartupChecks() {
+    // The runner refuses such a file; Setup still shows it, so the user sees what would run.
+    const FileTrust trust = CheckDeviceFileTrust(SettingsPath);
+    if (trust != FileTrust::Trusted && trust != FileTrust::Missing) ShowWarning(strSettingsUnsafe);
+
+    // The check starts atq, which is why it waits until the window shows.
+    LPCWSTR noWakeUps = nullptr;
+    switch (CheckWakeUpService()) {
+    case NotificationService::Ready: break;
+    case NotificationService::NoAtCommand: noWakeUps = strNoWakeUpsNoAt; break;
+    case NotificationService::NoDaemon: noWakeUps = strNoWakeUpsNoDaemon; break;
+    case NotificationService::NotAllowed: noWakeUps = strNoWakeUpsNotAllowed; break;
+    }
+    if (noWakeUps) ShowWarning(noWakeUps);
 }
 
 namespace {

@@ -9,6 +9,7 @@ LPCWSTR strMo, strTu, strWe, strTh, strFr, strSa, strSu;
 LPCWSTR strTime, strPeriodL, strmin, strrep, strday, strProg;
 LPCWSTR strAreYouSure, strValidRepetition, strValidPeriod, strValidTime, strSaveFailed;
 LPCWSTR strFileChanged, strTaskChanged;
+LPCWSTR strNoWakeUpsNoAt, strNoWakeUpsNoDaemon, strNoWakeUpsNotAllowed, strSettingsUnsafe;
 LPCWSTR strKeySave, strKeySelect, strKeyCancel, strKeyClose;
 LPCWSTR strPathName, strParametrName, strTimeName, strHourName, strMinuteName, strPeriodName,
     strRepetitionName, strTimeLastAlarmName, strMondayName, strTuesdayName, strWednesdayName,
@@ -79,6 +80,21 @@ const InterfaceText Texts[] = {
      u"This task was changed or deleted by another program, so nothing was saved; the list "
      u"shows settings.ini as it is now",
      &strTaskChanged},
+    // Shown once at start when no task could start at its time, by reason.
+    {u"strNoWakeUpsNoAt",
+     u"Tasks cannot start at their time: the at command is not installed (Debian package at)",
+     &strNoWakeUpsNoAt},
+    {u"strNoWakeUpsNoDaemon",
+     u"Tasks cannot start at their time: the at daemon (atd) is not running",
+     &strNoWakeUpsNoDaemon},
+    {u"strNoWakeUpsNotAllowed",
+     u"Tasks cannot start at their time: at.allow or at.deny does not let you use at",
+     &strNoWakeUpsNotAllowed},
+    // Shown once at start when settings.ini or its folder may be changed by others.
+    {u"strSettingsUnsafe",
+     u"Other users may change settings.ini or its folder, so Tidewake starts none of its tasks: "
+     u"make both yours and writable by you alone",
+     &strSettingsUnsafe},
 };
 
 // Every text is readable from program start, before the file is looked at.

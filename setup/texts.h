@@ -21,6 +21,9 @@ extern LPCWSTR strTime, strPeriodL, strmin, strrep, strday, strProg;
 extern LPCWSTR strAreYouSure, strValidRepetition, strValidPeriod, strValidTime, strSaveFailed;
 // What Setup tells when another program changed settings.ini under it.
 extern LPCWSTR strFileChanged, strTaskChanged;
+// Warnings at start: timed starts cannot work (one text per reason), or others may change
+// settings.ini.
+extern LPCWSTR strNoWakeUpsNoAt, strNoWakeUpsNoDaemon, strNoWakeUpsNotAllowed, strSettingsUnsafe;
 // Soft-key labels (room for 15 characters each on the key).
 extern LPCWSTR strKeySave, strKeySelect, strKeyCancel, strKeyClose;
 // Task editor and program picker labels.

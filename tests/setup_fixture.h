@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 inline std::string Utf8(std::u16string_view text) {
@@ -24,6 +25,9 @@ struct SetupTest : ::testing::Test {
     testutil::TempDir root;
     testutil::FolderEnv folders{home.path.string(), root.path.string()};
     HWND window = nullptr;
+    // Files the tests write are the user's alone, as Setup's own are, whatever the umask of the
+    // run: a group-writable settings.ini would be warned of at every start.
+    mode_t oldUmask = umask(022);
 
     static void ResetSetup() {
         SettingsIni.Reset();
@@ -34,16 +38,21 @@ struct SetupTest : ::testing::Test {
         RefreshNotice = nullptr;
         DiscardMessages();
     }
+    // Timed starts work, without asking atq at every start; a test of the check sets its own.
+    static NotificationService WakeUpsReady() { return NotificationService::Ready; }
     void SetUp() override {
         ResetSetup();
         Boxes().clear();
         BoxAnswer() = IDOK;
         SetMessageBoxWatcher(WatchBox);
+        CheckWakeUpService = WakeUpsReady;
     }
     void TearDown() override {
         SetMessageBoxWatcher(nullptr);
         if (window) DestroyWindow(window);
         ResetSetup();
+        CheckWakeUpService = CheckNotificationService;
+        umask(oldUmask);
     }
 
     // Message boxes are answered with BoxAnswer() and their texts kept, in order.

@@ -2,6 +2,7 @@
 
 #include "setup_fixture.h"
 
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -315,4 +316,125 @@ TEST_F(SetupTest, ARowIsDrawnCutAfterItsCharacter127) {
     EXPECT_FALSE(same(drawn, longer));
     for (HDC hdc : {drawn, cut, longer})
         DeletePictureDC(hdc);
+}
+
+namespace {
+
+// A stand-in for the at service check: its answer, and what it saw when asked.
+NotificationService ServiceAnswer = NotificationService::Ready;
+int ChecksMade = 0;
+bool ListShownWhenChecked = false;
+
+NotificationService AnswerService() {
+    ++ChecksMade;
+    ListShownWhenChecked = TaskList && IsWindowVisible(GetParent(TaskList));
+    return ServiceAnswer;
+}
+
+} // namespace
+
+TEST_F(SetupTest, AtStartItWarnsOnceWhenTasksCannotStartAtTheirTime) {
+    struct Case {
+        const char* name;
+        NotificationService answer;
+        LPCWSTR* warning; // null: none
+    };
+    const Case cases[] = {
+        {"at is ready: no warning", NotificationService::Ready, nullptr},
+        {"no at command", NotificationService::NoAtCommand, &strNoWakeUpsNoAt},
+        {"atd is not running", NotificationService::NoDaemon, &strNoWakeUpsNoDaemon},
+        {"at refuses the user", NotificationService::NotAllowed, &strNoWakeUpsNotAllowed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteSettings(ThreeTasks());
+        ServiceAnswer = c.answer;
+        ChecksMade = 0;
+        CheckWakeUpService = AnswerService;
+        window = CreateMainWindow(GetModuleHandleW(nullptr), SW_SHOW);
+        EXPECT_EQ(ChecksMade, 0) << "nothing is checked before the window shows";
+        PumpMessages();
+        EXPECT_EQ(ChecksMade, 1);
+        EXPECT_TRUE(ListShownWhenChecked);
+        EXPECT_EQ(Boxes(), c.warning ? std::vector<std::u16string>{*c.warning}
+                                     : std::vector<std::u16string>{});
+        EXPECT_EQ(Rows().size(), 3u);
+
+        // Saving a task re-plans the wake-up but asks no more.
+        Script({[] { UserPressKey(GetForegroundWindow(), VK_F1); }});
+        ChooseFromMenu(IDM_NEW);
+        PumpMessages();
+        EXPECT_EQ(Rows().size(), 4u);
+        EXPECT_EQ(ChecksMade, 1);
+        EXPECT_EQ(Boxes().size(), c.warning ? 1u : 0u);
+
+        Boxes().clear();
+        DestroyWindow(window);
+        window = nullptr;
+        ResetSetup();
+    }
+}
+
+TEST_F(SetupTest, TheStartCheckAsksTheRealAtService) {
+    if (!testutil::EnsureAtd()) GTEST_SKIP() << "atd is not running and cannot be started";
+    struct Case {
+        const char* name;
+        std::optional<std::string> path; // PATH while Setup starts; nullopt: as it is
+        std::vector<std::u16string> boxes;
+    };
+    const Case cases[] = {
+        {"atd runs: no warning", std::nullopt, {}},
+        {"at is not found in PATH", root.path.string(), {strNoWakeUpsNoAt}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<testutil::ScopedEnv> path;
+        if (c.path) path.emplace("PATH", c.path);
+        CheckWakeUpService = CheckNotificationService;
+        Start();
+        EXPECT_EQ(Boxes(), c.boxes);
+        Boxes().clear();
+        DestroyWindow(window);
+        window = nullptr;
+        ResetSetup();
+    }
+}
+
+TEST_F(SetupTest, AtStartItWarnsWhenOthersMayChangeSettingsAndStillShowsTheTasks) {
+    struct Case {
+        const char* name;
+        mode_t file, folder;
+        bool warned;
+    };
+    const Case cases[] = {
+        {"the user's own file in a private folder", 0600, 0700, false},
+        {"others may read file and folder", 0644, 0755, false},
+        {"the group may write the file", 0660, 0700, true},
+        {"everybody may write the file", 0602, 0700, true},
+        {"the group may write the folder", 0600, 0770, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteSettings(ThreeTasks());
+        chmod(SettingsFile().c_str(), c.file);
+        chmod(home.path.c_str(), c.folder);
+        Start();
+        chmod(home.path.c_str(), 0700);
+        EXPECT_EQ(Boxes(), c.warned ? std::vector<std::u16string>{strSettingsUnsafe}
+                                    : std::vector<std::u16string>{});
+        EXPECT_EQ(Rows().size(), 3u);
+        Boxes().clear();
+        DestroyWindow(window);
+        window = nullptr;
+        ResetSetup();
+    }
+}
+
+TEST_F(SetupTest, AtStartItWarnsWhenSettingsBelongToAnotherUser) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+    WriteSettings(ThreeTasks());
+    ASSERT_EQ(chown(SettingsFile().c_str(), 65534, 65534), 0);
+    Start();
+    EXPECT_EQ(Boxes(), std::vector<std::u16string>{strSettingsUnsafe});
+    EXPECT_EQ(Rows().size(), 3u);
 }

@@ -33,9 +33,14 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
 work=${TIDEWAKE_FUZZ_WORK:-${XDG_CACHE_HOME:-$HOME/.cache}/tidewake-fuzz}
 
 install_packages "${BUILD_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}"
-cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DTIDEWAKE_FUZZ=ON \
-    -DTIDEWAKE_TESTS=OFF -DTIDEWAKE_BENCHMARKS=OFF >/dev/null
-cmake --build build-fuzz --target fuzz
+# One build at a time, so that runs of other targets can be started beside this one.
+mkdir -p build-fuzz
+{
+    flock 9
+    cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DTIDEWAKE_FUZZ=ON \
+        -DTIDEWAKE_TESTS=OFF -DTIDEWAKE_BENCHMARKS=OFF >/dev/null
+    cmake --build build-fuzz --target fuzz
+} 9>build-fuzz/.build-lock
 
 failed=()
 for target in "${targets[@]}"; do

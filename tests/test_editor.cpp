@@ -536,6 +536,8 @@ TEST_F(SetupTest, ThePreviewListsEveryRunOfTheDay) {
 
 TEST_F(SetupTest, ASavedTaskIsPlannedInTheAtQueueAtOnce) {
     if (!testutil::EnsureAtd()) GTEST_SKIP() << "atd is not running and cannot be started";
+    if (CheckNotificationService() == NotificationService::NotAllowed)
+        GTEST_SKIP() << "at.allow or at.deny refuses this user";
     const char* bin = std::getenv("TIDEWAKE_BIN");
     ASSERT_TRUE(bin) << "TIDEWAKE_BIN names the folder of the built programs";
     std::filesystem::create_symlink(std::filesystem::path(bin) / "Tidewake.exe",

@@ -377,6 +377,8 @@ TEST_F(SetupTest, AtStartItWarnsOnceWhenTasksCannotStartAtTheirTime) {
 
 TEST_F(SetupTest, TheStartCheckAsksTheRealAtService) {
     if (!testutil::EnsureAtd()) GTEST_SKIP() << "atd is not running and cannot be started";
+    if (CheckNotificationService() == NotificationService::NotAllowed)
+        GTEST_SKIP() << "at.allow or at.deny refuses this user";
     struct Case {
         const char* name;
         std::optional<std::string> path; // PATH while Setup starts; nullopt: as it is

@@ -23,6 +23,8 @@ struct SetupWith1000Tasks {
     HWND window = nullptr;
     SetupWith1000Tasks() {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        // What is timed is Setup's own work, not the at queue's answer to its start-up check.
+        CheckWakeUpService = [] { return NotificationService::Ready; };
         testutil::WriteFile(home / "settings.ini", tasks);
         window = CreateMainWindow(GetModuleHandleW(nullptr), SW_SHOW);
         PumpMessages();

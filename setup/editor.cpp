@@ -236,7 +236,7 @@ void SaveTask(HWND dlg) {
     if (!saved) return;
     // The row of a task that moved under Setup is selected where the task is now.
     if (EditorMode == 1) SelectedTask = task;
-    StartRunner(RunnerPath, RunnerVerb);
+    StartRunner(RunnerPath, TideCallVerb);
     EndDialog(dlg, 1);
 }
 

@@ -50,7 +50,7 @@ void DeleteSelectedTask() {
     // After a failed save the refill shows the old list, which is what the file holds.
     SaveTasks();
     EndSettingsChange();
-    StartRunner(RunnerPath, RunnerVerb);
+    StartRunner(RunnerPath, TideCallVerb);
     SelectedTask = 0;
     RefillTaskList();
 }

@@ -16,8 +16,6 @@ inline constexpr WCHAR SetupClassName[] = u"SetupClass";
 inline constexpr WCHAR SetupTitle[] = u"Setup Tidewake";
 // The caption of Setup's own question boxes.
 inline constexpr WCHAR SetupBoxCaption[] = u"Tidewake Setup";
-// The verb that re-plans and then opens what is due at the current minute.
-inline constexpr WCHAR RunnerVerb[] = u"tidecall";
 
 // Main window commands.
 constexpr WORD IDM_EXIT = 40001;

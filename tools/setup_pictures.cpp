@@ -76,6 +76,8 @@ int main(int argc, char** argv) {
     setenv("TIDEWAKE_ROOT", device, 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     ResetFolderMapping();
+    // The pictures show Setup's screens, not what the machine's at service makes it say.
+    CheckWakeUpService = [] { return NotificationService::Ready; };
 
     bool ok = true;
     HWND hwnd = Start(home, "");

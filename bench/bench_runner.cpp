@@ -1,6 +1,6 @@
 // The runner's next-run search and due-task search over 1000 tasks, the file already loaded.
 #include "bench_common.h"
-#include "files.h"
+#include "core/files.h"
 #include "runner.h"
 #include "test_util.h"
 

@@ -2,9 +2,9 @@
 // window shown beside the start of a minimal Qt Widgets program that shows one empty window.
 #include "bench_common.h"
 #include "probe_clock.h"
-#include "drive.h"
-#include "files.h"
-#include "host.h"
+#include "testing/drive.h"
+#include "core/files.h"
+#include "system/host.h"
 #include "setup.h"
 #include "test_util.h"
 

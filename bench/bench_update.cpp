@@ -2,7 +2,7 @@
 // listing the queue, reading the one job back, removing it and submitting a new one. The runner's
 // own start-up and planning should be small beside that work.
 #include "bench_common.h"
-#include "host.h"
+#include "system/host.h"
 #include "test_util.h"
 
 #include <benchmark/benchmark.h>

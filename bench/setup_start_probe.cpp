@@ -1,6 +1,6 @@
 // Setup as far as its main window shown with its tasks, then the end: the start-up that a user
 // waits for, without the wait for the user.
-#include "drive.h"
+#include "testing/drive.h"
 #include "probe_clock.h"
 #include "setup.h"
 

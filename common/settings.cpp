@@ -1,6 +1,6 @@
-#include "settings.h"
+#include "common/settings.h"
 
-#include "files.h"
+#include "core/files.h"
 
 #include <algorithm>
 #include <climits>

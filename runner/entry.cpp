@@ -1,7 +1,7 @@
 #include "runner.h"
 
-#include "eventlog.h"
-#include "files.h"
+#include "core/eventlog.h"
+#include "core/files.h"
 
 #include <cstdio>
 

@@ -1,6 +1,6 @@
 #include "task_runs.h"
 
-#include "shell.h"
+#include "system/shell.h"
 
 int LaunchDueTasks(const SYSTEMTIME& now) {
     LoadTaskSettings();

@@ -3,8 +3,8 @@
 // the tasks due now.
 #pragma once
 
-#include "device.h"
-#include "settings.h"
+#include "core/device.h"
+#include "common/settings.h"
 
 // The run state of one start.
 extern CSimpleIniW* SettingsStore; // the task settings, loaded by ComputeNextRun and LaunchDueTasks

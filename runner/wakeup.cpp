@@ -1,6 +1,6 @@
 #include "runner.h"
 
-#include "notify.h"
+#include "system/notify.h"
 
 namespace {
 constexpr UINT NotificationBufferSize = 8192;

@@ -49,5 +49,5 @@ install_folder() {
 prepare_test_build() {
     install_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
     ensure_atd
-    cmake -S . -B build -G Ninja -DTIDEWAKE_TESTS=ON -DTIDEWAKE_BENCHMARKS=ON >/dev/null
+    cmake -S . -B build -G Ninja -DBUILD_TESTING=ON -DTIDEWAKE_BENCHMARKS=ON -DTIDEWAKE_WERROR=ON >/dev/null
 }

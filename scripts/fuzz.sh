@@ -38,7 +38,7 @@ mkdir -p build-fuzz
 {
     flock 9
     cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DTIDEWAKE_FUZZ=ON \
-        -DTIDEWAKE_TESTS=OFF -DTIDEWAKE_BENCHMARKS=OFF >/dev/null
+        -DBUILD_TESTING=OFF -DTIDEWAKE_BENCHMARKS=OFF -DTIDEWAKE_WERROR=ON >/dev/null
     cmake --build build-fuzz --target fuzz
 } 9>build-fuzz/.build-lock
 

@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 out="${1:-docs/pictures}"
 install_packages "${BUILD_PACKAGES[@]}"
-cmake -S . -B build -G Ninja >/dev/null
+cmake -S . -B build -G Ninja -DTIDEWAKE_WERROR=ON >/dev/null
 cmake --build build --target setup_pictures
 mkdir -p "$out"
 build/bin/setup_pictures "$out"

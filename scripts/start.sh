@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 . scripts/common.sh
 
 install_packages "${BUILD_PACKAGES[@]}"
-cmake -S . -B build -G Ninja -DTIDEWAKE_TESTS=OFF -DTIDEWAKE_BENCHMARKS=OFF >/dev/null
+cmake -S . -B build -G Ninja -DBUILD_TESTING=OFF -DTIDEWAKE_BENCHMARKS=OFF -DTIDEWAKE_WERROR=ON >/dev/null
 cmake --build build --target Tidewake Setup tidewake-msgbox
 
 home=$(install_folder)

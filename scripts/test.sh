@@ -9,7 +9,7 @@ prepare_test_build
 cmake --build build
 (cd build && ctest --output-on-failure -j "$(nproc)")
 
-cmake -S . -B build-sanitize -G Ninja -DTIDEWAKE_SANITIZE=ON -DTIDEWAKE_BENCHMARKS=OFF \
+cmake -S . -B build-sanitize -G Ninja -DTIDEWAKE_SANITIZE=ON -DBUILD_TESTING=ON -DTIDEWAKE_BENCHMARKS=OFF -DTIDEWAKE_WERROR=ON \
     -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build-sanitize
 (cd build-sanitize && ctest --output-on-failure -j "$(nproc)")

@@ -3,7 +3,7 @@
 
 #include "setup.h"
 
-#include "dialog.h"
+#include "window/dialog.h"
 #include "texts.h"
 
 #include <algorithm>

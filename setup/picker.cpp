@@ -3,7 +3,7 @@
 
 #include "setup.h"
 
-#include "files.h"
+#include "core/files.h"
 #include "texts.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include "setup.h"
 
-#include "dialog.h"
+#include "window/dialog.h"
 #include "texts.h"
 
 namespace {

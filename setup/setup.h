@@ -1,10 +1,10 @@
 // Setup: the main window with its task list, and the state its screens share.
 #pragma once
 
-#include "aygshell.h"
-#include "dialog.h"
-#include "notify.h"
-#include "settings.h"
+#include "window/aygshell.h"
+#include "window/dialog.h"
+#include "system/notify.h"
+#include "common/settings.h"
 
 #include <SimpleIni.h>
 

@@ -2,8 +2,8 @@
 
 #include "setup.h"
 
-#include "commctrl.h"
-#include "settings.h"
+#include "window/commctrl.h"
+#include "common/settings.h"
 #include "texts.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "texts.h"
 
-#include "settings.h"
+#include "common/settings.h"
 
 CSimpleIniW LanguageIni(/*a_bIsUtf8=*/false, /*a_bMultiKey=*/false, /*a_bMultiLine=*/false);
 

@@ -2,7 +2,7 @@
 // language.ini in the install folder can replace.
 #pragma once
 
-#include "device.h"
+#include "core/device.h"
 
 #include <SimpleIni.h>
 

@@ -1,7 +1,7 @@
 #include "fake_system.h"
 
-#include "notify.h"
-#include "shell.h"
+#include "system/notify.h"
+#include "system/shell.h"
 
 #include <algorithm>
 #include <cstdlib>

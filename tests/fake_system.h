@@ -3,7 +3,7 @@
 // step.
 #pragma once
 
-#include "device.h"
+#include "core/device.h"
 
 #include <deque>
 #include <set>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "fake_system.h"
-#include "files.h"
+#include "core/files.h"
 #include "runner.h"
 #include "settings_text.h"
 #include "test_util.h"

@@ -2,8 +2,8 @@
 // the main window driven the way a user drives it, without a display.
 #pragma once
 
-#include "drive.h"
-#include "files.h"
+#include "testing/drive.h"
+#include "core/files.h"
 #include "settings_text.h"
 #include "setup.h"
 #include "test_util.h"

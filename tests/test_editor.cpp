@@ -1,8 +1,8 @@
 // The task editor and the schedule preview, used the way a user uses them: typing into fields,
 // pressing soft keys and buttons, answering boxes.
 
-#include "host.h"
-#include "notify.h"
+#include "system/host.h"
+#include "system/notify.h"
 #include "setup_fixture.h"
 
 #include <filesystem>

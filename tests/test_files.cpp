@@ -1,7 +1,7 @@
 // The device's file tree on the host: how device paths map into the install folder and the root
 // folder, and reading and replacing whole files through that mapping.
 
-#include "files.h"
+#include "core/files.h"
 
 #include "test_util.h"
 

@@ -1,7 +1,7 @@
 // MessageBoxW without a display: the box becomes one line on standard error and is answered with
 // its default button; a program's own handler takes the box instead.
 
-#include "device.h"
+#include "core/device.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The notification database over the real at queue: registering, listing, reading back and
 // clearing timed starts, the job scripts atd will run, and how two install folders stay apart.
 
-#include "notify.h"
+#include "system/notify.h"
 
-#include "files.h"
-#include "host.h"
+#include "core/files.h"
+#include "system/host.h"
 #include "test_util.h"
 
 #include <gtest/gtest.h>

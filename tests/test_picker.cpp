@@ -1,6 +1,6 @@
 // The program picker, used from the task editor's ">>" button on a device tree made by the test.
 
-#include "host.h"
+#include "system/host.h"
 #include "setup_fixture.h"
 
 #include <chrono>

@@ -2,9 +2,9 @@
 // for byte, loading (byte-order mark, bad bytes, letter case, overlays), saving without ever
 // losing the old file, and the helpers that read numbers and task sections.
 
-#include "settings.h"
+#include "common/settings.h"
 
-#include "files.h"
+#include "core/files.h"
 #include "test_util.h"
 
 #include <gtest/gtest.h>

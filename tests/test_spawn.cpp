@@ -2,9 +2,9 @@
 // words of the parameters to the program exactly, never through a shell, start it detached, and
 // hand documents to the desktop's opener.
 
-#include "shell.h"
+#include "system/shell.h"
 
-#include "files.h"
+#include "core/files.h"
 #include "test_util.h"
 
 #include <gtest/gtest.h>

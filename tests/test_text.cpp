@@ -1,7 +1,7 @@
 // The run-time library's text helpers, the UTF-8 / UTF-16 conversions and the start-up code's
 // splitting of a command line into words.
 
-#include "device.h"
+#include "core/device.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // the at daemon.
 #pragma once
 
-#include "files.h"
+#include "core/files.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,7 +1,7 @@
 // OLE automation dates: day 0 is 30 December 1899, the fraction is the time of day, and before
 // day 0 the whole part counts down while the fraction still counts the time of day upwards.
 
-#include "device.h"
+#include "core/device.h"
 
 #include <gtest/gtest.h>
 

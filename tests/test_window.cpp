@@ -3,10 +3,10 @@
 // destroying windows, and drawing. Everything runs on Qt's offscreen platform; the user is played
 // through drive.h.
 
-#include "aygshell.h"
-#include "dialog.h"
-#include "drive.h"
-#include "resources.h"
+#include "window/aygshell.h"
+#include "window/dialog.h"
+#include "testing/drive.h"
+#include "window/resources.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 //
 //   setup_pictures OUTPUT_FOLDER
 
-#include "dialog.h"
-#include "drive.h"
-#include "files.h"
+#include "window/dialog.h"
+#include "testing/drive.h"
+#include "core/files.h"
 #include "setup.h"
 #include "texts.h"
 

@@ -7,8 +7,8 @@
 //   session's variables and the texts may also carry a whole forged record ("# Tidewake
 //   notification", its lines and a line feed before it); the job's own record must still win.
 
-#include "at_job.h"
-#include "files.h"
+#include "system/at_job.h"
+#include "core/files.h"
 #include "fuzz_util.h"
 
 #include <fuzzer/FuzzedDataProvider.h>

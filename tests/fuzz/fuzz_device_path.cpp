@@ -13,7 +13,7 @@
 // - after the folder, no name is empty, "." or "..", and the path is UTF-8;
 // - "\" and "/" separate names alike.
 
-#include "files.h"
+#include "core/files.h"
 #include "fuzz_util.h"
 
 #include <cstdint>

@@ -19,10 +19,10 @@
 //   back is what the runner then reads).
 
 #include "fake_system.h"
-#include "files.h"
+#include "core/files.h"
 #include "fuzz_util.h"
 #include "runner.h"
-#include "settings.h"
+#include "common/settings.h"
 
 #include <cstdint>
 #include <cstdlib>

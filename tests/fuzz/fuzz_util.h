@@ -1,7 +1,7 @@
 // What the fuzz targets share: a private folder for files, printing what failed, and stopping.
 #pragma once
 
-#include "device.h"
+#include "core/device.h"
 
 #include <cstdarg>
 #include <cstdio>

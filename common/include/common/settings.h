@@ -1,0 +1,72 @@
+// The task settings file, shared by the runner and Setup: its fixed paths, its section and key
+// names, the options of the INI objects that hold it, and loading and saving it.
+#pragma once
+
+#include "core/device.h"
+#include "core/files.h"
+
+#include <SimpleIni.h>
+
+#include <vector>
+
+// The install folder's files, fixed on the device.
+inline constexpr WCHAR RunnerPath[] = TIDEWAKE_INSTALL_FOLDER u"Tidewake.exe";
+inline constexpr WCHAR SettingsPath[] = TIDEWAKE_INSTALL_FOLDER u"settings.ini";
+
+// The verb of the runner's timed starts, and of Setup's starts after a change: re-plan, then open
+// what is due at the current minute.
+inline constexpr WCHAR TideCallVerb[] = u"tidecall";
+
+inline constexpr WCHAR SettingsSection[] = u"Settings";
+inline constexpr WCHAR NumberOfTimesKey[] = u"NumberOfTimes";
+inline constexpr WCHAR PathKey[] = u"Path";
+inline constexpr WCHAR ArgKey[] = u"Arg";
+inline constexpr WCHAR HourKey[] = u"Hour";
+inline constexpr WCHAR MinuteKey[] = u"Minute";
+inline constexpr WCHAR PeriodKey[] = u"Period";
+inline constexpr WCHAR RepetitionKey[] = u"Repetition";
+
+// The device's code page is UTF-8: SimpleIni converts through ICU's default converter, which this
+// sets once. Loading and saving call it; a program that loads on a second thread calls it first
+// on its own, as ICU's default may not change while another thread converts.
+void UseUtf8CodePage();
+
+// An INI object as both programs use it: UTF-8 storage off, multiple keys off, multi-line values
+// off, spaces around the equals sign on. The caller deletes it.
+CSimpleIniW* NewSettingsIni();
+
+// Loads a file given by its device path into the object, over what it holds already. Any object
+// made with the options above may be given, not only one from NewSettingsIni. A leading
+// UTF-8 byte-order mark is an encoding mark, not text. A file that is missing, unreadable or not
+// UTF-8 or holds a NUL byte leaves the object as it was and gives SI_FILE (missing or unreadable)
+// or SI_FAIL.
+SI_Error LoadIniFile(CSimpleIniW& ini, LPCWSTR devicePath);
+
+// Saves the object in the file's layout (CR LF line ends, no byte-order mark), replacing the file
+// at once: on failure the old file stays whole.
+SI_Error SaveIniFile(CSimpleIniW& ini, LPCWSTR devicePath);
+
+// The decimal value of a key; an absent section or key counts as 0.
+int GetIniNumber(const CSimpleIniW& ini, LPCWSTR section, LPCWSTR key);
+
+// The keys of one section with their values, so a task's values are read in one pass.
+using SectionKeys = CSimpleIniW::TKeyVal;
+
+// A task's stored texts, each null when its key is absent.
+struct TaskTexts {
+    LPCWSTR days[7]; // by weekday key, "0" (Sunday) to "6"
+    LPCWSTR path, arg, hour, minute, period, repetition;
+};
+
+// Reads a task's keys in one pass over its section.
+void ReadTaskTexts(const SectionKeys& keys, TaskTexts& texts);
+
+struct TaskSection {
+    int index;
+    const SectionKeys* keys;
+};
+
+// The task sections that exist below count, in increasing order of their index. Only a name in
+// canonical decimal form (no sign, no leading zero) names a task; a task without a section has
+// no values, so the work is bounded by the sections that exist, however large count is.
+std::vector<TaskSection> TaskSectionsBelow(const CSimpleIniW& ini, int count);

@@ -1,0 +1,269 @@
+// Device paths on the host, and whole-file reading and replacing.
+//
+// Not implemented: drive letters, UNC names, case-blind lookup of host names (a host name is
+// taken as written, except for the install folder's own prefix).
+
+#include "core/files.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr std::u16string_view InstallPrefix = TIDEWAKE_INSTALL_FOLDER;
+
+std::optional<std::string> CachedInstall, CachedRoot;
+
+// An absolute host path without trailing slashes: the folders end up in at jobs that run from
+// another working folder.
+std::string AbsoluteFolder(std::string path) {
+    if (path.empty() || path.front() != '/') {
+        char cwd[4096];
+        if (getcwd(cwd, sizeof cwd)) path = std::string(cwd) + '/' + path;
+    }
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+bool IsSeparator(WCHAR c) {
+    return c == u'\\' || c == u'/';
+}
+
+// Splits a device path into its names, resolving "." and ".." without climbing above the root.
+std::vector<std::u16string_view> PathNames(std::u16string_view path) {
+    std::vector<std::u16string_view> names;
+    std::size_t i = 0;
+    while (i < path.size()) {
+        while (i < path.size() && IsSeparator(path[i]))
+            ++i;
+        std::size_t end = i;
+        while (end < path.size() && !IsSeparator(path[end]))
+            ++end;
+        const std::u16string_view name = path.substr(i, end - i);
+        if (name == u"..") {
+            if (!names.empty()) names.pop_back();
+        } else if (!name.empty() && name != u".") {
+            names.push_back(name);
+        }
+        i = end;
+    }
+    return names;
+}
+
+} // namespace
+
+const std::string& InstallFolder() {
+    if (!CachedInstall) {
+        const char* home = std::getenv("TIDEWAKE_HOME");
+        if (home && *home) {
+            CachedInstall = AbsoluteFolder(home);
+        } else {
+            const char* data = std::getenv("XDG_DATA_HOME");
+            std::string base;
+            if (data && *data == '/')
+                base = data;
+            else
+                base =
+                    std::string(std::getenv("HOME") ? std::getenv("HOME") : "") + "/.local/share";
+            CachedInstall = AbsoluteFolder(base) + "/tidewake";
+        }
+    }
+    return *CachedInstall;
+}
+
+const std::string& RootFolder() {
+    if (!CachedRoot) {
+        const char* root = std::getenv("TIDEWAKE_ROOT");
+        CachedRoot = AbsoluteFolder(root && *root ? root : "/");
+    }
+    return *CachedRoot;
+}
+
+void ResetFolderMapping() {
+    CachedInstall.reset();
+    CachedRoot.reset();
+}
+
+std::string DevicePathToHost(std::u16string_view devicePath) {
+    const std::vector<std::u16string_view> names = PathNames(devicePath);
+    const std::vector<std::u16string_view> prefix = PathNames(InstallPrefix);
+
+    bool inInstall = names.size() >= prefix.size();
+    for (std::size_t i = 0; inInstall && i < prefix.size(); ++i)
+        inInstall = EqualIgnoringCase(names[i], prefix[i]);
+
+    std::string host = inInstall ? InstallFolder() : RootFolder();
+    for (std::size_t i = inInstall ? prefix.size() : 0; i < names.size(); ++i) {
+        if (host.empty() || host.back() != '/') host += '/';
+        host += WideToUtf8(names[i]);
+    }
+    return host;
+}
+
+bool ReadDeviceFile(LPCWSTR devicePath, std::string& contents) {
+    contents.clear();
+    // Opening a FIFO would wait for a writer for ever; without blocking, anything but a regular
+    // file is refused at once.
+    const int fd = open(DevicePathToHost(devicePath).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (ok) contents.reserve(static_cast<std::size_t>(st.st_size));
+    char chunk[65536];
+    while (ok) {
+        const ssize_t n = read(fd, chunk, sizeof chunk);
+        if (n > 0)
+            contents.append(chunk, static_cast<std::size_t>(n));
+        else if (n == 0)
+            break;
+        else if (errno != EINTR)
+            ok = false;
+    }
+    close(fd);
+    if (!ok) contents.clear();
+    return ok;
+}
+
+namespace {
+
+// The file a path finally names: a symbolic link is followed to its target (which need not exist
+// yet), so that replacing the file keeps the link and changes what it points at.
+std::string FollowLinks(std::string path) {
+    for (int hops = 0; hops < 40; ++hops) {
+        char target[4096];
+        const ssize_t n = readlink(path.c_str(), target, sizeof target - 1);
+        if (n <= 0) break;
+        const std::string_view link(target, static_cast<std::size_t>(n));
+        if (link.front() == '/') {
+            path = link;
+        } else {
+            const std::size_t slash = path.rfind('/');
+            path = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) +
+                   std::string(link);
+        }
+    }
+    return path;
+}
+
+// Makes a rename in a folder durable: the folder's own entry list goes to disk.
+bool SyncFolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = fsync(fd) == 0;
+    close(fd);
+    return ok;
+}
+
+} // namespace
+
+bool ReplaceDeviceFile(LPCWSTR devicePath, std::string_view contents) {
+    const std::string target = FollowLinks(DevicePathToHost(devicePath));
+    std::string temp = target + ".XXXXXX";
+    const int fd = mkstemp(temp.data());
+    if (fd < 0) return false;
+
+    // Keep the permissions of the file being replaced; a new file gets the user's private ones.
+    struct stat old {};
+    fchmod(fd, stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0600);
+
+    bool ok = true;
+    for (std::size_t done = 0; ok && done < contents.size();) {
+        const ssize_t n = write(fd, contents.data() + done, contents.size() - done);
+        if (n > 0)
+            done += static_cast<std::size_t>(n);
+        else if (n < 0 && errno != EINTR)
+            ok = false;
+    }
+    ok = ok && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    ok = ok && rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok) unlink(temp.c_str());
+    return ok && SyncFolderOf(target);
+}
+
+bool DeviceFileExists(LPCWSTR devicePath) {
+    struct stat st {};
+    return devicePath && lstat(DevicePathToHost(devicePath).c_str(), &st) == 0;
+}
+
+bool SetAsideDeviceFile(LPCWSTR devicePath, std::u16string_view suffix, std::u16string* keptAs) {
+    if (!devicePath) return false;
+    const std::string from = DevicePathToHost(devicePath);
+    for (int n = 1; n < 1000; ++n) {
+        std::u16string name = std::u16string(devicePath) + std::u16string(suffix);
+        if (n > 1) {
+            name += u'-';
+            name += Utf8ToWide(std::to_string(n));
+        }
+        const std::string to = DevicePathToHost(name);
+        if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+            if (keptAs) *keptAs = name;
+            return true;
+        }
+        if (errno != EEXIST) return false;
+    }
+    return false;
+}
+
+bool GetDeviceFileIdentity(LPCWSTR devicePath, DeviceFileIdentity* identity) {
+    struct stat st {};
+    if (!devicePath || !identity || stat(DevicePathToHost(devicePath).c_str(), &st) != 0)
+        return false;
+    const auto ns = [](const timespec& t) { return t.tv_sec * 1000000000LL + t.tv_nsec; };
+    *identity = {st.st_dev, st.st_ino, static_cast<unsigned long long>(st.st_size), ns(st.st_mtim),
+                 ns(st.st_ctim)};
+    return true;
+}
+
+namespace {
+
+// Another user, or a group, may change what is there. Root's own files are trusted as the user's
+// are: root may change anything anyway.
+FileTrust JudgeOwnerAndMode(const struct stat& st, bool folder) {
+    if (st.st_uid != geteuid() && st.st_uid != 0) return FileTrust::OwnedByOther;
+    // A sticky folder (such as /tmp) lets others add names but not replace one of ours.
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) && !(folder && (st.st_mode & S_ISVTX)))
+        return folder ? FileTrust::FolderOthersMayWrite : FileTrust::OthersMayWrite;
+    return FileTrust::Trusted;
+}
+
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+} // namespace
+
+FileTrust CheckDeviceFileTrust(LPCWSTR devicePath) {
+    if (!devicePath) return FileTrust::Missing;
+    const std::string path = DevicePathToHost(devicePath);
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return FileTrust::Missing;
+    if (!S_ISREG(st.st_mode)) return FileTrust::NotRegularFile;
+    FileTrust trust = JudgeOwnerAndMode(st, false);
+    if (trust != FileTrust::Trusted) return trust;
+
+    // The folder of the name, and for a link the folder of the file it leads to.
+    std::vector<std::string> folders{FolderOf(path)};
+    if (char* real = realpath(path.c_str(), nullptr)) {
+        folders.push_back(FolderOf(real));
+        std::free(real);
+    }
+    for (const std::string& folder : folders) {
+        if (stat(folder.c_str(), &st) != 0) return FileTrust::Missing;
+        trust = JudgeOwnerAndMode(st, true);
+        // Whoever owns a folder may replace what is in it.
+        if (trust != FileTrust::Trusted) return FileTrust::FolderOthersMayWrite;
+    }
+    return FileTrust::Trusted;
+}

@@ -1,0 +1,145 @@
+// Searching folders and reading wide text files over the device's file tree.
+//
+// Not implemented: patterns other than "*" and "*.ext" (a pattern with "?" or more than one "*"
+// matches nothing), file times, file sizes (given for links only), short names, and wide text in
+// encodings other than UTF-8.
+
+#include "core/files.h"
+
+#include <cerrno>
+#include <dirent.h>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+
+namespace {
+
+struct Search {
+    DIR* dir = nullptr;
+    std::string folder;    // host folder, ending in "/"
+    std::u16string suffix; // what a name must end with ("" for "*"), compared without case
+};
+
+bool EndsWithNoCase(std::u16string_view name, std::u16string_view suffix) {
+    return suffix.size() <= name.size() &&
+           EqualIgnoringCase(name.substr(name.size() - suffix.size()), suffix);
+}
+
+// The next entry of the search that matches, or false at its end.
+bool Next(Search& s, WIN32_FIND_DATAW& data) {
+    while (const dirent* entry = readdir(s.dir)) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        const std::u16string wide = Utf8ToWide(name);
+        if (wide.size() >= MAX_PATH) continue;
+        if (!s.suffix.empty() && !EndsWithNoCase(wide, s.suffix)) continue;
+        bool directory = entry->d_type == DT_DIR;
+        long long size = 0;
+        if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+            // A link counts as what it points to. (A folder of many files costs no look at each.)
+            struct stat st {};
+            if (fstatat(dirfd(s.dir), entry->d_name, &st, 0) == 0) {
+                directory = S_ISDIR(st.st_mode);
+                size = st.st_size;
+            }
+        }
+        data = {};
+        data.dwFileAttributes = directory ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
+        if (name.front() == '.') data.dwFileAttributes |= FILE_ATTRIBUTE_HIDDEN;
+        data.nFileSizeHigh = static_cast<DWORD>(static_cast<unsigned long long>(size) >> 32);
+        data.nFileSizeLow = static_cast<DWORD>(size);
+        wide.copy(data.cFileName, wide.size());
+        data.cFileName[wide.size()] = 0;
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+HANDLE FindFirstFileW(LPCWSTR lpFileName, WIN32_FIND_DATAW* lpFindFileData) {
+    if (!lpFileName || !lpFindFileData) return INVALID_HANDLE_VALUE;
+    const std::u16string_view pattern = lpFileName;
+    const std::size_t separator = pattern.find_last_of(u"\\/");
+    const std::u16string_view folder =
+        separator == std::u16string_view::npos ? u"" : pattern.substr(0, separator + 1);
+    const std::u16string_view mask =
+        separator == std::u16string_view::npos ? pattern : pattern.substr(separator + 1);
+    auto search = std::make_unique<Search>();
+    if (mask == u"*") {
+        // every entry
+    } else if (mask.size() > 1 && mask[0] == u'*' && mask.find_first_of(u"*?", 1) == mask.npos) {
+        search->suffix = mask.substr(1);
+    } else {
+        return INVALID_HANDLE_VALUE;
+    }
+    // The device has no current folder: a path without a leading backslash starts at the root.
+    search->folder = DevicePathToHost(std::u16string(u"\\") + std::u16string(folder));
+    if (search->folder.empty() || search->folder.back() != '/') search->folder += '/';
+    search->dir = opendir(search->folder.c_str());
+    if (!search->dir) return INVALID_HANDLE_VALUE;
+    if (!Next(*search, *lpFindFileData)) {
+        closedir(search->dir);
+        return INVALID_HANDLE_VALUE;
+    }
+    return search.release();
+}
+
+BOOL FindNextFileW(HANDLE hFindFile, WIN32_FIND_DATAW* lpFindFileData) {
+    if (!hFindFile || hFindFile == INVALID_HANDLE_VALUE || !lpFindFileData) return FALSE;
+    return Next(*static_cast<Search*>(hFindFile), *lpFindFileData) ? TRUE : FALSE;
+}
+
+BOOL FindClose(HANDLE hFindFile) {
+    if (!hFindFile || hFindFile == INVALID_HANDLE_VALUE) return FALSE;
+    auto* search = static_cast<Search*>(hFindFile);
+    closedir(search->dir);
+    delete search;
+    return TRUE;
+}
+
+std::uintptr_t SHGetFileInfo(LPCWSTR pszPath, DWORD, SHFILEINFO* psfi, UINT, UINT uFlags) {
+    if (!pszPath || !psfi) return 0;
+    *psfi = {};
+    struct stat st {};
+    const bool found = stat(DevicePathToHost(std::u16string(u"\\") + pszPath).c_str(), &st) == 0;
+    if (uFlags & SHGFI_SYSICONINDEX) psfi->iIcon = 0;
+    return found ? 1 : 0;
+}
+
+std::FILE* _wfopen(LPCWSTR filename, LPCWSTR mode) {
+    if (!filename || !mode) return nullptr;
+    return std::fopen(DevicePathToHost(filename).c_str(), WideToUtf8(mode).c_str());
+}
+
+LPWSTR fgetws(LPWSTR buffer, int count, std::FILE* stream) {
+    if (!buffer || count <= 0 || !stream) return nullptr;
+    int n = 0;
+    bool any = false;
+    while (n < count - 1) {
+        const int c = std::fgetc(stream);
+        if (c == EOF) break;
+        any = true;
+        // One UTF-8 sequence makes one character; past the basic plane it takes two halves, and
+        // when only one fits it waits for the next call.
+        const int more = (c & 0xE0) == 0xC0   ? 1
+                         : (c & 0xF0) == 0xE0 ? 2
+                         : (c & 0xF8) == 0xF0 ? 3
+                                              : 0;
+        if (more == 3 && n + 2 > count - 1) {
+            std::ungetc(c, stream);
+            break;
+        }
+        std::string bytes(1, static_cast<char>(c));
+        for (int k = 0; k < more; ++k) {
+            const int next = std::fgetc(stream);
+            if (next == EOF) break;
+            bytes += static_cast<char>(next);
+        }
+        for (const WCHAR w : Utf8ToWide(bytes))
+            if (n < count - 1) buffer[n++] = w;
+        if (c == '\n') break;
+    }
+    buffer[n] = 0;
+    return any ? buffer : nullptr;
+}

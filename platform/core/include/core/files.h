@@ -1,0 +1,118 @@
+// The device's file tree on the host. The device has one tree rooted at "\"; the install folder
+// "\Program Files\Quillmoor\Tidewake\" lives in TIDEWAKE_HOME, every other path below
+// TIDEWAKE_ROOT.
+#pragma once
+
+#include "core/device.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+// The device path of the install folder, with its closing backslash. Every file of the install
+// is named from it, as TIDEWAKE_INSTALL_FOLDER u"settings.ini".
+#define TIDEWAKE_INSTALL_FOLDER u"\\Program Files\\Quillmoor\\Tidewake\\"
+
+// The host folder of the device's install folder, without a trailing slash: TIDEWAKE_HOME, or
+// ${XDG_DATA_HOME:-$HOME/.local/share}/tidewake.
+const std::string& InstallFolder();
+// The host folder of the device's "\": TIDEWAKE_ROOT, or "/".
+const std::string& RootFolder();
+// Forgets the two folders above so that they are read again from the environment (tests).
+void ResetFolderMapping();
+
+// The host path of a device path. Both "\" and "/" separate names; "." is dropped and ".."
+// climbs one folder but never above the device's root, as on the device. The install folder's
+// prefix is matched without regard to case; every other name is taken as written.
+std::string DevicePathToHost(std::u16string_view devicePath);
+
+// Reads a whole file given by its device path. False when it is missing, cannot be read, or is
+// not a regular file (a FIFO is refused at once, never waited on).
+bool ReadDeviceFile(LPCWSTR devicePath, std::string& contents);
+// Replaces a file given by its device path: writes a temporary file in the same folder, flushes
+// it to disk and renames it over the old one, so a reader sees the old file or the new one,
+// never a part, and syncs the folder so the rename survives a crash. A symbolic link stays: the
+// file it leads to is replaced. On failure the old file is left as it was.
+bool ReplaceDeviceFile(LPCWSTR devicePath, std::string_view contents);
+
+// Whether anything is at a device path, also a file that cannot be read.
+bool DeviceFileExists(LPCWSTR devicePath);
+// Moves a file out of the way under its own name followed by the suffix, or by the suffix and
+// "-2", "-3"... when that name is taken; nothing is ever replaced. The device path it now has goes
+// to *keptAs. False when the file could not be moved.
+bool SetAsideDeviceFile(LPCWSTR devicePath, std::u16string_view suffix, std::u16string* keptAs);
+
+// Whether a file may be trusted to say what runs as this user, as cron and ssh judge their files.
+enum class FileTrust {
+    Trusted,              // the user's own (or root's), and only its owner may change it
+    Missing,              // nothing is there, or it cannot be examined
+    OwnedByOther,         // it belongs to another user
+    OthersMayWrite,       // its group or everybody may write it
+    FolderOthersMayWrite, // a folder it lives in lets others replace it
+    NotRegularFile,       // a FIFO, a device or a folder: reading it could block or never end
+};
+// Judges the file at a device path (followed through symbolic links) and the folders that hold
+// it and the link.
+FileTrust CheckDeviceFileTrust(LPCWSTR devicePath);
+
+// What tells one version of a file from another: a file replaced or written to gets a new one.
+struct DeviceFileIdentity {
+    unsigned long long device, inode, size;
+    long long modified, changed; // nanoseconds
+    bool operator==(const DeviceFileIdentity&) const = default;
+};
+// False when nothing is at the path.
+bool GetDeviceFileIdentity(LPCWSTR devicePath, DeviceFileIdentity* identity);
+
+// ---- file search (findfile.cpp) ----
+
+constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x00000001;
+constexpr DWORD FILE_ATTRIBUTE_HIDDEN = 0x00000002;
+constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x00000010;
+constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x00000080;
+constexpr int MAX_PATH = 260;
+
+inline HANDLE const INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1));
+
+struct WIN32_FIND_DATAW {
+    DWORD dwFileAttributes;
+    DWORD nFileSizeHigh;
+    DWORD nFileSizeLow;
+    WCHAR cFileName[MAX_PATH];
+};
+
+// Searches a folder: the pattern is a device folder path followed by "*" (every entry) or "*.ext".
+// A path without a leading backslash is taken from the root, and so is an empty one. Entries come
+// in no particular order; "." and "..", and names too long for cFileName, are left out. A name
+// that starts with "." is hidden. INVALID_HANDLE_VALUE when the folder cannot be read or holds no
+// matching entry.
+HANDLE FindFirstFileW(LPCWSTR lpFileName, WIN32_FIND_DATAW* lpFindFileData);
+BOOL FindNextFileW(HANDLE hFindFile, WIN32_FIND_DATAW* lpFindFileData);
+BOOL FindClose(HANDLE hFindFile);
+
+// ---- file information (findfile.cpp) ----
+
+constexpr UINT SHGFI_SMALLICON = 0x000000001;
+constexpr UINT SHGFI_SYSICONINDEX = 0x000004000;
+
+struct SHFILEINFO {
+    void* hIcon;
+    int iIcon;
+    DWORD dwAttributes;
+    WCHAR szDisplayName[MAX_PATH];
+    WCHAR szTypeName[80];
+};
+
+// With SHGFI_SYSICONINDEX, the index of the file's icon in the system's list: every folder and
+// file has icon 0 here, since the trees draw no icons. Nonzero when the path exists.
+std::uintptr_t SHGetFileInfo(LPCWSTR pszPath, DWORD dwFileAttributes, SHFILEINFO* psfi,
+                             UINT cbFileInfo, UINT uFlags);
+
+// ---- wide text files (findfile.cpp) ----
+
+// Opens a file given by its device path with an fopen mode ("r", "w"...); its text is UTF-8.
+std::FILE* _wfopen(LPCWSTR filename, LPCWSTR mode);
+// Reads at most count - 1 characters of a line, the line feed included, as wide text; null at the
+// end of the file.
+LPWSTR fgetws(LPWSTR buffer, int count, std::FILE* stream);

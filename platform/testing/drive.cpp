@@ -1,0 +1,222 @@
+// Acting as the user: Qt's own key and mouse events, delivered to the widgets of a screen the way
+// the window system would deliver them.
+
+#include "testing/drive.h"
+#include "window_internal.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <deque>
+#include <map>
+#include <memory>
+
+namespace {
+
+std::deque<std::function<void()>>& UserActions() {
+    static std::deque<std::function<void()>> actions;
+    return actions;
+}
+
+// Runs the next queued user action when the message loop is idle.
+bool ActNext() {
+    if (UserActions().empty()) return false;
+    const std::function<void()> action = std::move(UserActions().front());
+    UserActions().pop_front();
+    action();
+    return true;
+}
+
+QWidget* FrameOf(HWND window) {
+    HWND__* top = LiveWindow(TopLevelOf(window));
+    return top && top->screen ? ScreenWidget(top->screen) : nullptr;
+}
+
+struct KeyName {
+    int vk;
+    Qt::Key key;
+    const char* text;
+};
+
+constexpr KeyName Keys[] = {
+    {VK_BACK, Qt::Key_Backspace, ""},  {VK_TAB, Qt::Key_Tab, "\t"},
+    {VK_RETURN, Qt::Key_Return, "\r"}, {VK_ESCAPE, Qt::Key_Escape, ""},
+    {VK_SPACE, Qt::Key_Space, " "},    {VK_PRIOR, Qt::Key_PageUp, ""},
+    {VK_NEXT, Qt::Key_PageDown, ""},   {VK_END, Qt::Key_End, ""},
+    {VK_HOME, Qt::Key_Home, ""},       {VK_LEFT, Qt::Key_Left, ""},
+    {VK_UP, Qt::Key_Up, ""},           {VK_RIGHT, Qt::Key_Right, ""},
+    {VK_DOWN, Qt::Key_Down, ""},       {VK_F1, Qt::Key_F1, ""},
+    {VK_F2, Qt::Key_F2, ""},
+};
+
+QWidget* KeyTarget(HWND window) {
+    QWidget* frame = FrameOf(window);
+    if (!frame) return nullptr;
+    HWND__* top = LiveWindow(TopLevelOf(window));
+    if (QWidget* popup = ScreenPopup(top->screen)) return popup;
+    if (QWidget* focus = frame->focusWidget(); focus && focus->isVisible()) return focus;
+    HWND__* w = LiveWindow(window);
+    return w ? w->widget : frame;
+}
+
+void SendKey(QWidget* target, Qt::Key key, const QString& text) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &release);
+}
+
+// Presses and releases the mouse at a point of the screen, on whatever is drawn there.
+void TapScreen(QWidget* frame, QPoint at) {
+    QWidget* target = frame->childAt(at);
+    if (!target) target = frame;
+    const QPointF local = target->mapFrom(frame, at);
+    const QPointF global = frame->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(target, &release);
+}
+
+struct PictureDC {
+    QImage image;
+    QPainter painter;
+    HDC hdc = nullptr;
+};
+
+std::map<HDC, std::unique_ptr<PictureDC>>& Pictures() {
+    static std::map<HDC, std::unique_ptr<PictureDC>> pictures;
+    return pictures;
+}
+
+COLORREF ToColorRef(QRgb rgb) {
+    return RGB(static_cast<BYTE>(qRed(rgb)), static_cast<BYTE>(qGreen(rgb)),
+               static_cast<BYTE>(qBlue(rgb)));
+}
+
+} // namespace
+
+void UserPressKey(HWND window, int vk) {
+    QWidget* target = KeyTarget(window);
+    if (!target) return;
+    for (const KeyName& k : Keys)
+        if (k.vk == vk) return SendKey(target, k.key, QString::fromLatin1(k.text));
+}
+
+void UserType(HWND window, const char16_t* text) {
+    for (; text && *text; ++text) {
+        QWidget* target = KeyTarget(window);
+        if (!target) return;
+        SendKey(target, Qt::Key_unknown, QString(QChar(*text)));
+    }
+}
+
+void UserReplaceText(HWND edit, const char16_t* text) {
+    SetFocus(edit);
+    QWidget* target = KeyTarget(edit);
+    if (!target) return;
+    QKeyEvent selectAll(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier, QString());
+    QApplication::sendEvent(target, &selectAll);
+    if (!text || !*text)
+        UserPressKey(edit, VK_BACK);
+    else
+        UserType(edit, text);
+}
+
+void UserTapDone(HWND window) {
+    HWND__* top = LiveWindow(TopLevelOf(window));
+    QWidget* done = top && top->screen ? ScreenDoneButton(top->screen) : nullptr;
+    if (!done) return;
+    QWidget* frame = ScreenWidget(top->screen);
+    TapScreen(frame, done->mapTo(frame, done->rect().center()));
+}
+
+void UserTap(HWND window, int x, int y) {
+    HWND__* w = LiveWindow(window);
+    QWidget* frame = FrameOf(window);
+    if (!w || !frame) return;
+    TapScreen(frame, w->widget->mapTo(frame, QPoint(x, y)));
+}
+
+void UserTapSoftKey(HWND window, int index) {
+    if (QWidget* frame = FrameOf(window))
+        TapScreen(frame, QPoint(index * ScreenWidth / 2 + ScreenWidth / 4,
+                                ScreenHeight - SoftKeyBarHeight / 2));
+}
+
+bool IsPopupMenuOpen(HWND window) {
+    HWND__* top = LiveWindow(TopLevelOf(window));
+    return top && top->screen && ScreenPopup(top->screen);
+}
+
+bool PumpMessages(int* exitCode) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            if (exitCode) *exitCode = static_cast<int>(msg.wParam);
+            return true;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    return false;
+}
+
+bool SaveScreenPicture(HWND window, const char* pngPath) {
+    QWidget* frame = FrameOf(window);
+    return frame && frame->grab().save(QString::fromUtf8(pngPath), "PNG");
+}
+
+COLORREF ScreenPixel(HWND window, int x, int y) {
+    HWND__* w = LiveWindow(window);
+    if (!w) return 0;
+    const QImage image = w->widget->grab().toImage();
+    return image.valid(x, y) ? ToColorRef(image.pixel(x, y)) : 0;
+}
+
+HDC CreatePictureDC(int width, int height) {
+    EnsureApplication();
+    auto picture = std::make_unique<PictureDC>();
+    picture->image = QImage(width, height, QImage::Format_RGB32);
+    picture->image.fill(Qt::white);
+    picture->painter.begin(&picture->image);
+    picture->hdc = CreatePainterDC(&picture->painter, OPAQUE);
+    HDC hdc = picture->hdc;
+    Pictures().emplace(hdc, std::move(picture));
+    return hdc;
+}
+
+COLORREF GetPixel(HDC hdc, int x, int y) {
+    const auto found = Pictures().find(hdc);
+    if (found == Pictures().end()) return static_cast<COLORREF>(-1);
+    const QImage& image = found->second->image;
+    return image.valid(x, y) ? ToColorRef(image.pixel(x, y)) : static_cast<COLORREF>(-1);
+}
+
+void DeletePictureDC(HDC hdc) {
+    const auto found = Pictures().find(hdc);
+    if (found == Pictures().end()) return;
+    found->second->painter.end();
+    DeletePainterDC(hdc);
+    Pictures().erase(found);
+}
+
+void UserLater(std::function<void()> action) {
+    IdleHook = ActNext;
+    UserActions().push_back(std::move(action));
+    WakeMessageLoop();
+}
+
+void DiscardMessages() {
+    DiscardQueuedMessages();
+    UserActions().clear();
+}
+
+void SetMessageBoxWatcher(MessageBoxWatcher watcher) {
+    BoxWatcher = watcher;
+}

@@ -1,0 +1,108 @@
+// The combo box as a drop-down list: entries of text, kept sorted with CBS_SORT, one of them
+// shown; picking one reports CBN_SELENDOK.
+//
+// Not implemented: editable combo boxes, owner-drawn entries, item data, CB_FINDSTRING and
+// the other notifications.
+
+#include "window/dialog.h"
+#include "window_internal.h"
+
+#include <QComboBox>
+
+namespace {
+
+QComboBox* ComboOf(HWND hwnd) {
+    HWND__* w = LiveWindow(hwnd);
+    return w && w->cls->name == WC_COMBOBOXW ? static_cast<QComboBox*>(w->widget) : nullptr;
+}
+
+QWidget* MakeComboBox(HWND hwnd, QWidget* parent) {
+    auto* box = new QComboBox(parent);
+    // The user picked an entry: the box says so once the pick is over.
+    QObject::connect(box, &QComboBox::activated, box, [hwnd] { PostCommand(hwnd, CBN_SELENDOK); });
+    return box;
+}
+
+bool StartsWithNoCase(const QString& text, const QString& prefix) {
+    return text.startsWith(prefix, Qt::CaseInsensitive);
+}
+
+LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    QComboBox* box = ComboOf(hwnd);
+    if (!box) return DefWindowProcW(hwnd, msg, wParam, lParam);
+    if (msg == WM_CREATE) {
+        // The height a combo box is made with is that of its opened list.
+        const int listHeight = box->height();
+        box->resize(box->width(), box->sizeHint().height());
+        box->setMaxVisibleItems(std::max(1, listHeight / std::max(1, box->sizeHint().height())));
+        return 0;
+    }
+    const int index = static_cast<int>(static_cast<std::intptr_t>(wParam));
+    switch (msg) {
+    case CB_ADDSTRING: {
+        const auto* text = reinterpret_cast<LPCWSTR>(lParam);
+        const QString entry = QString::fromUtf16(text ? text : u"");
+        int at = box->count();
+        if (LiveWindow(hwnd)->style & CBS_SORT) {
+            // After the entries that sort before it or equal it.
+            int low = 0, high = box->count();
+            while (low < high) {
+                const int mid = (low + high) / 2;
+                if (QString::compare(entry, box->itemText(mid), Qt::CaseInsensitive) < 0)
+                    high = mid;
+                else
+                    low = mid + 1;
+            }
+            at = low;
+        }
+        const QSignalBlocker quiet(box);
+        const int current = box->currentIndex();
+        box->insertItem(at, entry);
+        // Adding never picks an entry.
+        box->setCurrentIndex(current >= at && current >= 0 ? current + 1 : current);
+        return at;
+    }
+    case CB_GETCOUNT: return box->count();
+    case CB_GETCURSEL: return box->currentIndex() >= 0 ? box->currentIndex() : CB_ERR;
+    case CB_SETCURSEL: {
+        const QSignalBlocker quiet(box);
+        if (index < 0 || index >= box->count()) {
+            box->setCurrentIndex(-1);
+            return CB_ERR;
+        }
+        box->setCurrentIndex(index);
+        return index;
+    }
+    case CB_SELECTSTRING: {
+        // The first entry after `index` (from the top for -1) that begins with the text,
+        // without regard to case, going round to the top.
+        const auto* text = reinterpret_cast<LPCWSTR>(lParam);
+        const QString prefix = QString::fromUtf16(text ? text : u"");
+        const int count = box->count();
+        for (int k = 1; k <= count; ++k) {
+            const int i = (index + k + count) % count;
+            if (StartsWithNoCase(box->itemText(i), prefix)) {
+                const QSignalBlocker quiet(box);
+                box->setCurrentIndex(i);
+                return i;
+            }
+        }
+        return CB_ERR;
+    }
+    case CB_GETLBTEXT:
+        if (index < 0 || index >= box->count()) return CB_ERR;
+        return CopyTextOut(FromQString(box->itemText(index)), reinterpret_cast<LPWSTR>(lParam),
+                           0x7FFFFFFF);
+    case WM_GETTEXT:
+        return CopyTextOut(FromQString(box->currentText()), reinterpret_cast<LPWSTR>(lParam),
+                           static_cast<std::intptr_t>(wParam));
+    case WM_GETTEXTLENGTH: return box->currentText().size();
+    default: return DefWindowProcW(hwnd, msg, wParam, lParam);
+    }
+}
+
+} // namespace
+
+void RegisterComboBoxClass() {
+    RegisterControlClass(WC_COMBOBOXW, ComboBoxProc, MakeComboBox);
+}

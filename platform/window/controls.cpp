@@ -1,0 +1,179 @@
+// The basic controls of dialogs: edits, buttons (push buttons, check boxes, group boxes) and
+// static texts, each a Qt widget behind a window handle.
+//
+// Not implemented: multi-line edits, passwords, edit messages beyond text and the change
+// notification, radio buttons, three-state and owner-drawn buttons, static pictures and frames,
+// and colour messages (WM_CTLCOLOR...).
+
+#include "window/dialog.h"
+#include "window_internal.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+
+namespace {
+
+// ---- edit ----
+
+class EditWidget : public QLineEdit {
+  public:
+    EditWidget(HWND hwnd, QWidget* parent) : QLineEdit(parent), hwnd_(hwnd) {
+        // What the user types reports a change; so does text the program sets (WM_SETTEXT).
+        connect(this, &QLineEdit::textEdited, this, [this] { SendCommand(hwnd_, EN_CHANGE); });
+    }
+    HWND arrowKeys = nullptr; // an up-down control that takes this edit's arrow keys
+
+  protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        if (arrowKeys && (e->key() == Qt::Key_Up || e->key() == Qt::Key_Down)) {
+            SendMessageW(arrowKeys, WM_KEYDOWN, e->key() == Qt::Key_Up ? VK_UP : VK_DOWN, 0);
+            return;
+        }
+        QLineEdit::keyPressEvent(e);
+    }
+    void focusInEvent(QFocusEvent* e) override {
+        QLineEdit::focusInEvent(e);
+        SendCommand(hwnd_, EN_SETFOCUS);
+    }
+    void focusOutEvent(QFocusEvent* e) override {
+        QLineEdit::focusOutEvent(e);
+        SendCommand(hwnd_, EN_KILLFOCUS);
+    }
+
+  private:
+    HWND hwnd_;
+};
+
+EditWidget* EditOf(HWND hwnd) {
+    HWND__* w = LiveWindow(hwnd);
+    return w && w->cls->name == WC_EDITW ? static_cast<EditWidget*>(w->widget) : nullptr;
+}
+
+QWidget* MakeEdit(HWND hwnd, QWidget* parent) {
+    auto* edit = new EditWidget(hwnd, parent);
+    const DWORD style = hwnd->style;
+    edit->setFrame((style & WS_BORDER) != 0);
+    edit->setAlignment((style & ES_CENTER)  ? Qt::AlignCenter
+                       : (style & ES_RIGHT) ? Qt::AlignRight | Qt::AlignVCenter
+                                            : Qt::AlignLeft | Qt::AlignVCenter);
+    if (style & ES_NUMBER)
+        edit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), edit));
+    edit->setText(ToQString(hwnd->text));
+    return edit;
+}
+
+LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    EditWidget* edit = EditOf(hwnd);
+    if (!edit) return DefWindowProcW(hwnd, msg, wParam, lParam);
+    switch (msg) {
+    case WM_SETTEXT: {
+        const auto* text = reinterpret_cast<LPCWSTR>(lParam);
+        edit->setText(ToQString(text ? text : u""));
+        SendCommand(hwnd, EN_CHANGE);
+        return TRUE;
+    }
+    case WM_GETTEXT:
+        return CopyTextOut(FromQString(edit->text()), reinterpret_cast<LPWSTR>(lParam),
+                           static_cast<std::intptr_t>(wParam));
+    case WM_GETTEXTLENGTH: return edit->text().size();
+    default: return DefWindowProcW(hwnd, msg, wParam, lParam);
+    }
+}
+
+// ---- button ----
+
+QWidget* MakeButton(HWND hwnd, QWidget* parent) {
+    const QString text = ToQString(hwnd->text);
+    switch (hwnd->style & BS_TYPEMASK) {
+    case BS_GROUPBOX: {
+        auto* box = new QGroupBox(text, parent);
+        // The controls inside are its siblings, drawn over it.
+        box->setAttribute(Qt::WA_TransparentForMouseEvents);
+        return box;
+    }
+    case BS_CHECKBOX:
+    case BS_AUTOCHECKBOX: {
+        auto* box = new QCheckBox(text, parent);
+        const bool automatic = (hwnd->style & BS_TYPEMASK) == BS_AUTOCHECKBOX;
+        QObject::connect(box, &QCheckBox::clicked, box, [hwnd, box, automatic] {
+            // A plain check box leaves its tick to the program: the click only reports.
+            if (!automatic) {
+                const QSignalBlocker quiet(box);
+                box->setChecked(!box->isChecked());
+            }
+            PostCommand(hwnd, BN_CLICKED);
+        });
+        return box;
+    }
+    default: {
+        auto* button = new QPushButton(text, parent);
+        button->setAutoDefault(false);
+        QObject::connect(button, &QPushButton::clicked, button,
+                         [hwnd] { PostCommand(hwnd, BN_CLICKED); });
+        return button;
+    }
+    }
+}
+
+LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    HWND__* w = LiveWindow(hwnd);
+    if (!w) return 0;
+    auto* button = qobject_cast<QAbstractButton*>(w->widget);
+    auto* group = qobject_cast<QGroupBox*>(w->widget);
+    switch (msg) {
+    case WM_SETTEXT:
+        DefWindowProcW(hwnd, msg, wParam, lParam);
+        if (button) button->setText(ToQString(w->text));
+        if (group) group->setTitle(ToQString(w->text));
+        return TRUE;
+    case BM_GETCHECK: return button && button->isChecked() ? BST_CHECKED : BST_UNCHECKED;
+    case BM_SETCHECK:
+        if (button && button->isCheckable()) button->setChecked(wParam == BST_CHECKED);
+        return 0;
+    case BM_CLICK:
+        if (button) button->click();
+        return 0;
+    default: return DefWindowProcW(hwnd, msg, wParam, lParam);
+    }
+}
+
+// ---- static ----
+
+QWidget* MakeStatic(HWND hwnd, QWidget* parent) {
+    auto* label = new QLabel(ToQString(hwnd->text), parent);
+    label->setTextFormat(Qt::PlainText);
+    // A static text takes no taps: they reach what lies under it.
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    label->setWordWrap(!(hwnd->style & SS_CENTERIMAGE));
+    const Qt::Alignment horizontal = (hwnd->style & SS_CENTER)  ? Qt::AlignHCenter
+                                     : (hwnd->style & SS_RIGHT) ? Qt::AlignRight
+                                                                : Qt::AlignLeft;
+    label->setAlignment(horizontal |
+                        ((hwnd->style & SS_CENTERIMAGE) ? Qt::AlignVCenter : Qt::AlignTop));
+    return label;
+}
+
+LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    HWND__* w = LiveWindow(hwnd);
+    const LRESULT result = DefWindowProcW(hwnd, msg, wParam, lParam);
+    if (w && msg == WM_SETTEXT) static_cast<QLabel*>(w->widget)->setText(ToQString(w->text));
+    return result;
+}
+
+} // namespace
+
+// An up-down control takes the arrow keys of its buddy edit.
+void SetEditArrowKeys(HWND edit, HWND updown) {
+    if (EditWidget* e = EditOf(edit)) e->arrowKeys = updown;
+}
+
+void RegisterBasicControlClasses() {
+    RegisterControlClass(WC_EDITW, EditProc, MakeEdit);
+    RegisterControlClass(WC_BUTTONW, ButtonProc, MakeButton);
+    RegisterControlClass(WC_STATICW, StaticProc, MakeStatic);
+}

@@ -1,0 +1,188 @@
+// Modal dialogs from templates, the dialog helpers, menus from menu templates and the shell's
+// dialog frame.
+//
+// Not implemented: modeless dialogs, dialog templates in the device's binary form, dialog
+// messages (DM_...), default push buttons, IsDialogMessage (Tab and the arrow keys move the focus
+// through Qt's focus chain, which is the template's order).
+
+#include "window/dialog.h"
+#include "window_internal.h"
+
+#include <QApplication>
+#include <QFont>
+
+#include <map>
+
+void RegisterBasicControlClasses();
+void RegisterUpDownClass();
+void RegisterTreeViewClass();
+void RegisterComboBoxClass();
+
+namespace {
+
+inline constexpr WCHAR DialogClass[] = u"#32770";
+
+struct Dialog {
+    DLGPROC proc = nullptr;
+    bool ended = false;
+    INT_PTR result = 0;
+};
+
+std::map<HWND, Dialog>& Dialogs() {
+    static std::map<HWND, Dialog> dialogs;
+    return dialogs;
+}
+
+Dialog* DialogOf(HWND hwnd) {
+    const auto found = Dialogs().find(hwnd);
+    return found == Dialogs().end() || !LiveWindow(hwnd) ? nullptr : &found->second;
+}
+
+// The window procedure of every dialog: the dialog's own procedure first, then the defaults.
+LRESULT DialogWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (Dialog* dialog = DialogOf(hwnd); dialog && dialog->proc) {
+        const INT_PTR handled = dialog->proc(hwnd, msg, wParam, lParam);
+        if (msg == WM_INITDIALOG) return handled;
+        if (handled) return handled;
+    }
+    switch (msg) {
+    case WM_CLOSE:
+        // As the device does: closing a dialog is its cancel command, which it may ignore.
+        PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0);
+        return 0;
+    case WM_DESTROY: Dialogs().erase(hwnd); return 0;
+    default: return DefWindowProcW(hwnd, msg, wParam, lParam);
+    }
+}
+
+int Pixels(short dialogUnits) {
+    return dialogUnits * DialogUnitPixels;
+}
+
+} // namespace
+
+void RegisterDialogClasses() {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DialogWindowProc;
+    wc.hbrBackground = GetStockObject(WHITE_BRUSH);
+    wc.lpszClassName = DialogClass;
+    RegisterClassW(&wc);
+    RegisterBasicControlClasses();
+    RegisterUpDownClass();
+    RegisterTreeViewClass();
+    RegisterComboBoxClass();
+}
+
+INT_PTR DialogBoxIndirectParamW(HINSTANCE hInstance, LPCDLGTEMPLATEW hDialogTemplate,
+                                HWND hWndParent, DLGPROC lpDialogFunc, LPARAM dwInitParam) {
+    EnsureApplication();
+    if (!hDialogTemplate) return -1;
+    const DLGTEMPLATE& t = *hDialogTemplate;
+    HWND dlg = CreateWindowExW(0, DialogClass, nullptr, t.style & ~(WS_CHILD | WS_VISIBLE),
+                               Pixels(t.x), Pixels(t.y), Pixels(t.cx), Pixels(t.cy), hWndParent,
+                               nullptr, hInstance, nullptr);
+    if (!dlg) return -1;
+    Dialogs()[dlg].proc = lpDialogFunc;
+    if (t.pointSize > 0) {
+        QFont font = LiveWindow(dlg)->widget->font();
+        // The device's VGA screens have twice the usual dots per inch.
+        font.setPixelSize(t.pointSize * 2 + 1);
+        LiveWindow(dlg)->widget->setFont(font);
+    }
+    HWND firstTabStop = nullptr;
+    for (int i = 0; i < t.count; ++i) {
+        const DLGITEMTEMPLATE_ROW& item = t.items[i];
+        HWND control = CreateWindowExW(
+            0, item.className, item.text, item.style | WS_CHILD, Pixels(item.x), Pixels(item.y),
+            Pixels(item.cx), Pixels(item.cy), dlg,
+            reinterpret_cast<HMENU>(static_cast<std::intptr_t>(item.id)), hInstance, nullptr);
+        if (!firstTabStop && control && (item.style & WS_TABSTOP)) firstTabStop = control;
+    }
+
+    // The dialog's screen takes the place of its owner's until it ends.
+    HWND__* owner = LiveWindow(TopLevelOf(hWndParent));
+    HWND__* self = LiveWindow(dlg);
+    if (owner && owner->screen) {
+        PlaceScreenLike(self->screen, owner->screen);
+        // A dialog without a caption shows the program's, as the handheld's title bar does.
+        if (self->text.empty()) SetScreenTitle(self->screen, ScreenTitle(owner->screen));
+    }
+    ShowWindow(dlg, SW_SHOW);
+    if (owner && owner->screen) ScreenWidget(owner->screen)->hide();
+
+    if (SendMessageW(dlg, WM_INITDIALOG, reinterpret_cast<WPARAM>(firstTabStop), dwInitParam) &&
+        firstTabStop)
+        SetFocus(firstTabStop);
+
+    MSG msg{};
+    for (Dialog* d = DialogOf(dlg); d && !d->ended; d = DialogOf(dlg)) {
+        if (!GetMessageW(&msg, nullptr, 0, 0)) {
+            // The program is ending: the quit goes on to the loop around this one.
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            break;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    const Dialog* d = DialogOf(dlg);
+    const INT_PTR result = d && d->ended ? d->result : IDCANCEL;
+    if (owner && LiveWindow(owner) && owner->screen) ScreenWidget(owner->screen)->show();
+    DestroyWindow(dlg);
+    return result;
+}
+
+BOOL EndDialog(HWND hDlg, INT_PTR nResult) {
+    Dialog* dialog = DialogOf(hDlg);
+    if (!dialog) return FALSE;
+    dialog->ended = true;
+    dialog->result = nResult;
+    // The dialog's loop may be waiting for a message: this one lets it see that it has ended.
+    PostMessageW(hDlg, WM_NULL, 0, 0);
+    return TRUE;
+}
+
+HWND GetDlgItem(HWND hDlg, int nIDDlgItem) {
+    HWND__* w = LiveWindow(hDlg);
+    if (!w) return nullptr;
+    for (HWND child : w->children)
+        if ((child->style & WS_CHILD) && child->id == nIDDlgItem) return child;
+    return nullptr;
+}
+
+BOOL SetDlgItemTextW(HWND hDlg, int nIDDlgItem, LPCWSTR lpString) {
+    return SetWindowTextW(GetDlgItem(hDlg, nIDDlgItem), lpString);
+}
+
+UINT GetDlgItemTextW(HWND hDlg, int nIDDlgItem, LPWSTR lpString, int cchMax) {
+    const HWND item = GetDlgItem(hDlg, nIDDlgItem);
+    if (!item) {
+        CopyTextOut(u"", lpString, cchMax);
+        return 0;
+    }
+    return static_cast<UINT>(GetWindowTextW(item, lpString, cchMax));
+}
+
+LRESULT SendDlgItemMessageW(HWND hDlg, int nIDDlgItem, UINT Msg, WPARAM wParam, LPARAM lParam) {
+    return SendMessageW(GetDlgItem(hDlg, nIDDlgItem), Msg, wParam, lParam);
+}
+
+HMENU LoadMenuW(HINSTANCE hInstance, LPCWSTR lpMenuName) {
+    const HRSRC found = FindResourceW(hInstance, lpMenuName, RT_MENU);
+    const auto* menu =
+        static_cast<const MENU_TEMPLATE*>(LockResource(LoadResource(hInstance, found)));
+    if (!menu) return nullptr;
+    HMENU bar = CreateMenu();
+    for (int i = 0; i < menu->count; ++i)
+        AppendMenuW(bar, MF_STRING, menu->items[i].id, menu->items[i].text);
+    return bar;
+}
+
+BOOL SHInitDialog(SHINITDLGINFO* pshidi) {
+    if (!pshidi || !(pshidi->dwMask & SHIDIM_FLAGS)) return FALSE;
+    HWND__* w = LiveWindow(pshidi->hDlg);
+    if (!w || !w->screen) return FALSE;
+    if (pshidi->dwFlags & (SHIDIF_SIZEDLGFULLSCREEN | SHIDIF_SIZEDLG))
+        w->widget->setGeometry(ScreenClientArea());
+    SetScreenDoneButton(w->screen, (pshidi->dwFlags & SHIDIF_DONEBUTTON) != 0);
+    return TRUE;
+}

@@ -1,0 +1,34 @@
+// The handheld shell: the soft-key menu bar at the foot of a screen.
+#pragma once
+
+#include "window/commctrl.h"
+
+constexpr DWORD SHCMBF_EMPTYBAR = 0x0001;
+constexpr DWORD SHCMBF_HIDDEN = 0x0002;
+constexpr DWORD SHCMBF_HMENU = 0x0010;
+
+struct SHMENUBARINFO {
+    DWORD cbSize;
+    HWND hwndParent;
+    DWORD dwFlags;
+    // With SHCMBF_HMENU the menu's handle, which the bar then owns. The device's field is 32 bits
+    // wide; here it must hold a handle.
+    UINT_PTR nToolBarId;
+    HINSTANCE hInstRes;
+    int nBmpId;
+    int cBmpImages;
+    HWND hwndMB;
+    COLORREF clrBk;
+};
+
+// Makes the soft-key bar of the parent's screen from a menu: its first two top-level items are
+// the left and the right key. A plain item sends WM_COMMAND with its id to the parent; an item
+// that is a popup opens it, and its items send their ids the same way. A screen has one bar: an
+// earlier bar of the same parent is destroyed with its menu. The bar's window is returned in
+// hwndMB.
+BOOL SHCreateMenuBar(SHMENUBARINFO* pmbi);
+// The soft-key bar of a window's screen, or null.
+HWND SHFindMenuBar(HWND hwnd);
+
+// Message of the bar window: the menu it was made from.
+constexpr UINT SHCMBM_GETMENU = WM_USER + 402;

@@ -1,0 +1,161 @@
+// The soft-key bar (aygshell's menu bar): two keys at the foot of a screen, made from the first
+// two items of a menu.
+//
+// Not implemented: pictures on keys,
+// more than two keys, SHCMBF_EMPTYBAR and SHCMBF_HIDDEN, and the bar's own tool bar messages
+// beyond the label ones.
+
+#include "window/dialog.h"
+#include "window_internal.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace {
+
+inline constexpr WCHAR MenuBarClass[] = u"menu_worker";
+
+struct SoftKeys {
+    HMENU menu = nullptr;
+    HWND owner = nullptr;
+    std::u16string labels[2];
+};
+
+SoftKeys* KeysOf(HWND bar) {
+    HWND__* w = LiveWindow(bar);
+    return w && w->cls->name == MenuBarClass ? static_cast<SoftKeys*>(w->control) : nullptr;
+}
+
+class SoftKeyWidget : public QWidget {
+  public:
+    SoftKeyWidget(HWND hwnd, QWidget* parent) : QWidget(parent), hwnd_(hwnd) {}
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        const SoftKeys* keys = KeysOf(hwnd_);
+        QPainter p(this);
+        p.fillRect(rect(), BarColor);
+        if (!keys) return;
+        p.setPen(QColor(0x5A, 0x78, 0xB0));
+        p.drawLine(width() / 2, 8, width() / 2, height() - 9);
+        QFont font = p.font();
+        font.setBold(true);
+        p.setFont(font);
+        p.setPen(Qt::white);
+        for (int i = 0; i < 2; ++i) {
+            const QRect half(i * width() / 2, 0, width() / 2, height());
+            p.drawText(half.adjusted(6, 0, -6, 0), Qt::AlignCenter, ToQString(keys->labels[i]));
+        }
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        PressSoftKey(hwnd_, e->position().x() < width() / 2 ? 0 : 1);
+    }
+
+  private:
+    HWND hwnd_;
+};
+
+QWidget* MakeSoftKeyWidget(HWND hwnd, QWidget* parent) {
+    return new SoftKeyWidget(hwnd, parent);
+}
+
+LRESULT MenuBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    SoftKeys* keys = KeysOf(hwnd);
+    switch (msg) {
+    case WM_DESTROY:
+        if (keys) {
+            DestroyMenu(keys->menu);
+            delete keys;
+            LiveWindow(hwnd)->control = nullptr;
+        }
+        return 0;
+    case SHCMBM_GETMENU: return keys ? reinterpret_cast<LRESULT>(keys->menu) : 0;
+    case TB_BUTTONCOUNT: return 2;
+    case TB_SETBUTTONINFOW: {
+        auto* info = reinterpret_cast<const TBBUTTONINFOW*>(lParam);
+        if (!keys || !info || !(info->dwMask & TBIF_BYINDEX) || wParam > 1) return FALSE;
+        if (info->dwMask & TBIF_TEXT) {
+            keys->labels[wParam] = info->pszText ? info->pszText : u"";
+            LiveWindow(hwnd)->widget->update();
+        }
+        return TRUE;
+    }
+    case TB_GETBUTTONINFOW: {
+        auto* info = reinterpret_cast<TBBUTTONINFOW*>(lParam);
+        if (!keys || !info || !(info->dwMask & TBIF_BYINDEX) || wParam > 1) return -1;
+        if (info->dwMask & TBIF_COMMAND)
+            info->idCommand = static_cast<int>(GetMenuItemID(keys->menu, static_cast<int>(wParam)));
+        if (info->dwMask & TBIF_TEXT)
+            CopyTextOut(keys->labels[wParam], info->pszText, info->cchText);
+        return static_cast<LRESULT>(wParam);
+    }
+    default: return DefWindowProcW(hwnd, msg, wParam, lParam);
+    }
+}
+
+} // namespace
+
+void RegisterMenuBarClass() {
+    RegisterControlClass(MenuBarClass, MenuBarProc, MakeSoftKeyWidget);
+}
+
+void PressSoftKey(HWND bar, int index) {
+    SoftKeys* keys = KeysOf(bar);
+    if (!keys) return;
+    const std::vector<MenuItem>* items = MenuItems(keys->menu);
+    if (!items || index < 0 || static_cast<std::size_t>(index) >= items->size()) return;
+    const MenuItem& item = (*items)[static_cast<std::size_t>(index)];
+    if (item.popup) {
+        HWND__* top = LiveWindow(TopLevelOf(keys->owner));
+        if (!top || !top->screen) return;
+        if (ScreenPopup(top->screen))
+            CloseScreenPopup(top->screen);
+        else
+            OpenScreenPopup(top->screen, item.popup, keys->owner, index == 1);
+        return;
+    }
+    if (item.flags & (MF_GRAYED | MF_DISABLED | MF_SEPARATOR)) return;
+    PostMessageW(keys->owner, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(item.id), 0), 0);
+}
+
+BOOL SHCreateMenuBar(SHMENUBARINFO* pmbi) {
+    if (!pmbi) return FALSE;
+    // Without SHCMBF_HMENU the bar comes from a menu template of the program's resources.
+    HMENU menu =
+        (pmbi->dwFlags & SHCMBF_HMENU)
+            ? reinterpret_cast<HMENU>(pmbi->nToolBarId)
+            : LoadMenuW(pmbi->hInstRes, MAKEINTRESOURCEW(static_cast<WORD>(pmbi->nToolBarId)));
+    HWND__* top = LiveWindow(TopLevelOf(pmbi->hwndParent));
+    if (!MenuItems(menu) || !top || !top->screen) return FALSE;
+
+    EnsureApplication();
+    auto* keys = new SoftKeys;
+    keys->menu = menu;
+    keys->owner = pmbi->hwndParent;
+    for (int i = 0; i < 2; ++i)
+        if (static_cast<std::size_t>(i) < MenuItems(menu)->size())
+            keys->labels[i] = (*MenuItems(menu))[static_cast<std::size_t>(i)].text;
+
+    // The bar is a child of the window whose commands it sends, drawn in the screen's bar slot.
+    // Its id is one that no control of a dialog has, so GetDlgItem never finds it.
+    HWND bar =
+        CreateWindowExW(0, MenuBarClass, nullptr, WS_CHILD, 0, 0, ScreenWidth, SoftKeyBarHeight,
+                        pmbi->hwndParent, reinterpret_cast<HMENU>(-1), pmbi->hInstRes, nullptr);
+    if (!bar) {
+        delete keys;
+        return FALSE;
+    }
+    LiveWindow(bar)->control = keys;
+    QWidget* widget = LiveWindow(bar)->widget;
+    widget->setParent(ScreenBarSlot(top->screen));
+    widget->setGeometry(0, 0, ScreenWidth, SoftKeyBarHeight);
+    ShowWindow(bar, SW_SHOW);
+    SetScreenMenuBar(top->screen, bar);
+    pmbi->hwndMB = bar;
+    return TRUE;
+}
+
+HWND SHFindMenuBar(HWND hwnd) {
+    HWND__* top = LiveWindow(TopLevelOf(hwnd));
+    return top && top->screen ? ScreenMenuBar(top->screen) : nullptr;
+}

@@ -1,0 +1,140 @@
+// The up-down control (msctls_updown32): two arrows beside a buddy edit that step a position
+// within a range, and with UDS_SETBUDDYINT show it in the buddy as decimal text.
+//
+// Not implemented: horizontal arrows, acceleration, UDS_WRAP, UDS_ALIGNLEFT/RIGHT (the control
+// stays where its template puts it), thousands separators, bases other than 10, UDN_DELTAPOS.
+
+#include "window/dialog.h"
+#include "window_internal.h"
+
+#include <QToolButton>
+#include <QVBoxLayout>
+
+void SetEditArrowKeys(HWND edit, HWND updown);
+
+namespace {
+
+struct UpDown {
+    HWND buddy = nullptr;
+    int lower = 100; // the position the down arrow moves toward
+    int upper = 0;   // the position the up arrow moves toward
+    int pos = 0;
+};
+
+UpDown* UpDownOf(HWND hwnd) {
+    HWND__* w = LiveWindow(hwnd);
+    return w && w->cls->name == UPDOWN_CLASSW ? static_cast<UpDown*>(w->control) : nullptr;
+}
+
+int Clamp(const UpDown& u, int value) {
+    return std::clamp(value, std::min(u.lower, u.upper), std::max(u.lower, u.upper));
+}
+
+// The buddy's text as a position: false when it is no whole number within the range.
+bool ReadBuddy(const UpDown& u, int& value) {
+    WCHAR text[16];
+    const int n = GetWindowTextW(u.buddy, text, 16);
+    // Positions are 16-bit: more digits than nine make no position either.
+    // A minus sign may lead, as in positions the control writes itself; a plus sign may not.
+    const int first = n > 0 && text[0] == u'-' ? 1 : 0;
+    if (n == first || n - first > 9) return false;
+    int v = 0;
+    for (int i = first; i < n; ++i) {
+        if (text[i] < u'0' || text[i] > u'9') return false;
+        v = v * 10 + (text[i] - u'0');
+    }
+    if (first) v = -v;
+    if (v != Clamp(u, v)) return false;
+    value = v;
+    return true;
+}
+
+void SetPos(HWND hwnd, int pos) {
+    UpDown* u = UpDownOf(hwnd);
+    if (!u) return;
+    u->pos = Clamp(*u, pos);
+    if ((LiveWindow(hwnd)->style & UDS_SETBUDDYINT) && LiveWindow(u->buddy)) {
+        WCHAR text[33];
+        SetWindowTextW(u->buddy, _itow(u->pos, text, 10));
+    }
+}
+
+// The user pressed an arrow: one step toward that arrow's end of the range.
+void Step(HWND hwnd, bool up) {
+    UpDown* u = UpDownOf(hwnd);
+    if (!u) return;
+    int pos = u->pos;
+    ReadBuddy(*u, pos);
+    const int target = up ? u->upper : u->lower;
+    if (pos != target) SetPos(hwnd, pos + (target > pos ? 1 : -1));
+}
+
+QWidget* MakeUpDown(HWND hwnd, QWidget* parent) {
+    auto* widget = new QWidget(parent);
+    auto* layout = new QVBoxLayout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    for (const bool up : {true, false}) {
+        auto* arrow = new QToolButton(widget);
+        arrow->setArrowType(up ? Qt::UpArrow : Qt::DownArrow);
+        arrow->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        arrow->setFocusPolicy(Qt::NoFocus);
+        arrow->setAutoRepeat(true);
+        QObject::connect(arrow, &QToolButton::clicked, arrow, [hwnd, up] { Step(hwnd, up); });
+        layout->addWidget(arrow);
+    }
+    return widget;
+}
+
+LRESULT UpDownProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_CREATE) {
+        LiveWindow(hwnd)->control = new UpDown;
+        return 0;
+    }
+    UpDown* u = UpDownOf(hwnd);
+    if (!u) return DefWindowProcW(hwnd, msg, wParam, lParam);
+    switch (msg) {
+    case WM_DESTROY:
+        delete u;
+        LiveWindow(hwnd)->control = nullptr;
+        return 0;
+    case WM_KEYDOWN:
+        if (wParam == VK_UP || wParam == VK_DOWN) Step(hwnd, wParam == VK_UP);
+        return 0;
+    case UDM_SETBUDDY: {
+        const HWND old = u->buddy;
+        if (LiveWindow(hwnd)->style & UDS_ARROWKEYS) SetEditArrowKeys(old, nullptr);
+        u->buddy = reinterpret_cast<HWND>(wParam);
+        if (LiveWindow(hwnd)->style & UDS_ARROWKEYS) SetEditArrowKeys(u->buddy, hwnd);
+        return reinterpret_cast<LRESULT>(old);
+    }
+    case UDM_GETBUDDY: return reinterpret_cast<LRESULT>(u->buddy);
+    case UDM_SETRANGE:
+        u->upper = static_cast<short>(LOWORD(static_cast<std::uintptr_t>(lParam)));
+        u->lower = static_cast<short>(HIWORD(static_cast<std::uintptr_t>(lParam)));
+        u->pos = Clamp(*u, u->pos);
+        return 0;
+    case UDM_GETRANGE: return MAKELONG(static_cast<WORD>(u->upper), static_cast<WORD>(u->lower));
+    case UDM_SETPOS: {
+        const int old = u->pos;
+        SetPos(hwnd, static_cast<short>(LOWORD(static_cast<std::uintptr_t>(lParam))));
+        return old;
+    }
+    case UDM_GETPOS: {
+        // The high word tells that the buddy's text is no position within the range.
+        if (!(LiveWindow(hwnd)->style & UDS_SETBUDDYINT) || !LiveWindow(u->buddy))
+            return MAKELONG(static_cast<WORD>(u->pos), 0);
+        int value = 0;
+        if (!ReadBuddy(*u, value)) return MAKELONG(static_cast<WORD>(u->pos), 1);
+        u->pos = value;
+        return MAKELONG(static_cast<WORD>(value), 0);
+    }
+    default: return DefWindowProcW(hwnd, msg, wParam, lParam);
+    }
+}
+
+} // namespace
+
+void RegisterUpDownClass() {
+    RegisterControlClass(UPDOWN_CLASSW, UpDownProc, MakeUpDown);
+}

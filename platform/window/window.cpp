@@ -1,0 +1,537 @@
+// Window classes, windows, and the message queue with its loop, over Qt 6 Widgets.
+//
+// Not implemented: window extra bytes, message filters in GetMessageW and PeekMessageW, window
+// styles beyond WS_CHILD and WS_VISIBLE for plain windows, non-client messages, timers, and
+// messages sent between threads (the programs have one thread).
+
+#include "window_internal.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include <QAbstractEventDispatcher>
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QFont>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QWindow>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <system_error>
+#include <thread>
+#include <unordered_set>
+
+namespace {
+
+// Class names are found without regard to the case of ASCII letters ("STATIC" is "Static").
+struct ClassNameLess {
+    bool operator()(const std::u16string& a, const std::u16string& b) const {
+        return _wcsicmp(a.c_str(), b.c_str()) < 0;
+    }
+};
+
+std::map<std::u16string, std::unique_ptr<WindowClass>, ClassNameLess>& Classes() {
+    static std::map<std::u16string, std::unique_ptr<WindowClass>, ClassNameLess> classes;
+    return classes;
+}
+
+std::unordered_set<HWND>& Live() {
+    static std::unordered_set<HWND> live;
+    return live;
+}
+
+std::deque<MSG>& Queue() {
+    static std::deque<MSG> queue;
+    return queue;
+}
+
+// Top-level windows in the order their screens were shown, the one in front last.
+std::vector<HWND>& ShownScreens() {
+    static std::vector<HWND> screens;
+    return screens;
+}
+
+bool QuitPosted = false;
+int QuitCode = 0;
+HWND FocusWindow = nullptr;
+
+int ProgramArgc = 1;
+char ProgramName[] = "Setup";
+char* ProgramArgv[] = {ProgramName, nullptr};
+
+// The client area of a window of an application class: the procedure draws it, on the class's
+// background.
+class PlainWindowWidget : public QWidget {
+  public:
+    PlainWindowWidget(HWND hwnd, QWidget* parent) : QWidget(parent), hwnd_(hwnd) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        HWND__* w = LiveWindow(hwnd_);
+        if (!w) return;
+        QPainter painter(this);
+        HDC hdc = CreatePainterDC(&painter, OPAQUE);
+        RECT rc{0, 0, width(), height()};
+        FillRect(hdc, &rc, w->cls->background ? w->cls->background : GetStockObject(WHITE_BRUSH));
+        DeletePainterDC(hdc);
+    }
+    void mousePressEvent(QMouseEvent*) override { ::SetFocus(hwnd_); }
+
+  private:
+    HWND hwnd_;
+};
+
+QWidget* MakePlainWidget(HWND hwnd, QWidget* parent) {
+    return new PlainWindowWidget(hwnd, parent);
+}
+
+// The widget that shows the window's client area: a control that scrolls (the list view) draws
+// it in its viewport, which Qt does not repaint when only the control itself is marked.
+QWidget* ClientWidget(HWND__* w) {
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(w->widget)) return area->viewport();
+    return w->widget;
+}
+
+void Wake() {
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+        dispatcher->wakeUp();
+}
+
+void DestroyTree(HWND hwnd) {
+    HWND__* w = LiveWindow(hwnd);
+    if (!w) return;
+    if (w->proc) w->proc(hwnd, WM_DESTROY, 0, 0);
+    // The procedure may have destroyed children, or the window itself, already.
+    if (!LiveWindow(hwnd)) return;
+    while (!w->children.empty())
+        DestroyTree(w->children.back());
+    Live().erase(hwnd);
+    std::erase(ShownScreens(), hwnd);
+    if (FocusWindow == hwnd) FocusWindow = nullptr;
+    if (HWND__* parent = LiveWindow(w->parent)) std::erase(parent->children, hwnd);
+    std::erase_if(Queue(), [hwnd](const MSG& m) { return m.hwnd == hwnd; });
+    if (w->screen) {
+        DestroyScreenFrame(w->screen);
+    } else if (w->widget) {
+        w->widget->hide();
+        // Deleted later: the window may be going away from inside one of its own Qt events.
+        w->widget->deleteLater();
+    }
+    delete w;
+}
+
+// Qt's offscreen platform says on every screen that it cannot tell a window manager the screen's
+// fixed size; there is no window manager to tell.
+QtMessageHandler QtHandler = nullptr;
+void FilterQtMessages(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (text.contains(QLatin1String("propagateSizeHints"))) return;
+    if (QtHandler) QtHandler(type, context, text);
+}
+
+// Reading the host's font configuration takes milliseconds that the first text measured would
+// wait for. A second core reads it while the toolkit starts and the program reads its files.
+// Qt, asked for a font before the reading is done, would read the whole configuration a second
+// time, so whatever measures text first waits for it (AwaitFontConfig). A program that ends
+// sooner waits for it at its exit.
+std::thread* FontConfigLoad = nullptr;
+bool FontConfigStarted = false;
+
+void StartFontConfigLoad() {
+    FontConfigStarted = true;
+    try {
+        FontConfigLoad = new std::thread([] { FcInit(); });
+    } catch (const std::system_error&) {
+        return; // Qt reads the configuration itself when it first needs a font
+    }
+    std::atexit(AwaitFontConfig);
+}
+
+} // namespace
+
+bool (*IdleHook)() = nullptr;
+
+void WakeMessageLoop() {
+    Wake();
+}
+
+void AwaitFontConfig() {
+    if (!FontConfigLoad) return;
+    FontConfigLoad->join();
+    delete FontConfigLoad;
+    FontConfigLoad = nullptr;
+}
+
+void EnsureApplication() {
+    if (QApplication::instance()) return;
+    if (!FontConfigStarted) StartFontConfigLoad();
+    QtHandler = qInstallMessageHandler(FilterQtMessages);
+    new QApplication(ProgramArgc, ProgramArgv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(15);
+    QApplication::setFont(font);
+    RegisterListViewClass();
+    RegisterMenuBarClass();
+    RegisterDialogClasses();
+    InstallWindowMessageBox();
+}
+
+void RegisterControlClass(LPCWSTR name, WNDPROC proc, WidgetFactory factory) {
+    auto cls = std::make_unique<WindowClass>();
+    cls->name = name;
+    cls->proc = proc;
+    cls->factory = factory;
+    cls->background = GetStockObject(WHITE_BRUSH);
+    Classes().try_emplace(cls->name, std::move(cls));
+}
+
+HWND__* LiveWindow(HWND hwnd) {
+    return hwnd && Live().contains(hwnd) ? hwnd : nullptr;
+}
+
+HWND TopLevelOf(HWND hwnd) {
+    HWND__* w = LiveWindow(hwnd);
+    while (w && LiveWindow(w->parent) && (w->style & WS_CHILD))
+        w = w->parent;
+    return w;
+}
+
+HWND WindowOfWidget(const QWidget* widget) {
+    for (HWND hwnd : Live())
+        if (hwnd->widget == widget) return hwnd;
+    return nullptr;
+}
+
+LRESULT SendNotify(HWND from, UINT code, NMHDR* header) {
+    HWND__* w = LiveWindow(from);
+    if (!w) return 0;
+    header->hwndFrom = from;
+    header->idFrom = static_cast<UINT_PTR>(w->id);
+    header->code = code;
+    return SendMessageW(w->parent, WM_NOTIFY, static_cast<WPARAM>(w->id),
+                        reinterpret_cast<LPARAM>(header));
+}
+
+namespace {
+
+WPARAM CommandOf(HWND control, WORD code) {
+    return MAKEWPARAM(static_cast<WORD>(GetDlgCtrlID(control)), code);
+}
+
+} // namespace
+
+void SendCommand(HWND control, WORD code) {
+    SendMessageW(GetParent(control), WM_COMMAND, CommandOf(control, code),
+                 reinterpret_cast<LPARAM>(control));
+}
+
+void PostCommand(HWND control, WORD code) {
+    if (const HWND parent = GetParent(control))
+        PostMessageW(parent, WM_COMMAND, CommandOf(control, code),
+                     reinterpret_cast<LPARAM>(control));
+}
+
+HINSTANCE GetModuleHandleW(LPCWSTR) {
+    static char module;
+    return reinterpret_cast<HINSTANCE>(&module);
+}
+
+ATOM RegisterClassW(const WNDCLASSW* wc) {
+    EnsureApplication();
+    if (!wc || !wc->lpszClassName || !wc->lpfnWndProc) return 0;
+    auto cls = std::make_unique<WindowClass>();
+    cls->name = wc->lpszClassName;
+    cls->style = wc->style;
+    cls->proc = wc->lpfnWndProc;
+    cls->instance = wc->hInstance;
+    cls->background = wc->hbrBackground;
+    const auto [it, added] = Classes().try_emplace(cls->name, std::move(cls));
+    if (!added) return 0;
+    static ATOM next = 0xC000;
+    return next++;
+}
+
+HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName, DWORD dwStyle,
+                     int x, int y, int nWidth, int nHeight, HWND hWndParent, HMENU hMenu,
+                     HINSTANCE hInstance, void* lpParam) {
+    EnsureApplication();
+    if (!lpClassName) return nullptr;
+    const auto found = Classes().find(lpClassName);
+    if (found == Classes().end()) return nullptr;
+    const WindowClass* cls = found->second.get();
+    HWND__* parent = LiveWindow(hWndParent);
+    if ((dwStyle & WS_CHILD) && !parent) return nullptr;
+
+    auto* w = new HWND__;
+    w->cls = cls;
+    w->proc = cls->proc;
+    w->style = dwStyle;
+    w->exStyle = dwExStyle;
+    w->parent = parent;
+    if (lpWindowName) w->text = lpWindowName;
+    Live().insert(w);
+
+    QRect area;
+    QWidget* parentWidget = nullptr;
+    if (dwStyle & WS_CHILD) {
+        w->id = static_cast<int>(reinterpret_cast<std::intptr_t>(hMenu));
+        parentWidget = parent->widget;
+        area = QRect(x == CW_USEDEFAULT ? 0 : x, y == CW_USEDEFAULT ? 0 : y,
+                     nWidth == CW_USEDEFAULT ? 0 : nWidth, nHeight == CW_USEDEFAULT ? 0 : nHeight);
+        parent->children.push_back(w);
+    } else {
+        // A top-level window is a screen of its own; its client area lies between the bars.
+        w->screen = CreateScreenFrame(w);
+        SetScreenTitle(w->screen, w->text);
+        parentWidget = ScreenWidget(w->screen);
+        area = ScreenClientArea();
+        if (x != CW_USEDEFAULT && nWidth != CW_USEDEFAULT)
+            area = QRect(area.left() + x, area.top() + y, nWidth, nHeight);
+        if (parent) parent->children.push_back(w);
+    }
+    // Controls measure their text as they are made.
+    if (cls->factory) AwaitFontConfig();
+    w->widget = (cls->factory ? cls->factory : MakePlainWidget)(w, parentWidget);
+    w->widget->setGeometry(area);
+
+    CREATESTRUCTW cs{lpParam,      hInstance,     hMenu,
+                     hWndParent,   area.height(), area.width(),
+                     area.y(),     area.x(),      static_cast<LONG>(dwStyle),
+                     lpWindowName, lpClassName,   dwExStyle};
+    if (w->proc(w, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
+        DestroyWindow(w);
+        return nullptr;
+    }
+    if (!LiveWindow(w)) return nullptr;
+    if (dwStyle & WS_VISIBLE) ShowWindow(w, SW_SHOW);
+    return w;
+}
+
+BOOL DestroyWindow(HWND hWnd) {
+    if (!LiveWindow(hWnd)) return FALSE;
+    DestroyTree(hWnd);
+    return TRUE;
+}
+
+BOOL IsWindow(HWND hWnd) {
+    return LiveWindow(hWnd) ? TRUE : FALSE;
+}
+
+HWND GetParent(HWND hWnd) {
+    HWND__* w = LiveWindow(hWnd);
+    return w ? LiveWindow(w->parent) : nullptr;
+}
+
+HWND GetWindow(HWND hWnd, UINT uCmd) {
+    HWND__* w = LiveWindow(hWnd);
+    if (!w) return nullptr;
+    if (uCmd == GW_CHILD) return w->children.empty() ? nullptr : w->children.front();
+    HWND__* parent = LiveWindow(w->parent);
+    if (uCmd != GW_HWNDNEXT || !parent) return nullptr;
+    const auto it = std::find(parent->children.begin(), parent->children.end(), hWnd);
+    return it == parent->children.end() || it + 1 == parent->children.end() ? nullptr : *(it + 1);
+}
+
+int GetClassNameW(HWND hWnd, LPWSTR lpClassName, int nMaxCount) {
+    HWND__* w = LiveWindow(hWnd);
+    return w ? CopyTextOut(w->cls->name, lpClassName, nMaxCount) : 0;
+}
+
+int GetDlgCtrlID(HWND hWnd) {
+    HWND__* w = LiveWindow(hWnd);
+    return w ? w->id : 0;
+}
+
+BOOL ShowWindow(HWND hWnd, int nCmdShow) {
+    HWND__* w = LiveWindow(hWnd);
+    if (!w) return FALSE;
+    const BOOL wasVisible = (w->style & WS_VISIBLE) ? TRUE : FALSE;
+    const bool show = nCmdShow != SW_HIDE;
+    if (show)
+        w->style |= WS_VISIBLE;
+    else
+        w->style &= ~WS_VISIBLE;
+    w->widget->setVisible(show);
+    if (w->screen) {
+        ScreenWidget(w->screen)->setVisible(show);
+        std::erase(ShownScreens(), hWnd);
+        if (show) ShownScreens().push_back(hWnd);
+    }
+    return wasVisible;
+}
+
+BOOL IsWindowVisible(HWND hWnd) {
+    for (HWND__* w = LiveWindow(hWnd); w; w = LiveWindow(w->parent)) {
+        if (!(w->style & WS_VISIBLE)) return FALSE;
+        if (!(w->style & WS_CHILD)) return TRUE;
+    }
+    return FALSE;
+}
+
+BOOL UpdateWindow(HWND hWnd) {
+    HWND__* w = LiveWindow(hWnd);
+    if (!w) return FALSE;
+    // A screen that the window system has not exposed yet gets painted whole when it is.
+    const QWindow* handle = w->widget->window()->windowHandle();
+    if (w->widget->isVisible() && handle && handle->isExposed()) w->widget->repaint();
+    return TRUE;
+}
+
+BOOL InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL) {
+    HWND__* w = LiveWindow(hWnd);
+    if (!w) return FALSE;
+    QWidget* client = ClientWidget(w);
+    if (lpRect)
+        client->update(QRect(lpRect->left, lpRect->top, lpRect->right - lpRect->left,
+                             lpRect->bottom - lpRect->top));
+    else
+        client->update();
+    return TRUE;
+}
+
+BOOL GetClientRect(HWND hWnd, RECT* lpRect) {
+    HWND__* w = LiveWindow(hWnd);
+    if (!w || !lpRect) return FALSE;
+    *lpRect = RECT{0, 0, w->widget->width(), w->widget->height()};
+    return TRUE;
+}
+
+BOOL SetWindowTextW(HWND hWnd, LPCWSTR lpString) {
+    HWND__* w = LiveWindow(hWnd);
+    if (!w) return FALSE;
+    SendMessageW(hWnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(lpString ? lpString : u""));
+    return TRUE;
+}
+
+int GetWindowTextW(HWND hWnd, LPWSTR lpString, int nMaxCount) {
+    if (!LiveWindow(hWnd) || !lpString || nMaxCount <= 0) return 0;
+    return static_cast<int>(SendMessageW(hWnd, WM_GETTEXT, static_cast<WPARAM>(nMaxCount),
+                                         reinterpret_cast<LPARAM>(lpString)));
+}
+
+HWND SetFocus(HWND hWnd) {
+    HWND old = LiveWindow(FocusWindow);
+    HWND__* w = LiveWindow(hWnd);
+    if (!w || w == old) return old;
+    FocusWindow = w;
+    w->widget->setFocus(Qt::OtherFocusReason);
+    if (old) SendMessageW(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(w), 0);
+    if (LiveWindow(w)) SendMessageW(w, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
+    return old;
+}
+
+HWND GetFocus() {
+    return LiveWindow(FocusWindow);
+}
+
+HCURSOR LoadCursorW(HINSTANCE, LPCWSTR lpCursorName) {
+    static char wait;
+    return lpCursorName == IDC_WAIT ? reinterpret_cast<HCURSOR>(&wait) : nullptr;
+}
+
+HCURSOR SetCursor(HCURSOR hCursor) {
+    static HCURSOR current = nullptr;
+    const HCURSOR old = current;
+    EnsureApplication();
+    if (old) QApplication::restoreOverrideCursor();
+    current = hCursor;
+    if (current) QApplication::setOverrideCursor(Qt::WaitCursor);
+    return old;
+}
+
+HWND GetForegroundWindow() {
+    for (auto it = ShownScreens().rbegin(); it != ShownScreens().rend(); ++it)
+        if (LiveWindow(*it) && ScreenWidget((*it)->screen)->isVisible()) return *it;
+    return nullptr;
+}
+
+LRESULT SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+    HWND__* w = LiveWindow(hWnd);
+    if (!w || !w->proc) return 0;
+    return w->proc(hWnd, Msg, wParam, lParam);
+}
+
+BOOL PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+    if (hWnd && !LiveWindow(hWnd)) return FALSE;
+    Queue().push_back(MSG{hWnd, Msg, wParam, lParam, 0, {0, 0}});
+    Wake();
+    return TRUE;
+}
+
+void PostQuitMessage(int nExitCode) {
+    QuitPosted = true;
+    QuitCode = nExitCode;
+    Wake();
+}
+
+BOOL PeekMessageW(MSG* lpMsg, HWND, UINT, UINT, UINT wRemoveMsg) {
+    EnsureApplication();
+    for (;;) {
+        QApplication::processEvents(QEventLoop::AllEvents);
+        // Widgets of destroyed windows go here, also when no Qt event loop runs around this one.
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (!Queue().empty()) {
+            *lpMsg = Queue().front();
+            if (wRemoveMsg & PM_REMOVE) Queue().pop_front();
+            return TRUE;
+        }
+        if (QuitPosted) {
+            *lpMsg = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(QuitCode), 0, 0, {0, 0}};
+            if (wRemoveMsg & PM_REMOVE) QuitPosted = false;
+            return TRUE;
+        }
+        // Nothing else is pending: a driver standing in for the user may act.
+        if (!IdleHook || !IdleHook()) return FALSE;
+    }
+}
+
+BOOL GetMessageW(MSG* lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax) {
+    EnsureApplication();
+    while (!PeekMessageW(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, PM_REMOVE))
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return lpMsg->message == WM_QUIT ? FALSE : TRUE;
+}
+
+BOOL TranslateMessage(const MSG*) {
+    // Keys reach the controls as Qt's key events, with their text already made.
+    return FALSE;
+}
+
+LRESULT DispatchMessageW(const MSG* lpMsg) {
+    if (!lpMsg) return 0;
+    return SendMessageW(lpMsg->hwnd, lpMsg->message, lpMsg->wParam, lpMsg->lParam);
+}
+
+LRESULT DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+    HWND__* w = LiveWindow(hWnd);
+    if (!w) return 0;
+    switch (Msg) {
+    case WM_CLOSE: DestroyWindow(hWnd); return 0;
+    case WM_SETTEXT: {
+        const auto* text = reinterpret_cast<LPCWSTR>(lParam);
+        w->text = text ? text : u"";
+        if (w->screen) SetScreenTitle(w->screen, w->text);
+        w->widget->update();
+        return TRUE;
+    }
+    case WM_GETTEXT:
+        return CopyTextOut(w->text, reinterpret_cast<LPWSTR>(lParam),
+                           static_cast<std::intptr_t>(std::min<WPARAM>(wParam, INTPTR_MAX)));
+    case WM_GETTEXTLENGTH: return static_cast<LRESULT>(w->text.size());
+    default: return 0;
+    }
+}
+
+void DiscardQueuedMessages() {
+    Queue().clear();
+    QuitPosted = false;
+    QuitCode = 0;
+}

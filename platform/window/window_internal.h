@@ -1,0 +1,162 @@
+// What the windowing layer's files share among themselves: the window record behind a handle,
+// the screen frame of a top-level window, control classes and device contexts over QPainter.
+// Nothing outside platform/ includes this file.
+#pragma once
+
+#include "window/aygshell.h"
+
+#include <QColor>
+#include <QWidget>
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class QPainter;
+class ScreenFrame;
+
+// Makes the widget of a window of a class; parent is the widget the new one goes into.
+using WidgetFactory = QWidget* (*)(HWND hwnd, QWidget* parent);
+
+struct WindowClass {
+    std::u16string name;
+    UINT style = 0;
+    WNDPROC proc = nullptr;
+    HINSTANCE instance = nullptr;
+    HBRUSH background = nullptr;
+    WidgetFactory factory = nullptr; // null: a plain window that the procedure paints
+};
+
+struct HWND__ {
+    const WindowClass* cls = nullptr;
+    WNDPROC proc = nullptr;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    int id = 0;
+    HWND parent = nullptr;
+    std::vector<HWND> children;
+    std::u16string text;
+    QWidget* widget = nullptr;     // the client area
+    ScreenFrame* screen = nullptr; // a top-level window's frame
+    void* control = nullptr;       // a control's own state record
+};
+
+inline QString ToQString(std::u16string_view text) {
+    return QString(reinterpret_cast<const QChar*>(text.data()),
+                   static_cast<qsizetype>(text.size()));
+}
+inline std::u16string FromQString(const QString& text) {
+    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()),
+                          static_cast<std::size_t>(text.size()));
+}
+// Copies text into a caller's buffer of max characters with its terminator, cutting what does not
+// fit; returns the number of characters copied.
+inline int CopyTextOut(std::u16string_view text, LPWSTR out, std::intptr_t max) {
+    if (!out || max <= 0) return 0;
+    const std::size_t n = std::min<std::size_t>(text.size(), static_cast<std::size_t>(max) - 1);
+    text.copy(out, n);
+    out[n] = 0;
+    return static_cast<int>(n);
+}
+
+// Creates the application object on first use; every entry point that needs Qt calls it. It also
+// starts reading the host's font configuration on a second core.
+void EnsureApplication();
+// Waits until the font configuration started by EnsureApplication is read; call it before text is
+// first measured or drawn.
+void AwaitFontConfig();
+
+// Registers one of the layer's own control classes (done once, from EnsureApplication).
+void RegisterControlClass(LPCWSTR name, WNDPROC proc, WidgetFactory factory);
+void RegisterListViewClass();
+void RegisterMenuBarClass();
+void RegisterDialogClasses();
+
+// The window record behind a handle, or null when the handle names no live window.
+HWND__* LiveWindow(HWND hwnd);
+// The top-level window whose screen holds the window.
+HWND TopLevelOf(HWND hwnd);
+// The window whose client area is the widget, or null.
+HWND WindowOfWidget(const QWidget* widget);
+
+// Sends a WM_NOTIFY from a control to its parent with the header filled in.
+LRESULT SendNotify(HWND from, UINT code, NMHDR* header);
+// A control's WM_COMMAND to its parent with a notification code: sent at once, or posted, to
+// arrive from the message loop once what the user did is over (as a button's click does when
+// the mouse is released).
+void SendCommand(HWND control, WORD code);
+void PostCommand(HWND control, WORD code);
+
+// ---- the screen frame (screen.cpp) ----
+
+constexpr int ScreenWidth = 480;
+constexpr int ScreenHeight = 640;
+constexpr int TitleBarHeight = 32;
+constexpr int SoftKeyBarHeight = 40;
+// The colour of the title bar and the soft-key bar.
+inline constexpr QColor BarColor(0x1F, 0x3F, 0x7A);
+
+ScreenFrame* CreateScreenFrame(HWND window);
+void DestroyScreenFrame(ScreenFrame* frame);
+QWidget* ScreenWidget(ScreenFrame* frame);
+// The client area's place on the screen, between the title bar and the soft-key bar.
+QRect ScreenClientArea();
+void SetScreenTitle(ScreenFrame* frame, const std::u16string& title);
+std::u16string ScreenTitle(ScreenFrame* frame);
+// The bar window at the screen's foot; the screen destroys an earlier bar.
+void SetScreenMenuBar(ScreenFrame* frame, HWND bar);
+HWND ScreenMenuBar(ScreenFrame* frame);
+// Where the bar widget goes.
+QWidget* ScreenBarSlot(ScreenFrame* frame);
+// The Done button in the title bar, which sends IDOK to the screen's window.
+void SetScreenDoneButton(ScreenFrame* frame, bool shown);
+// The Done button when it shows, else null.
+QWidget* ScreenDoneButton(ScreenFrame* frame);
+// Where a screen's top-level widget stands on the desktop: a dialog's screen takes the place of
+// its owner's.
+void PlaceScreenLike(ScreenFrame* frame, ScreenFrame* like);
+// The popup menu over the screen, opened from a soft key; one at a time.
+void OpenScreenPopup(ScreenFrame* frame, HMENU menu, HWND owner, bool alignRight);
+void CloseScreenPopup(ScreenFrame* frame);
+QWidget* ScreenPopup(ScreenFrame* frame);
+
+// ---- the message loop (window.cpp) ----
+
+// Called when the message loop has nothing else to do; true when it did something (the test
+// driver acts as the user there). Null in the programs.
+extern bool (*IdleHook)();
+// Makes a message loop that waits for events look again.
+void WakeMessageLoop();
+// Forgets every queued message and a posted quit.
+void DiscardQueuedMessages();
+
+// ---- message boxes (msgbox_window.cpp) ----
+
+// Makes MessageBoxW show its boxes in the program; the layer calls it when it starts.
+void InstallWindowMessageBox();
+// Answers boxes in place of a person while they show (the test driver); null: a person answers.
+extern int (*BoxWatcher)(LPCWSTR text, LPCWSTR caption, UINT type);
+
+// ---- soft keys (menubar.cpp) ----
+
+// Presses soft key 0 (left) or 1 (right) of a bar.
+void PressSoftKey(HWND bar, int index);
+
+// ---- menus (menu.cpp) ----
+
+struct MenuItem {
+    UINT flags = 0;
+    UINT_PTR id = 0;
+    HMENU popup = nullptr;
+    std::u16string text;
+};
+const std::vector<MenuItem>* MenuItems(HMENU menu);
+
+// ---- device contexts (gdi.cpp) ----
+
+QColor ToQColor(COLORREF color);
+// A device context that draws with the painter, starting with the window's colours and the stock
+// black pen and white brush.
+HDC CreatePainterDC(QPainter* painter, int bkMode);
+void DeletePainterDC(HDC hdc);

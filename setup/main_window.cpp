@@ -1,0 +1,378 @@
+// The program's frame: the entry point, the main window and its commands, the menu bar, the
+// checks at start, loading and saving settings.ini while other programs may change it too, and
+// starting the runner.
+
+#include "setup.h"
+
+#include "core/files.h"
+#include "common/settings.h"
+#include "system/shell.h"
+#include "texts.h"
+
+#include <cstdlib>
+#include <future>
+#include <optional>
+#include <system_error>
+
+HINSTANCE AppInstance = nullptr;
+CSimpleIniW SettingsIni(/*a_bIsUtf8=*/false, /*a_bMultiKey=*/false, /*a_bMultiLine=*/false);
+int TaskCount = 0;
+int SelectedTask = 0;
+int EditorMode = 0;
+HWND TaskList = nullptr;
+int MenuBarHasTasks = 0;
+LPCWSTR RefreshNotice = nullptr;
+NotificationService (*CheckWakeUpService)() = CheckNotificationService;
+
+namespace {
+
+// The settings.ini that SettingsIni holds as it was loaded, unchanged since; empty when SettingsIni
+// may differ from every version of the file.
+std::optional<DeviceFileIdentity> HeldSettings;
+
+// Loads settings.ini into SettingsIni unless SettingsIni holds that very version already: with a
+// thousand tasks loading is most of the time a refill takes. Another version is loaded into an
+// empty SettingsIni, as a load merges the file into what is there and a task or key that another
+// program removed would otherwise stay, and come back with the next save. False when the file
+// cannot be loaded; SettingsIni is empty then.
+bool LoadSettingsFile() {
+    DeviceFileIdentity file{};
+    const bool found = GetDeviceFileIdentity(SettingsPath, &file);
+    if (found && HeldSettings == file) return true;
+    HeldSettings.reset();
+    SettingsIni.Reset();
+    if (LoadIniFile(SettingsIni, SettingsPath) < 0) return false;
+    if (found) HeldSettings = file;
+    return true;
+}
+
+// The first load of settings.ini, running on a second core while the toolkit starts and the main
+// window is made: with a thousand tasks it takes milliseconds that the user would otherwise wait
+// for. It touches only SettingsIni and HeldSettings, which nothing else reads or writes before
+// OpenSettings has waited for it.
+std::future<bool> EarlySettingsLoad;
+
+void StartEarlySettingsLoad() {
+    if (EarlySettingsLoad.valid()) return;
+    // What the load shares with this thread is settled here first: ICU's default converter and
+    // the install folder that device paths map to.
+    UseUtf8CodePage();
+    InstallFolder();
+    try {
+        EarlySettingsLoad = std::async(std::launch::async, LoadSettingsFile);
+    } catch (const std::system_error&) {
+        // Without a second thread OpenSettings loads the file itself.
+    }
+}
+
+void FinishEarlySettingsLoad() {
+    if (EarlySettingsLoad.valid()) EarlySettingsLoad.get();
+}
+
+} // namespace
+
+HWND CreateMainWindow(HINSTANCE hInstance, int nShowCmd) {
+    AppInstance = hInstance;
+    StartEarlySettingsLoad();
+    UseSetupResources(hInstance);
+
+    WNDCLASSW wc{};
+    wc.style = CS_HREDRAW | CS_VREDRAW;
+    wc.lpfnWndProc = MainWindowProc;
+    wc.hInstance = hInstance;
+    wc.hbrBackground = GetStockObject(WHITE_BRUSH);
+    wc.lpszClassName = SetupClassName;
+    RegisterClassW(&wc);
+
+    HWND hWnd =
+        CreateWindowExW(0, SetupClassName, SetupTitle, WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT,
+                        CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, hInstance, nullptr);
+    // A window that failed before WM_CREATE left the load running.
+    FinishEarlySettingsLoad();
+    if (!hWnd) return nullptr;
+    ShowWindow(hWnd, nShowCmd);
+    UpdateWindow(hWnd);
+    PostMessageW(hWnd, WM_STARTUPCHECKS, 0, 0);
+    return hWnd;
+}
+
+int WinMain(HINSTANCE hInstance, HINSTANCE, LPWSTR, int nShowCmd) {
+    // Without a window nothing could ever end the message loop.
+    if (!CreateMainWindow(hInstance, nShowCmd)) return 1;
+    MSG msg{};
+    while (GetMessageW(&msg, nullptr, 0, 0)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    return static_cast<int>(msg.wParam);
+}
+
+LRESULT MainWindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_CREATE:
+        OpenSettings();
+        TaskCount = GetIniNumber(SettingsIni, SettingsSection, NumberOfTimesKey);
+        LoadInterfaceTexts();
+        BuildMenuBar(hWnd, AppInstance);
+        SelectedTask = 0;
+        TaskList = CreateTaskList(hWnd);
+        FillTaskList(TaskList, hWnd);
+        return 0;
+    case WM_DESTROY: PostQuitMessage(0); return 0;
+    case WM_STARTUPCHECKS: RunStartupChecks(); return 0;
+    case WM_DRAWITEM: {
+        const auto* dis = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+        if (dis->CtlType == ODT_LISTVIEW) DrawTaskRow(dis);
+        return TRUE;
+    }
+    case WM_MEASUREITEM: MeasureTaskRow(reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)); return TRUE;
+    case WM_COMMAND:
+        switch (LOWORD(wParam)) {
+        // The window stays: the loop ends and the program with it.
+        case IDM_EXIT: PostQuitMessage(0); return 0;
+        case IDM_DELETE: DeleteSelectedTask(); return 0;
+        // An editor that found the file changed under it shows the list anew, saved or not.
+        case IDM_EDIT:
+            FindSelectedTask();
+            EditorMode = 1;
+            if (OpenTaskEditor() == 1 || RefreshNotice) RefillTaskList();
+            return 0;
+        case IDM_NEW:
+            EditorMode = 0;
+            if (OpenTaskEditor() == 1 || RefreshNotice) RefillTaskList();
+            return 0;
+        }
+        break;
+    }
+    return DefWindowProcW(hWnd, message, wParam, lParam);
+}
+
+void OpenSettings() {
+    FinishEarlySettingsLoad();
+    if (LoadSettingsFile()) return;
+    // A file that is there but cannot be loaded still holds the user's tasks: it is moved aside
+    // before a new one is written, and when it cannot be moved nothing is written at all.
+    const bool keepOld = DeviceFileExists(SettingsPath);
+    SettingsIni.SetValue(SettingsSection, NumberOfTimesKey, u"0");
+    if (keepOld && !SetAsideDeviceFile(SettingsPath, u".unreadable", nullptr)) return;
+    if (SaveSettings() >= 0) LoadSettingsFile();
+}
+
+void ForgetLoadedSettings() {
+    HeldSettings.reset();
+}
+
+namespace {
+
+// Makes SettingsIni and TaskCount what settings.ini holds, dropping whatever a failed save left
+// in memory.
+void ReloadSettings() {
+    SettingsIni.Reset();
+    ForgetLoadedSettings();
+    OpenSettings();
+    TaskCount = GetIniNumber(SettingsIni, SettingsSection, NumberOfTimesKey);
+}
+
+} // namespace
+
+void ShowWarning(LPCWSTR text) {
+    MessageBoxW(nullptr, text, u"", MB_OK | MB_ICONEXCLAMATION);
+}
+
+void RunStartupChecks() {
+    // The runner refuses such a file; Setup still shows it, so the user sees what would run.
+    const FileTrust trust = CheckDeviceFileTrust(SettingsPath);
+    if (trust != FileTrust::Trusted && trust != FileTrust::Missing) ShowWarning(strSettingsUnsafe);
+
+    // The check starts atq, which is why it waits until the window shows.
+    LPCWSTR noWakeUps = nullptr;
+    switch (CheckWakeUpService()) {
+    case NotificationService::Ready: break;
+    case NotificationService::NoAtCommand: noWakeUps = strNoWakeUpsNoAt; break;
+    case NotificationService::NoDaemon: noWakeUps = strNoWakeUpsNoDaemon; break;
+    case NotificationService::NotAllowed: noWakeUps = strNoWakeUpsNotAllowed; break;
+    }
+    if (noWakeUps) ShowWarning(noWakeUps);
+}
+
+namespace {
+
+// Held from reading settings.ini for a change to saving it, so that two Setups never save over
+// each other's change.
+HANDLE SettingsLock = nullptr;
+
+// Whether a section holds exactly the stored keys and values. Keys are found in any case, as
+// SimpleIni finds them; values are compared as written.
+bool Holds(const SectionKeys* keys, const StoredTask& task) {
+    if (!keys) return task.empty();
+    if (keys->size() != task.size()) return false;
+    auto stored = task.begin();
+    for (const auto& [key, value] : *keys) {
+        if (!EqualIgnoringCase(key.pItem, stored->first) || stored->second != value) return false;
+        ++stored;
+    }
+    return true;
+}
+
+} // namespace
+
+StoredTask ReadStoredTask(int task) {
+    StoredTask stored;
+    WCHAR section[16];
+    if (const SectionKeys* keys = SettingsIni.GetSection(_itow(task, section, 10)))
+        for (const auto& [key, value] : *keys)
+            stored.emplace_back(key.pItem, value);
+    return stored;
+}
+
+int FindStoredTask(const StoredTask& task, int near) {
+    // The tasks are the rows the list shows: every section below the count, and a gap between
+    // them as a task without values.
+    const std::vector<TaskSection> tasks = TaskSectionsBelow(SettingsIni, TaskCount);
+    const int rows = tasks.empty() ? 0 : tasks.back().index + 1;
+    int found = -1;
+    auto next = tasks.begin();
+    for (int i = 0; i < rows; ++i) {
+        const SectionKeys* keys = nullptr;
+        if (next != tasks.end() && next->index == i) keys = (next++)->keys;
+        if (!Holds(keys, task)) continue;
+        if (i == near) return i;
+        if (found < 0 || std::abs(i - near) < std::abs(found - near)) found = i;
+    }
+    return found;
+}
+
+bool BeginSettingsChange() {
+    // Without a lock file (a folder Setup may not write) the save fails later and says so.
+    SettingsLock = CreateMutexW(nullptr, FALSE, SettingsMutexName);
+    if (SettingsLock) WaitForSingleObject(SettingsLock, INFINITE);
+    DeviceFileIdentity file{};
+    if (HeldSettings && GetDeviceFileIdentity(SettingsPath, &file) && *HeldSettings == file)
+        return true;
+    // A file written again with the same text (touched, or saved unchanged) shows nothing new.
+    std::string held, now;
+    SettingsIni.Save(held);
+    ReloadSettings();
+    if (HeldSettings) {
+        SettingsIni.Save(now);
+        if (now != held) RefreshNotice = strFileChanged;
+        return true;
+    }
+    // What the file holds now cannot be read; saving over it could lose it.
+    EndSettingsChange();
+    RefreshNotice = strSaveFailed;
+    return false;
+}
+
+void EndSettingsChange() {
+    if (!SettingsLock) return;
+    ReleaseMutex(SettingsLock);
+    CloseHandle(SettingsLock);
+    SettingsLock = nullptr;
+}
+
+void RefillTaskList() {
+    FillTaskList(TaskList, GetParent(TaskList));
+    const LPCWSTR notice = RefreshNotice;
+    RefreshNotice = nullptr;
+    if (notice) ShowWarning(notice);
+}
+
+bool SaveTasks() {
+    if (SaveSettings() >= 0) return true;
+    // A task that is not on disk would show in the list and never run.
+    ShowWarning(strSaveFailed);
+    ReloadSettings();
+    return false;
+}
+
+SI_Error SaveSettings() {
+    // Whether or not the save worked, the next OpenSettings reads the file again.
+    HeldSettings.reset();
+    return SaveIniFile(SettingsIni, SettingsPath);
+}
+
+void BuildMenuBar(HWND hWnd, HINSTANCE hInstance) {
+    HMENU bar = CreateMenu();
+    HMENU popup = CreatePopupMenu();
+    InsertMenuW(bar, 0, MF_BYPOSITION, IDM_LEFTKEY, u"");
+    InsertMenuW(bar, 1, MF_BYPOSITION | MF_POPUP, reinterpret_cast<UINT_PTR>(popup), langMenuName);
+
+    // A hand-written negative count means no task either: there is nothing to edit or delete.
+    const UINT taskItems = TaskCount <= 0 ? MF_GRAYED : MF_ENABLED;
+    AppendMenuW(popup, MF_STRING, IDM_NEW, langMenuNew);
+    AppendMenuW(popup, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(popup, MF_STRING | taskItems, IDM_EDIT, langMenuEdit);
+    AppendMenuW(popup, MF_STRING | taskItems, IDM_DELETE, langMenuDelete);
+    AppendMenuW(popup, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(popup, MF_STRING, IDM_EXIT, langMenuExit);
+
+    SHMENUBARINFO mbi{};
+    mbi.cbSize = sizeof mbi;
+    mbi.hwndParent = hWnd;
+    mbi.dwFlags = SHCMBF_HMENU;
+    mbi.nToolBarId = reinterpret_cast<UINT_PTR>(bar);
+    mbi.hInstRes = hInstance;
+    SHCreateMenuBar(&mbi);
+}
+
+int StartRunner(LPCWSTR applicationPath, LPCWSTR commandLine) {
+    std::u16string words = commandLine ? commandLine : u"";
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    CreateProcessW(applicationPath, words.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                   &pi);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    return 0;
+}
+
+void RelabelSoftKeys(HWND menuBar, LPCWSTR left, LPCWSTR right) {
+    WCHAR label[16];
+    TBBUTTONINFOW info{};
+    info.cbSize = sizeof info;
+    info.dwMask = TBIF_BYINDEX | TBIF_TEXT;
+    info.pszText = label;
+    LPCWSTR labels[] = {left, right};
+    for (WPARAM key = 0; key < 2; ++key) {
+        CopyToRoom(labels[key] ? labels[key] : u"", label, std::size(label));
+        SendMessageW(menuBar, TB_SETBUTTONINFOW, key, reinterpret_cast<LPARAM>(&info));
+    }
+}
+
+std::u16string_view CutToRoom(std::u16string_view text, std::size_t room) {
+    if (room == 0) return {};
+    if (text.size() < room) return text;
+    std::size_t n = room - 1;
+    // Half a character is no character.
+    if (n > 0 && text[n - 1] >= 0xD800 && text[n - 1] < 0xDC00) --n;
+    return text.substr(0, n);
+}
+
+std::size_t CopyToRoom(std::u16string_view text, WCHAR* buffer, std::size_t room) {
+    if (room == 0) return 0;
+    const std::u16string_view kept = CutToRoom(text, room);
+    buffer[kept.copy(buffer, kept.size())] = 0;
+    return kept.size();
+}
+
+BOOL StartDialogScreen(HWND dlg, WORD menuId, LPCWSTR leftKey, LPCWSTR rightKey) {
+    SHINITDLGINFO init{SHIDIM_FLAGS, dlg,
+                       SHIDIF_DONEBUTTON | SHIDIF_SIZEDLGFULLSCREEN | SHIDIF_SIPDOWN};
+    if (!SHInitDialog(&init)) return FALSE;
+    SHMENUBARINFO mbi{};
+    mbi.cbSize = sizeof mbi;
+    mbi.hwndParent = dlg;
+    mbi.nToolBarId = menuId;
+    mbi.hInstRes = AppInstance;
+    SHCreateMenuBar(&mbi);
+    RelabelSoftKeys(mbi.hwndMB, leftKey, rightKey);
+    return TRUE;
+}
+
+INT_PTR OpenDialog(WORD templateId, HWND owner, DLGPROC procedure) {
+    const HRSRC found = FindResourceW(AppInstance, MAKEINTRESOURCEW(templateId), RT_DIALOG);
+    const auto* dialog = static_cast<LPCDLGTEMPLATEW>(LoadResource(AppInstance, found));
+    return DialogBoxIndirectParamW(AppInstance, dialog, owner, procedure, 0);
+}

@@ -196,7 +196,7 @@ void SaveTask(HWND dlg) {
     // When it cannot be read, or the edited task is no longer there as it was, nothing is saved
     // and the list shows the file anew.
     if (!BeginSettingsChange()) {
-        EndDialog(dlg, 2);
+        EndDialog(dlg, IDCANCEL);
         return;
     }
     // A new task goes after whatever the file holds now.
@@ -204,7 +204,7 @@ void SaveTask(HWND dlg) {
     if (EditorMode == 1 && task < 0) {
         EndSettingsChange();
         RefreshNotice = strTaskChanged;
-        EndDialog(dlg, 2);
+        EndDialog(dlg, IDCANCEL);
         return;
     }
     // A hand-written count at the very top leaves no number for another task.
@@ -261,7 +261,7 @@ INT_PTR TaskEditorProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM) {
         switch (LOWORD(wParam)) {
         case IDOK:
         case IDM_SAVE: SaveTask(hDlg); return TRUE;
-        case IDM_CANCEL: EndDialog(hDlg, 2); return FALSE;
+        case IDM_CANCEL: EndDialog(hDlg, IDCANCEL); return FALSE;
         case IDC_PICK: PickProgram(hDlg); return FALSE;
         case IDC_ALL_TIMES: OpenPreview(hDlg); return FALSE;
         case IDC_HOUR:

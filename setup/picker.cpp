@@ -216,18 +216,27 @@ HWND CreateTree(HWND dlg, DWORD style, int x, int y, int width, int height) {
                            AppInstance, nullptr);
 }
 
+// The picker's controls: two trees with borders and a horizontal scroll bar, the folder tree with
+// lines and buttons, and a sorted box of extensions.
+constexpr DWORD TreeStyle =
+    WS_CHILD | WS_VISIBLE | WS_BORDER | WS_HSCROLL | TVS_DISABLEDRAGDROP | TVS_SHOWSELALWAYS;
+constexpr DWORD FileListStyle = TreeStyle | TVS_SINGLEEXPAND;
+constexpr DWORD FolderTreeStyle = TreeStyle | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT;
+constexpr DWORD ExtensionBoxStyle =
+    WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | CBS_SORT | CBS_DISABLENOSCROLL;
+
 BOOL StartPicker(HWND dlg) {
     if (!StartDialogScreen(dlg, IDR_PICKER_MENU, strKeySelect, strKeyCancel)) return FALSE;
     RECT rc{};
     GetClientRect(dlg, &rc);
     const int W = rc.right - rc.left, H = rc.bottom - rc.top;
     const int h = H / 2, t = (W - 4) / 3;
-    FileList = CreateTree(dlg, 0x50900430, 2, h + 22, W - 4, h - 26);
-    FolderTree = CreateTree(dlg, 0x50900037, 2, 2, W - 4, h - 26);
+    FileList = CreateTree(dlg, FileListStyle, 2, h + 22, W - 4, h - 26);
+    FolderTree = CreateTree(dlg, FolderTreeStyle, 2, 2, W - 4, h - 26);
     CreateWindowExW(0, u"STATIC", strTextExt, WS_CHILD | WS_VISIBLE, 2, h - 16, t - 2, 60, dlg,
                     nullptr, AppInstance, nullptr);
-    ExtensionBox = CreateWindowExW(0, u"COMBOBOX", nullptr, 0x50A00900, t + 2, h - 16, t - 10,
-                                   (W - 4) / 2, dlg, nullptr, AppInstance, nullptr);
+    ExtensionBox = CreateWindowExW(0, u"COMBOBOX", nullptr, ExtensionBoxStyle, t + 2, h - 16,
+                                   t - 10, (W - 4) / 2, dlg, nullptr, AppInstance, nullptr);
 
     TVINSERTSTRUCTW ins{};
     ins.hParent = TVI_ROOT;
@@ -296,7 +305,7 @@ INT_PTR ProgramPickerProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
         switch (LOWORD(wParam)) {
         case IDOK:
         case IDM_SELECT: SelectFile(hDlg); return TRUE;
-        case IDM_CANCEL: EndDialog(hDlg, 2); return FALSE;
+        case IDM_CANCEL: EndDialog(hDlg, IDCANCEL); return FALSE;
         }
         if (HIWORD(wParam) == CBN_SELENDOK) OnFilterChanged();
         return FALSE;

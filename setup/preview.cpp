@@ -61,7 +61,7 @@ INT_PTR PreviewProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM) {
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
         case IDOK:
-        case IDM_CANCEL: EndDialog(hDlg, 2); return FALSE;
+        case IDM_CANCEL: EndDialog(hDlg, IDCANCEL); return FALSE;
         }
         return FALSE;
     }

@@ -74,17 +74,8 @@ void WriteSettings(const std::uint8_t* data, std::size_t size) {
     close(fd);
 }
 
-// Whether a comes before b by the minute.
-bool MinuteBefore(const SYSTEMTIME& a, const SYSTEMTIME& b) {
-    const WORD left[5] = {a.wYear, a.wMonth, a.wDay, a.wHour, a.wMinute};
-    const WORD right[5] = {b.wYear, b.wMonth, b.wDay, b.wHour, b.wMinute};
-    for (int i = 0; i < 5; ++i)
-        if (left[i] != right[i]) return left[i] < right[i];
-    return false;
-}
-
 bool SameMinute(const SYSTEMTIME& a, const SYSTEMTIME& b) {
-    return !MinuteBefore(a, b) && !MinuteBefore(b, a);
+    return !IsEarlier(a, b) && !IsEarlier(b, a);
 }
 
 // The runner's start: a fresh store, a fresh stand-in system, nothing planned.
@@ -107,7 +98,7 @@ void TimedStart(const SYSTEMTIME& now) {
         double day = 0;
         if (!SystemTimeToVariantTime(&planned, &day))
             fuzz::Fail("planned %s is no date", fuzz::Show(planned).c_str());
-        if (!MinuteBefore(now, planned))
+        if (!IsEarlier(now, planned))
             fuzz::Fail("planned %s is not after now %s", fuzz::Show(planned).c_str(),
                        fuzz::Show(now).c_str());
         const std::vector<SYSTEMTIME>& registered = fake::Current().registered;

@@ -1,6 +1,23 @@
 #include "task_runs.h"
 
+#include "core/eventlog.h"
 #include "system/shell.h"
+
+namespace {
+
+// Why a program could not be started, in words for the log.
+std::u16string StartFailure(DWORD error) {
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND: return u"not found";
+    case ERROR_ACCESS_DENIED: return u"not executable, or not permitted";
+    case ERROR_NO_ASSOCIATION: return u"no program opens this kind of document";
+    case ERROR_NOT_ENOUGH_MEMORY: return u"out of memory";
+    }
+    WCHAR number[34];
+    return u"error " + std::u16string(_itow(static_cast<int>(error), number, 10));
+}
+
+} // namespace
 
 int LaunchDueTasks(const SYSTEMTIME& now) {
     LoadTaskSettings();
@@ -33,5 +50,13 @@ void LaunchProgram(LPCWSTR file, LPCWSTR parameters) {
     info.lpParameters = parameters;
     info.lpDirectory = u"";
     info.nShow = SW_HIDE;
-    ShellExecuteEx(&info);
+    // The log answers "did my task run, and if not, why?".
+    const std::u16string task =
+        std::u16string(file ? file : u"") +
+        (parameters && *parameters ? u" " + std::u16string(parameters) : u"");
+    if (ShellExecuteEx(&info))
+        LogEvent(LogLevel::Info, u"started " + task);
+    else
+        LogEvent(LogLevel::Error,
+                 u"could not start " + task + u": " + StartFailure(GetLastError()));
 }

@@ -144,5 +144,11 @@ BOOL ShellExecuteEx(SHELLEXECUTEINFO* info) {
     Current().launches.push_back(l);
     Current().calls.push_back("shell");
     // A missing program fails, as on the device; the runner goes on with the next task.
-    return l.file.empty() ? FALSE : TRUE;
+    if (!l.file.empty()) return TRUE;
+    Current().lastError = ERROR_FILE_NOT_FOUND;
+    return FALSE;
+}
+
+DWORD GetLastError() {
+    return Current().lastError;
 }

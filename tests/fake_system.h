@@ -46,6 +46,7 @@ struct System {
     long nextHandle = 100;
     int liveAllocations = 0;
     int closedHandles = 0;
+    DWORD lastError = 0;
 };
 
 // The one stand-in system; Reset() gives a fresh one.

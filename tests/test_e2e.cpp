@@ -10,6 +10,9 @@
 #include <filesystem>
 #include <set>
 #include <csignal>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -198,6 +201,59 @@ TEST_F(EndToEnd, AWakeUpThatCannotBeRegisteredIsTold) {
     EXPECT_NE(r.err.find("the wake-up for 2035-01-03 11:15 could not be registered"),
               std::string::npos)
         << r.err;
+}
+
+// Asking the runner how to use it, or its version, touches nothing: before, any unknown word
+// cleared the schedule.
+TEST_F(EndToEnd, HelpAndVersionLeaveTheQueueAsItWas) {
+    WriteSettings(1, TaskSection(0, "11", "15", "\\Tools\\record.sh"));
+    ASSERT_EQ(Runner("update").exitCode, 0);
+    const std::vector<Job> before = Jobs();
+    ASSERT_EQ(before.size(), 1u);
+    for (const char* word : {"--help", "--version", "--HELP"}) {
+        SCOPED_TRACE(word);
+        const HostRunResult r = Runner(word);
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_NE(
+            r.out.find(std::string(word) == "--version" ? "Tidewake 1." : "Usage: Tidewake.exe"),
+            std::string::npos)
+            << r.out;
+        const std::vector<Job> after = Jobs();
+        ASSERT_EQ(after.size(), 1u);
+        EXPECT_EQ(after[0].number, before[0].number);
+    }
+}
+
+// A timed start leaves its history in the system log: the plan, each task started, each task that
+// could not be started and why. The log goes to a socket the test listens on.
+TEST_F(EndToEnd, ATimedStartTellsTheLogWhatItPlannedAndStarted) {
+    const std::string socketPath = root / "log.socket";
+    const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, socketPath.c_str());
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const testutil::ScopedEnv log("TIDEWAKE_LOG_SOCKET", socketPath);
+
+    WriteSettings(3, TaskSection(0, "10", "30", "\\Tools\\record.sh", "one two") +
+                         TaskSection(1, "10", "30", "\\Tools\\missing.sh") +
+                         TaskSection(2, "11", "15", "\\Tools\\record.sh"));
+    EXPECT_EQ(Runner("tidecall").exitCode, 0);
+
+    std::vector<std::string> lines;
+    char buffer[4096];
+    for (ssize_t n; (n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT)) > 0;)
+        lines.emplace_back(buffer, static_cast<std::size_t>(n));
+    close(fd);
+    ASSERT_EQ(lines.size(), 3u) << ::testing::PrintToString(lines);
+    EXPECT_NE(lines[0].find("tidewake["), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(": planned the next start for 2035-01-03 11:15"), std::string::npos)
+        << lines[0];
+    EXPECT_NE(lines[1].find(": started \\Tools\\record.sh one two"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[2].find(": could not start \\Tools\\missing.sh: not found"), std::string::npos)
+        << lines[2];
 }
 
 TEST_F(EndToEnd, VerbsAsTheyArriveOnTheCommandLine) {

@@ -10,6 +10,7 @@
 #include "texts.h"
 
 #include <cstdlib>
+#include <cstdio>
 #include <future>
 #include <optional>
 #include <system_error>
@@ -96,7 +97,42 @@ HWND CreateMainWindow(HINSTANCE hInstance, int nShowCmd) {
     return hWnd;
 }
 
-int WinMain(HINSTANCE hInstance, HINSTANCE, LPWSTR, int nShowCmd) {
+namespace {
+
+constexpr char SetupHelp[] =
+    "Usage: Setup.exe [--help | --version]\n"
+    "Setup of Tidewake: lists your tasks and lets you create, edit and delete them. Each change "
+    "is\n"
+    "saved to settings.ini at once, and the runner (Tidewake.exe) plans the next wake-up.\n"
+    "Keys: F1 and F2 press the left and right soft key; Tab, the arrow keys, Space and Enter as\n"
+    "usual.\n"
+    "\n"
+    "Environment:\n"
+    "  TIDEWAKE_HOME  the install folder (default: ${XDG_DATA_HOME:-~/.local/share}/tidewake)\n"
+    "  TIDEWAKE_ROOT  the host folder of the device's \"\\\" (default: /)\n"
+    "\n"
+    "Files, in the install folder:\n"
+    "  settings.ini    the tasks\n"
+    "  language.ini    optional: Setup's words in another language\n"
+    "  Extensions.txt  optional: the extensions the program picker offers, one a line\n";
+
+// The words on Setup's command line that ask about the program rather than start it. True when
+// one was answered.
+bool AnswerQuestion(LPCWSTR commandLine) {
+    const std::u16string word = commandLine ? commandLine : u"";
+    const char* answer = EqualIgnoringCase(word, u"--help")      ? SetupHelp
+                         : EqualIgnoringCase(word, u"--version") ? "Setup " TIDEWAKE_VERSION "\n"
+                                                                 : nullptr;
+    if (!answer) return false;
+    std::fputs(answer, stdout);
+    std::fflush(stdout);
+    return true;
+}
+
+} // namespace
+
+int WinMain(HINSTANCE hInstance, HINSTANCE, LPWSTR lpCmdLine, int nShowCmd) {
+    if (AnswerQuestion(lpCmdLine)) return 0;
     // Without a window nothing could ever end the message loop.
     if (!CreateMainWindow(hInstance, nShowCmd)) return 1;
     MSG msg{};

@@ -403,3 +403,25 @@ TEST(SetupProgram, AFirstStartCreatesTheSettingsFileAndKeepsRunning) {
     waitpid(pid, &status, 0);
     EXPECT_EQ(testutil::ReadFile(settings), "[Settings]\r\nNumberOfTimes = 0\r\n");
 }
+
+// Setup answers --help and --version on standard output and opens no window: no settings.ini is
+// made, as a real start would.
+TEST(SetupProgram, HelpAndVersionTouchNothing) {
+    const char* bin = std::getenv("TIDEWAKE_BIN");
+    ASSERT_TRUE(bin) << "TIDEWAKE_BIN names the folder of the built programs";
+    testutil::TempDir home;
+    testutil::ScopedEnv homeEnv{"TIDEWAKE_HOME", home.path.string()};
+    testutil::ScopedEnv platform{"QT_QPA_PLATFORM", "offscreen"};
+    const std::string exe = (fs::path(bin) / "Setup.exe").string();
+    const struct {
+        const char* word;
+        const char* says;
+    } cases[] = {{"--help", "Usage: Setup.exe"}, {"--version", "Setup 1."}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word);
+        const HostRunResult r = RunHostProgram({exe, c.word});
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+        EXPECT_TRUE(fs::is_empty(home.path));
+    }
+}

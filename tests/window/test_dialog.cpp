@@ -1,0 +1,489 @@
+// Modal dialogs: their controls, WM_INITDIALOG and the focus, ending them, their owners, nesting,
+// the quit message, SHInitDialog's Done button, closing, and item texts.
+
+#include "window/recorder.h"
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace windowtest {
+namespace {
+
+// How a test's dialog behaves. The dialog gets it as its init parameter.
+struct DialogScript {
+    std::string name = "dialog";
+    BOOL initAnswer = TRUE;
+    std::function<void(HWND dlg, WPARAM wParam)> onInit;
+    // A command the test handles itself; true when it did.
+    std::function<bool(HWND dlg, WORD id)> onCommand;
+    bool keepOpenOnClose = false;
+    HWND hwnd = nullptr; // once WM_INITDIALOG came
+};
+
+// Posted by a test to a dialog: its procedure ends the dialog with lParam, as a program's
+// procedure ends its dialogs while handling a message.
+constexpr UINT EndWith = WM_USER + 50;
+// What Run ends a dialog with that the steps left open.
+constexpr INT_PTR LeftOpen = -1000;
+// The answer of a dialog that got a wrong init parameter.
+constexpr INT_PTR WrongParameter = -1001;
+
+std::vector<DialogScript*> KnownScripts;
+std::map<HWND, DialogScript*> OpenScripts;
+
+// Every dialog's procedure: records what its dialog is told as "<name> <message>" and does what
+// the dialog's script says; OK and Cancel end the dialog with their ids.
+INT_PTR ScriptedDialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_INITDIALOG) {
+        auto* script = reinterpret_cast<DialogScript*>(lParam);
+        if (std::find(KnownScripts.begin(), KnownScripts.end(), script) == KnownScripts.end()) {
+            Log.push_back("WM_INITDIALOG with a wrong lParam");
+            EndDialog(hwnd, WrongParameter);
+            return FALSE;
+        }
+        OpenScripts[hwnd] = script;
+        script->hwnd = hwnd;
+        Log.push_back(script->name + " WM_INITDIALOG");
+        if (script->onInit) script->onInit(hwnd, wParam);
+        return script->initAnswer;
+    }
+    const auto found = OpenScripts.find(hwnd);
+    if (found == OpenScripts.end()) {
+        Log.push_back("message " + std::to_string(msg) + " outside WM_INITDIALOG..WM_DESTROY");
+        return FALSE;
+    }
+    DialogScript& script = *found->second;
+    switch (msg) {
+    case WM_COMMAND:
+        if (FocusNotification(wParam)) return FALSE;
+        Log.push_back(script.name + " " + CommandLine(hwnd, wParam, lParam));
+        if (script.onCommand && script.onCommand(hwnd, LOWORD(wParam))) return TRUE;
+        if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
+            EndDialog(hwnd, LOWORD(wParam));
+            return TRUE;
+        }
+        return FALSE;
+    case WM_CLOSE: Log.push_back(script.name + " WM_CLOSE"); return script.keepOpenOnClose;
+    case EndWith: EndDialog(hwnd, static_cast<INT_PTR>(lParam)); return TRUE;
+    case WM_DESTROY: OpenScripts.erase(found); return FALSE;
+    }
+    return FALSE;
+}
+
+void EndLater(HWND dlg, INT_PTR result) {
+    PostMessageW(dlg, EndWith, 0, static_cast<LPARAM>(result));
+}
+
+constexpr int NoteId = 61;
+constexpr int SkippedEditId = 62;
+constexpr int NameEditId = 63;
+constexpr int DailyId = 64;
+constexpr int MoreId = 65;
+
+// A form: a static text and an edit without tab stops, then the controls with tab stops.
+constexpr DWORD Shown = WS_VISIBLE;
+const DLGITEMTEMPLATE_ROW FormItems[] = {
+    {WC_STATICW, u"Name", NoteId, Shown | SS_LEFT, 4, 4, 40, 10},
+    {WC_EDITW, u"skipped", SkippedEditId, Shown | WS_BORDER, 50, 4, 60, 12},
+    {WC_EDITW, u"Alarm", NameEditId, Shown | WS_BORDER | WS_TABSTOP, 4, 20, 100, 12},
+    {WC_BUTTONW, u"Daily", DailyId, Shown | BS_AUTOCHECKBOX | WS_TABSTOP, 4, 36, 60, 12},
+    {WC_BUTTONW, u"More", MoreId, Shown | BS_PUSHBUTTON | WS_TABSTOP, 4, 52, 40, 14},
+    {WC_BUTTONW, u"OK", IDOK, Shown | BS_PUSHBUTTON | WS_TABSTOP, 4, 70, 40, 14},
+    {WC_BUTTONW, u"Cancel", IDCANCEL, Shown | BS_PUSHBUTTON | WS_TABSTOP, 50, 70, 40, 14},
+};
+const DLGTEMPLATE Form{DS_SETFONT, u"Tahoma", 9, 0, 0, 160, 120, FormItems, std::size(FormItems)};
+
+const DLGITEMTEMPLATE_ROW NoTabStopItems[] = {
+    {WC_STATICW, u"Name", NoteId, Shown | SS_LEFT, 4, 4, 40, 10},
+    {WC_EDITW, u"skipped", SkippedEditId, Shown | WS_BORDER, 50, 4, 60, 12},
+};
+const DLGTEMPLATE NoTabStops{
+    0, nullptr, 0, 0, 0, 160, 40, NoTabStopItems, std::size(NoTabStopItems)};
+
+// Every test has an owner screen of its own for its dialogs.
+class DialogTest : public WindowTest {
+  protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        owner_ = MakeScreen(u"owner");
+        ASSERT_TRUE(owner_);
+        PumpMessages();
+        Log.clear();
+    }
+    void TearDown() override {
+        WindowTest::TearDown();
+        KnownScripts.clear();
+        OpenScripts.clear();
+    }
+
+    static INT_PTR Open(const DLGTEMPLATE* t, HWND owner, DialogScript& script) {
+        KnownScripts.push_back(&script);
+        return DialogBoxIndirectParamW(GetModuleHandleW(nullptr), t, owner, ScriptedDialogProc,
+                                       reinterpret_cast<LPARAM>(&script));
+    }
+
+    // Runs the dialog over the owner. The steps act in it one at a time, whenever it waits for
+    // the user; once it has ended, steps left over do nothing. A dialog that the steps leave open
+    // is ended with LeftOpen, so that the test fails instead of waiting for ever.
+    INT_PTR Run(const DLGTEMPLATE* t, DialogScript& script,
+                std::vector<std::function<void()>> steps, HWND owner = nullptr) {
+        auto running = std::make_shared<bool>(true);
+        for (std::function<void()>& step : steps)
+            UserLater([running, step = std::move(step)] {
+                if (*running) step();
+            });
+        UserLater([running, &script] {
+            if (!*running) return;
+            if (IsWindow(script.hwnd)) {
+                ADD_FAILURE() << script.name << " was left open";
+                EndLater(script.hwnd, LeftOpen);
+            } else {
+                // Gone without its loop noticing: a message of no window wakes the loop.
+                ADD_FAILURE() << script.name << " is gone but its loop waits on";
+                PostMessageW(nullptr, WM_USER + 51, 0, 0);
+            }
+        });
+        const INT_PTR result = Open(t, owner ? owner : owner_, script);
+        *running = false;
+        return result;
+    }
+
+    HWND owner_ = nullptr;
+};
+
+TEST_F(DialogTest, ControlsExistBeforeInitDialogWhichGetsTheInitParameter) {
+    DialogScript script;
+    script.onInit = [](HWND dlg, WPARAM wParam) {
+        for (const DLGITEMTEMPLATE_ROW& row : FormItems) {
+            SCOPED_TRACE(Narrow(row.text));
+            HWND control = GetDlgItem(dlg, row.id);
+            ASSERT_TRUE(control);
+            EXPECT_EQ(GetParent(control), dlg);
+            EXPECT_EQ(GetDlgCtrlID(control), row.id);
+            EXPECT_EQ(TextOf(control), row.text);
+            // Three pixels to a dialog unit.
+            RECT rc{};
+            GetClientRect(control, &rc);
+            EXPECT_EQ(rc.right, row.cx * 3);
+            EXPECT_EQ(rc.bottom, row.cy * 3);
+        }
+        RECT rc{};
+        GetClientRect(dlg, &rc);
+        EXPECT_EQ(rc.right, 480);
+        EXPECT_EQ(rc.bottom, 360);
+        EXPECT_EQ(reinterpret_cast<HWND>(wParam), GetDlgItem(dlg, NameEditId))
+            << "wParam is the control to get the focus";
+    };
+    EXPECT_EQ(Run(&Form, script, {[&] { EndLater(script.hwnd, IDOK); }}), IDOK);
+    EXPECT_EQ(Log, std::vector<std::string>{"dialog WM_INITDIALOG"})
+        << "WM_INITDIALOG is the first message the procedure gets";
+    EXPECT_FALSE(IsWindow(script.hwnd)) << "the dialog is destroyed when it ends";
+    EXPECT_EQ(GetDlgItem(script.hwnd, NameEditId), nullptr);
+}
+
+TEST_F(DialogTest, InitDialogAnswerDecidesWhereTheFocusGoes) {
+    struct Case {
+        const char* name;
+        const DLGTEMPLATE* dialog;
+        BOOL answer;
+        int movedTo;  // where the procedure puts the focus itself; 0: nowhere
+        int expected; // 0: on none of the dialog's controls
+    };
+    const Case cases[] = {
+        {"TRUE: the first control with a tab stop", &Form, TRUE, 0, NameEditId},
+        {"TRUE, after the procedure moved it", &Form, TRUE, DailyId, NameEditId},
+        {"FALSE: where the procedure put it", &Form, FALSE, DailyId, DailyId},
+        {"TRUE without any tab stop", &NoTabStops, TRUE, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DialogScript script;
+        script.initAnswer = c.answer;
+        script.onInit = [&](HWND dlg, WPARAM) {
+            if (c.movedTo) SetFocus(GetDlgItem(dlg, c.movedTo));
+        };
+        Run(c.dialog, script, {[&] {
+                if (c.expected)
+                    EXPECT_EQ(GetFocus(), GetDlgItem(script.hwnd, c.expected));
+                else
+                    EXPECT_NE(GetParent(GetFocus()), script.hwnd);
+                EndLater(script.hwnd, IDOK);
+            }});
+    }
+}
+
+TEST_F(DialogTest, DialogBoxReturnsTheValueGivenToEndDialog) {
+    enum How { Click, Tap, End, EndWhileStarting };
+    struct Case {
+        const char* name;
+        How how;
+        int arg; // the button, or the value to end with
+        INT_PTR result;
+        std::vector<std::string> log;
+    };
+    const std::string init = "dialog WM_INITDIALOG";
+    const Case cases[] = {
+        {"the OK button", Click, IDOK, IDOK, {init, "dialog WM_COMMAND 1 BN_CLICKED"}},
+        {"the Cancel button", Click, IDCANCEL, IDCANCEL, {init, "dialog WM_COMMAND 2 BN_CLICKED"}},
+        {"a tap on OK", Tap, IDOK, IDOK, {init, "dialog WM_COMMAND 1 BN_CLICKED"}},
+        {"zero", End, 0, 0, {init}},
+        {"a value of the program's own", End, 12345, 12345, {init}},
+        {"a negative value", End, -7, -7, {init}},
+        {"ended while it starts", EndWhileStarting, 77, 77, {init}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Log.clear();
+        DialogScript script;
+        if (c.how == EndWhileStarting)
+            script.onInit = [&](HWND dlg, WPARAM) { EndDialog(dlg, c.arg); };
+        const INT_PTR result = Run(&Form, script, {[&] {
+            HWND dlg = script.hwnd;
+            HWND button = GetDlgItem(dlg, c.arg);
+            RECT rc{};
+            GetClientRect(button, &rc);
+            switch (c.how) {
+            case Click: SendMessageW(button, BM_CLICK, 0, 0); break;
+            case Tap: UserTap(button, rc.right / 2, rc.bottom / 2); break;
+            case End: EndLater(dlg, c.arg); break;
+            case EndWhileStarting: ADD_FAILURE() << "the dialog showed"; break;
+            }
+        }});
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(Log, c.log);
+        EXPECT_FALSE(IsWindow(script.hwnd));
+        EXPECT_EQ(GetForegroundWindow(), owner_);
+    }
+    EXPECT_FALSE(EndDialog(owner_, IDOK)) << "the owner is no dialog";
+}
+
+TEST_F(DialogTest, EndDialogFromOutsideTheProcedureEndsTheDialog) {
+    DialogScript script;
+    bool ranInside = false;
+    // The second step runs only if it finds the dialog still going.
+    const INT_PTR result =
+        Run(&Form, script,
+            {[&] { EndDialog(script.hwnd, 8); }, [&] { ranInside = IsWindow(script.hwnd); }});
+    EXPECT_EQ(result, 8);
+    EXPECT_FALSE(ranInside) << "the next step ran in the ended dialog";
+    EXPECT_EQ(GetForegroundWindow(), owner_);
+}
+
+TEST_F(DialogTest, TheOwnersScreenMakesWayForTheDialogAndComesBack) {
+    HWND control = MakeChild(owner_, u"a control of the owner", 9);
+    ASSERT_TRUE(control);
+    for (HWND owner : {owner_, control}) {
+        SCOPED_TRACE(owner == owner_ ? "owned by the screen" : "owned by a control on it");
+        EXPECT_EQ(GetForegroundWindow(), owner_);
+        DialogScript script;
+        Run(&NoTabStops, script, {[&] {
+            EXPECT_EQ(GetForegroundWindow(), script.hwnd);
+            // With the dialog's own screen put away nothing is in front: the owner's screen
+            // is hidden, not merely covered.
+            ShowWindow(script.hwnd, SW_HIDE);
+            EXPECT_EQ(GetForegroundWindow(), nullptr);
+            ShowWindow(script.hwnd, SW_SHOW);
+            EXPECT_EQ(GetForegroundWindow(), script.hwnd);
+            EndLater(script.hwnd, IDOK);
+        }},
+            owner);
+        EXPECT_EQ(GetForegroundWindow(), owner_);
+        EXPECT_TRUE(IsWindowVisible(owner_));
+    }
+}
+
+TEST_F(DialogTest, ADialogOpenedFromADialogNestsAndGivesTheFrontBack) {
+    DialogScript outer;
+    outer.name = "outer";
+    DialogScript inner;
+    inner.name = "inner";
+    INT_PTR innerResult = 0;
+    outer.onCommand = [&](HWND dlg, WORD id) {
+        if (id != MoreId) return false;
+        innerResult = Open(&NoTabStops, dlg, inner);
+        EXPECT_EQ(GetForegroundWindow(), dlg) << "the outer dialog is in front again at once";
+        return true;
+    };
+    const INT_PTR result = Run(&Form, outer,
+                               {[&] {
+                                    EXPECT_EQ(GetForegroundWindow(), outer.hwnd);
+                                    SendDlgItemMessageW(outer.hwnd, MoreId, BM_CLICK, 0, 0);
+                                },
+                                [&] {
+                                    EXPECT_EQ(GetForegroundWindow(), inner.hwnd);
+                                    EXPECT_NE(inner.hwnd, outer.hwnd);
+                                    EXPECT_TRUE(IsWindow(outer.hwnd));
+                                    // Neither the outer dialog nor the owner shows behind the inner
+                                    // one.
+                                    ShowWindow(inner.hwnd, SW_HIDE);
+                                    EXPECT_EQ(GetForegroundWindow(), nullptr);
+                                    ShowWindow(inner.hwnd, SW_SHOW);
+                                    EndLater(inner.hwnd, 5);
+                                },
+                                [&] {
+                                    EXPECT_FALSE(IsWindow(inner.hwnd));
+                                    EXPECT_EQ(GetForegroundWindow(), outer.hwnd);
+                                    EndLater(outer.hwnd, 6);
+                                }});
+    EXPECT_EQ(innerResult, 5);
+    EXPECT_EQ(result, 6);
+    EXPECT_EQ(GetForegroundWindow(), owner_);
+    EXPECT_EQ(Log,
+              (std::vector<std::string>{"outer WM_INITDIALOG", "outer WM_COMMAND 65 BN_CLICKED",
+                                        "inner WM_INITDIALOG"}));
+}
+
+TEST_F(DialogTest, AQuitEndsTheDialogsAndReachesTheLoopAroundThem) {
+    for (const bool nested : {false, true}) {
+        SCOPED_TRACE(nested ? "from a dialog inside a dialog" : "from a dialog");
+        DialogScript outer;
+        outer.name = "outer";
+        DialogScript inner;
+        inner.name = "inner";
+        bool innerEnded = false;
+        outer.onCommand = [&](HWND dlg, WORD id) {
+            if (id != MoreId) return false;
+            Open(&NoTabStops, dlg, inner);
+            innerEnded = true;
+            return true;
+        };
+        Run(&Form, outer,
+            {[&] {
+                 if (nested)
+                     SendDlgItemMessageW(outer.hwnd, MoreId, BM_CLICK, 0, 0);
+                 else
+                     PostQuitMessage(6);
+             },
+             [&] { PostQuitMessage(6); }});
+        EXPECT_FALSE(IsWindow(outer.hwnd));
+        EXPECT_EQ(innerEnded, nested);
+        EXPECT_EQ(GetForegroundWindow(), owner_);
+        int code = -1;
+        EXPECT_TRUE(PumpMessages(&code));
+        EXPECT_EQ(code, 6);
+        EXPECT_FALSE(PumpMessages()) << "the quit came twice";
+        Log.clear();
+    }
+}
+
+TEST_F(DialogTest, NoTemplateGivesMinusOneWithoutCallingTheProcedure) {
+    DialogScript script;
+    EXPECT_EQ(Open(nullptr, owner_, script), -1);
+    EXPECT_EQ(Log, std::vector<std::string>{});
+    EXPECT_EQ(GetForegroundWindow(), owner_);
+}
+
+TEST_F(DialogTest, TheDoneButtonOfSHInitDialogSendsOk) {
+    struct Case {
+        const char* name;
+        DWORD flags;
+        std::vector<std::string> log;
+        INT_PTR result;
+    };
+    const std::string init = "dialog WM_INITDIALOG";
+    const Case cases[] = {
+        {"with a Done button",
+         SHIDIF_DONEBUTTON | SHIDIF_SIZEDLGFULLSCREEN,
+         {init, "dialog WM_COMMAND 1"},
+         IDOK},
+        {"without", SHIDIF_SIZEDLGFULLSCREEN, {init}, 99},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Log.clear();
+        DialogScript script;
+        script.onInit = [&](HWND dlg, WPARAM) {
+            SHINITDLGINFO info{SHIDIM_FLAGS, dlg, c.flags};
+            EXPECT_TRUE(SHInitDialog(&info));
+        };
+        const INT_PTR result = Run(&NoTabStops, script,
+                                   {[&] {
+                                        // A full screen between the title bar and the soft keys.
+                                        RECT rc{};
+                                        GetClientRect(script.hwnd, &rc);
+                                        EXPECT_EQ(rc.right, 480);
+                                        EXPECT_EQ(rc.bottom, 640 - 32 - 40);
+                                        UserTapDone(script.hwnd);
+                                    },
+                                    [&] { EndLater(script.hwnd, 99); }});
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(Log, c.log);
+    }
+    EXPECT_FALSE(SHInitDialog(nullptr));
+}
+
+TEST_F(DialogTest, ClosingADialogIsItsCancelCommand) {
+    struct Case {
+        const char* name;
+        bool keepOpen;
+        std::vector<std::string> log;
+        INT_PTR result;
+    };
+    const std::string init = "dialog WM_INITDIALOG";
+    const std::string close = "dialog WM_CLOSE";
+    const Case cases[] = {
+        {"the procedure lets it through", false, {init, close, "dialog WM_COMMAND 2"}, IDCANCEL},
+        {"the procedure keeps the dialog", true, {init, close}, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Log.clear();
+        DialogScript script;
+        script.keepOpenOnClose = c.keepOpen;
+        const INT_PTR result = Run(&Form, script,
+                                   {[&] {
+                                        SendMessageW(script.hwnd, WM_CLOSE, 0, 0);
+                                        EXPECT_TRUE(IsWindow(script.hwnd))
+                                            << "closing destroyed it";
+                                        EXPECT_EQ(Log.back(), close) << "the cancel is posted";
+                                    },
+                                    [&] { EndLater(script.hwnd, 5); }});
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(Log, c.log);
+    }
+}
+
+TEST_F(DialogTest, DialogItemTextsGoInAndComeOutCutToTheRoom) {
+    struct Case {
+        const char* name;
+        int id;
+        LPCWSTR set; // null: the text stays
+        int room;
+        std::u16string text;
+    };
+    const Case cases[] = {
+        {"the template's text of an edit", NameEditId, nullptr, 32, u"Alarm"},
+        {"an edit", NameEditId, u"Wake up", 32, u"Wake up"},
+        {"exactly enough room", NameEditId, nullptr, 8, u"Wake up"},
+        {"one character short", NameEditId, nullptr, 7, u"Wake u"},
+        {"room for the terminator only", NameEditId, nullptr, 1, u""},
+        {"an empty text", NameEditId, u"", 32, u""},
+        {"a static text", NoteId, u"Every day", 32, u"Every day"},
+        {"a check box, cut", DailyId, u"Weekly", 4, u"Wee"},
+        {"no such control", 999, nullptr, 32, u""},
+    };
+    DialogScript script;
+    Run(&Form, script, {[&] {
+        const HWND dlg = script.hwnd;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            if (c.set) {
+                EXPECT_TRUE(SetDlgItemTextW(dlg, c.id, c.set));
+            }
+            WCHAR buffer[40];
+            std::fill(std::begin(buffer), std::end(buffer), u'#');
+            EXPECT_EQ(GetDlgItemTextW(dlg, c.id, buffer, c.room), c.text.size());
+            EXPECT_EQ(std::u16string(buffer), c.text);
+            EXPECT_EQ(buffer[c.room], u'#') << "wrote past the room it was given";
+        }
+        EXPECT_FALSE(SetDlgItemTextW(dlg, 999, u"lost"));
+        EndLater(dlg, IDOK);
+    }});
+    // The edit told the dialog of both texts set into it.
+    EXPECT_EQ(std::count(Log.begin(), Log.end(), "dialog WM_COMMAND 63 EN_CHANGE"), 2);
+}
+
+} // namespace
+} // namespace windowtest

@@ -245,5 +245,156 @@ TEST_F(TreeViewTest, SortChildrenSortsOneLevelOrEverythingBelow) {
     EXPECT_FALSE(SendMessageW(tree_, TVM_SORTCHILDREN, 0, reinterpret_cast<LPARAM>(&notAnItem)));
 }
 
+// What the tree tells its parent when items are selected and opened: one notification for every
+// change, sent while it happens, nothing for a change that changes nothing, and nothing more
+// through the queue. The layer sends no TVN_SELCHANGINGW nor TVN_ITEMEXPANDINGW.
+class TreeNotifyTest : public TreeViewTest {
+  protected:
+    static constexpr int TallId = 52;
+    void SetUp() override {
+        TreeViewTest::SetUp();
+        DestroyWindow(tree_);
+        // Tall enough for every row: a (a1, a2), b.
+        tree_ = CreateWindowExW(0, WC_TREEVIEWW, nullptr, WS_CHILD | WS_VISIBLE | TVS_HASLINES, 10,
+                                10, 150, 300, screen_,
+                                reinterpret_cast<HMENU>(static_cast<std::intptr_t>(TallId)),
+                                GetModuleHandleW(nullptr), nullptr);
+        ASSERT_TRUE(tree_);
+        a_ = Insert(TVI_ROOT, TVI_LAST, u"a", 1);
+        a1_ = Insert(a_, TVI_LAST, u"a1", 2);
+        a2_ = Insert(a_, TVI_LAST, u"a2", 3);
+        b_ = Insert(TVI_ROOT, TVI_LAST, u"b", 4);
+        ASSERT_TRUE(a_ && a1_ && a2_ && b_);
+        PumpMessages(); // the widget shows the items
+        ResetRecorder();
+    }
+    static Message Selected(HTREEITEM item, UINT how) {
+        return {WM_NOTIFY,       sent | wparam | lparam | id | action,
+                TallId,          reinterpret_cast<LPARAM>(item),
+                TVN_SELCHANGEDW, how};
+    }
+    static Message Expanded(HTREEITEM item, WPARAM how) {
+        return {WM_NOTIFY,
+                sent | wparam | lparam | id | action,
+                TallId,
+                reinterpret_cast<LPARAM>(item),
+                TVN_ITEMEXPANDEDW,
+                static_cast<UINT>(how)};
+    }
+    // The state the tree reports for the item: TVIS_SELECTED and TVIS_EXPANDED.
+    UINT State(HTREEITEM item) {
+        TVITEMW info{};
+        info.mask = TVIF_STATE;
+        info.hItem = item;
+        info.stateMask = TVIS_SELECTED | TVIS_EXPANDED;
+        SendMessageW(tree_, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&info));
+        return info.state;
+    }
+
+    HTREEITEM a_ = nullptr, a1_ = nullptr, a2_ = nullptr, b_ = nullptr;
+};
+
+TEST_F(TreeNotifyTest, ProgramsSelectAndExpandAreToldAtOnceWithTheActionUnknown) {
+    struct Step {
+        const char* name;
+        UINT msg;
+        WPARAM wParam;
+        HTREEITEM item;
+        LRESULT answer;
+        std::vector<Message> sequence;
+    };
+    const Step steps[] = {
+        {"select a root", TVM_SELECTITEM, TVGN_CARET, a_, TRUE, {Selected(a_, TVC_UNKNOWN)}},
+        {"select it again: no change, nothing told", TVM_SELECTITEM, TVGN_CARET, a_, TRUE, {}},
+        {"select another root", TVM_SELECTITEM, TVGN_CARET, b_, TRUE, {Selected(b_, TVC_UNKNOWN)}},
+        {"select a child of a closed item",
+         TVM_SELECTITEM,
+         TVGN_CARET,
+         a2_,
+         TRUE,
+         {Selected(a2_, TVC_UNKNOWN)}},
+        {"select nothing",
+         TVM_SELECTITEM,
+         TVGN_CARET,
+         nullptr,
+         TRUE,
+         {Selected(nullptr, TVC_UNKNOWN)}},
+        {"TVGN_ROOT is no selection", TVM_SELECTITEM, TVGN_ROOT, a_, FALSE, {}},
+        {"expand", TVM_EXPAND, TVE_EXPAND, a_, TRUE, {Expanded(a_, TVE_EXPAND)}},
+        {"expand an open item: nothing told", TVM_EXPAND, TVE_EXPAND, a_, TRUE, {}},
+        {"collapse", TVM_EXPAND, TVE_COLLAPSE, a_, TRUE, {Expanded(a_, TVE_COLLAPSE)}},
+        {"collapse a closed item: nothing told", TVM_EXPAND, TVE_COLLAPSE, a_, TRUE, {}},
+        {"toggle opens", TVM_EXPAND, TVE_TOGGLE, a_, TRUE, {Expanded(a_, TVE_EXPAND)}},
+        {"toggle closes", TVM_EXPAND, TVE_TOGGLE, a_, TRUE, {Expanded(a_, TVE_COLLAPSE)}},
+        {"an item without children does not expand", TVM_EXPAND, TVE_EXPAND, b_, FALSE, {}},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        EXPECT_EQ(SendMessageW(tree_, s.msg, s.wParam, reinterpret_cast<LPARAM>(s.item)), s.answer);
+        ExpectSequence(s.sequence, "during the SendMessage");
+        PumpRecorded();
+        ExpectSequence({}, "through the queue");
+    }
+    EXPECT_EQ(Next(TVGN_CARET, nullptr), nullptr);
+    EXPECT_EQ(State(a_), 0u);
+
+    // The notified state is the one the tree reports afterwards.
+    SendMessageW(tree_, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(a_));
+    SendMessageW(tree_, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(a1_));
+    ExpectSequence({Expanded(a_, TVE_EXPAND), Selected(a1_, TVC_UNKNOWN)}, "expand, then select");
+    EXPECT_EQ(State(a_), static_cast<UINT>(TVIS_EXPANDED));
+    EXPECT_EQ(State(a1_), static_cast<UINT>(TVIS_SELECTED));
+    EXPECT_EQ(Next(TVGN_CARET, nullptr), a1_);
+}
+
+TEST_F(TreeNotifyTest, UsersTapsAndKeysAreToldAsTheProgramsAre) {
+    // Keys are told with TVC_BYMOUSE where TVC_BYKEYBOARD belongs, so their action is left out.
+    const auto byKey = [](Message m) {
+        m.flags &= ~action;
+        return m;
+    };
+    enum Kind { Tap, Key };
+    struct Step {
+        const char* name;
+        Kind kind;
+        int arg; // the key, or the y of the tap
+        std::vector<Message> sequence;
+        HTREEITEM caret;
+    };
+    const Step steps[] = {
+        {"a tap on the first row selects it", Tap, 5, {Selected(a_, TVC_BYMOUSE)}, a_},
+        {"right opens the selected item", Key, VK_RIGHT, {Expanded(a_, TVE_EXPAND)}, a_},
+        {"right on an open item goes to its first child",
+         Key,
+         VK_RIGHT,
+         {byKey(Selected(a1_, TVC_BYKEYBOARD))},
+         a1_},
+        {"down goes to the next child", Key, VK_DOWN, {byKey(Selected(a2_, TVC_BYKEYBOARD))}, a2_},
+        {"left on a child goes to its parent",
+         Key,
+         VK_LEFT,
+         {byKey(Selected(a_, TVC_BYKEYBOARD))},
+         a_},
+        {"left closes the open item", Key, VK_LEFT, {Expanded(a_, TVE_COLLAPSE)}, a_},
+        {"down passes the closed item's children",
+         Key,
+         VK_DOWN,
+         {byKey(Selected(b_, TVC_BYKEYBOARD))},
+         b_},
+        {"down on the last row: no change, nothing told", Key, VK_DOWN, {}, b_},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        if (s.kind == Tap)
+            UserTap(tree_, 40, s.arg);
+        else
+            UserPressKey(tree_, s.arg);
+        ExpectSequence(s.sequence, "while the user acts");
+        PumpRecorded();
+        ExpectSequence({}, "through the queue");
+        EXPECT_EQ(Next(TVGN_CARET, nullptr), s.caret);
+    }
+}
+
 } // namespace
 } // namespace windowtest

@@ -15,37 +15,6 @@ namespace {
 // while atd starts the runner) each clear before the other registers, and both wake-ups stay.
 constexpr WCHAR PlanningMutexName[] = u"planning";
 
-constexpr char RunnerHelp[] =
-    "Usage: Tidewake.exe VERB\n"
-    "The runner of Tidewake: it keeps one timed wake-up in your at queue and opens each of your\n"
-    "tasks at its minute. Setup starts it after every change; atd starts it at each wake-up.\n"
-    "\n"
-    "Verbs (in any letter case):\n"
-    "  update      plan the next run of all tasks and register its wake-up\n"
-    "  tidecall    plan as update does, then open the tasks due at this minute\n"
-    "  message     show a message box\n"
-    "  other word  remove the runner's wake-up: no task starts until the next update\n"
-    "  --help      show this text and touch nothing\n"
-    "  --version   show the version and touch nothing\n"
-    "\n"
-    "Environment:\n"
-    "  TIDEWAKE_HOME  the install folder (default: ${XDG_DATA_HOME:-~/.local/share}/tidewake)\n"
-    "  TIDEWAKE_ROOT  the host folder of the device's \"\\\" (default: /)\n"
-    "\n"
-    "Files, in the install folder:\n"
-    "  settings.ini    the tasks, as Setup writes them; refused when others may change it\n"
-    "  .planning.lock  lets runners that start together plan one at a time\n"
-    "\n"
-    "Each plan, each start of a task and every failure goes to the system log: journalctl -t\n"
-    "tidewake. Exit status: 0 when the verb did what it asks; 1 when the schedule is off or in\n"
-    "doubt (the reason is on standard error and in the log).\n";
-
-// Writes a text for the user to standard output.
-void PrintText(const char* text) {
-    std::fputs(text, stdout);
-    std::fflush(stdout);
-}
-
 // Set when this start refused settings.ini, so the refusal is told once.
 bool SettingsRefused = false;
 
@@ -133,10 +102,6 @@ int RunnerMain(int argc, WCHAR** argv) {
     // The device's start-up code ends the list with a null entry; a start without any verb is
     // taken as an empty word, which is no verb.
     const WCHAR* verb = argc > 1 && argv[1] ? argv[1] : u"";
-    // Asking how to use the program touches nothing: any other unknown word would clear the
-    // schedule.
-    if (_wcsicmp(verb, u"--help") == 0) return PrintText(RunnerHelp), 0;
-    if (_wcsicmp(verb, u"--version") == 0) return PrintText("Tidewake " TIDEWAKE_VERSION "\n"), 0;
     const bool timed = _wcsicmp(verb, TideCallVerb) == 0;
     SettingsRefused = false;
 

@@ -1,6 +1,54 @@
 #include "runner.h"
 
+#include "core/files.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr char RunnerHelp[] =
+    "Usage: Tidewake.exe VERB\n"
+    "The runner of Tidewake: it keeps one timed wake-up in your at queue and opens each of your\n"
+    "tasks at its minute. Setup starts it after every change; atd starts it at each wake-up.\n"
+    "\n"
+    "Verbs (in any letter case):\n"
+    "  update      plan the next run of all tasks and register its wake-up\n"
+    "  tidecall    plan as update does, then open the tasks due at this minute\n"
+    "  message     show a message box\n"
+    "  other word  remove the runner's wake-up: no task starts until the next update\n"
+    "  --help      show this text and touch nothing\n"
+    "  --version   show the version and touch nothing\n"
+    "\n"
+    "Environment:\n"
+    "  TIDEWAKE_HOME  the install folder (default: ${XDG_DATA_HOME:-~/.local/share}/tidewake)\n"
+    "  TIDEWAKE_ROOT  the host folder of the device's \"\\\" (default: /)\n"
+    "\n"
+    "Files, in the install folder:\n"
+    "  settings.ini    the tasks, as Setup writes them; refused when others may change it\n"
+    "  .planning.lock  lets runners that start together plan one at a time\n"
+    "\n"
+    "Each plan, each start of a task and every failure goes to the system log: journalctl -t\n"
+    "tidewake. Exit status: 0 when the verb did what it asks; 1 when the schedule is off or in\n"
+    "doubt (the reason is on standard error and in the log).\n";
+
+// Answers --help and --version, which ask about the program rather than start it: any other
+// unknown word would clear the schedule. True when it answered.
+bool AnswerQuestion(int argc, WCHAR** argv) {
+    const WCHAR* word = argc > 1 && argv[1] ? argv[1] : u"";
+    const char* answer = _wcsicmp(word, u"--help") == 0      ? RunnerHelp
+                         : _wcsicmp(word, u"--version") == 0 ? "Tidewake " TIDEWAKE_VERSION "\n"
+                                                             : nullptr;
+    if (!answer) return false;
+    std::fputs(answer, stdout);
+    std::fflush(stdout);
+    return true;
+}
+
+} // namespace
+
 int wmain(int argc, WCHAR** argv) {
+    if (AnswerQuestion(argc, argv)) return 0;
+    PrepareInstallFolder({"Tidewake.exe", "Setup.exe"});
     SettingsStore = NewSettingsIni();
     const int rc = RunnerMain(argc, argv);
     delete SettingsStore;

@@ -133,6 +133,7 @@ bool AnswerQuestion(LPCWSTR commandLine) {
 
 int WinMain(HINSTANCE hInstance, HINSTANCE, LPWSTR lpCmdLine, int nShowCmd) {
     if (AnswerQuestion(lpCmdLine)) return 0;
+    PrepareInstallFolder({"Tidewake.exe", "Setup.exe"});
     // Without a window nothing could ever end the message loop.
     if (!CreateMainWindow(hInstance, nShowCmd)) return 1;
     MSG msg{};

@@ -349,4 +349,35 @@ TEST_F(DeviceFiles, ANewFileIsPrivate) {
     EXPECT_EQ(Mode(root + "/data/new.txt"), 0600u);
 }
 
+// A first start makes the install folder private and links the programs that stand beside the
+// running one; a second start changes nothing.
+TEST(InstallFolder, AFirstStartMakesItPrivateWithLinksToThePrograms) {
+    testutil::TempDir temp;
+    const std::string home = temp / "data/tidewake";
+    testutil::FolderEnv env(home, std::nullopt);
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(n, 0);
+    const fs::path program(std::string(self, static_cast<std::size_t>(n)));
+    const std::string name = program.filename().string();
+
+    ASSERT_TRUE(PrepareInstallFolder({name.c_str(), "no-such-program"}));
+    EXPECT_EQ(fs::status(home).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(fs::status(temp / "data").permissions() & fs::perms::all, fs::perms::owner_all);
+    ASSERT_TRUE(fs::is_symlink(home + "/" + name));
+    EXPECT_EQ(fs::read_symlink(home + "/" + name), program);
+    EXPECT_FALSE(fs::exists(home + "/no-such-program"));
+
+    // What the user put there stays.
+    fs::remove(home + "/" + name);
+    testutil::WriteFile(home + "/" + name, "mine");
+    ASSERT_TRUE(PrepareInstallFolder({name.c_str()}));
+    EXPECT_EQ(testutil::ReadFile(home + "/" + name), "mine");
+
+    // A file where the folder should be is no folder.
+    const testutil::FolderEnv blocked(temp / "data/tidewake/mine-too", std::nullopt);
+    testutil::WriteFile(temp / "data/tidewake/mine-too", "x");
+    EXPECT_FALSE(PrepareInstallFolder({}));
+}
+
 } // namespace

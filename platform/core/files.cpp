@@ -267,3 +267,28 @@ FileTrust CheckDeviceFileTrust(LPCWSTR devicePath) {
     }
     return FileTrust::Trusted;
 }
+
+bool PrepareInstallFolder(std::initializer_list<const char*> programs) {
+    const std::string& home = InstallFolder();
+    // Each missing folder on the way is made private; one that exists keeps its mode.
+    for (std::size_t slash = home.find('/', 1);; slash = home.find('/', slash + 1)) {
+        const std::string part = home.substr(0, slash);
+        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+        if (slash == std::string::npos) break;
+    }
+    struct stat st {};
+    if (stat(home.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return true;
+    const std::string programFolder = FolderOf(std::string(self, static_cast<std::size_t>(n)));
+    if (programFolder == home) return true;
+    for (const char* program : programs) {
+        const std::string target = programFolder + '/' + program;
+        const std::string link = home + '/' + program;
+        if (lstat(link.c_str(), &st) == 0 || access(target.c_str(), X_OK) != 0) continue;
+        symlink(target.c_str(), link.c_str());
+    }
+    return true;
+}

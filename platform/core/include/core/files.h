@@ -6,6 +6,7 @@
 #include "core/device.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -21,6 +22,12 @@ const std::string& InstallFolder();
 const std::string& RootFolder();
 // Forgets the two folders above so that they are read again from the environment (tests).
 void ResetFolderMapping();
+
+// Makes the install folder on a program's first start: the folder (and its parents) private to
+// the user, and in it a link under its device name to each of the given programs that stands
+// beside the running one (/usr/lib/tidewake when installed), so the device paths of the
+// programs work. What is there already is left as it is. False when the folder cannot be made.
+bool PrepareInstallFolder(std::initializer_list<const char*> programs);
 
 // The host path of a device path. Both "\" and "/" separate names; "." is dropped and ".."
 // climbs one folder but never above the device's root, as on the device. The install folder's

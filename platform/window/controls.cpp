@@ -172,8 +172,14 @@ void SetEditArrowKeys(HWND edit, HWND updown) {
     if (EditWidget* e = EditOf(edit)) e->arrowKeys = updown;
 }
 
-void RegisterBasicControlClasses() {
+void RegisterEditClass() {
     RegisterControlClass(WC_EDITW, EditProc, MakeEdit);
+}
+
+void RegisterButtonClass() {
     RegisterControlClass(WC_BUTTONW, ButtonProc, MakeButton);
+}
+
+void RegisterStaticClass() {
     RegisterControlClass(WC_STATICW, StaticProc, MakeStatic);
 }

@@ -13,11 +13,6 @@
 
 #include <map>
 
-void RegisterBasicControlClasses();
-void RegisterUpDownClass();
-void RegisterTreeViewClass();
-void RegisterComboBoxClass();
-
 namespace {
 
 inline constexpr WCHAR DialogClass[] = u"#32770";
@@ -61,16 +56,12 @@ int Pixels(short dialogUnits) {
 
 } // namespace
 
-void RegisterDialogClasses() {
+void RegisterDialogClass() {
     WNDCLASSW wc{};
     wc.lpfnWndProc = DialogWindowProc;
     wc.hbrBackground = GetStockObject(WHITE_BRUSH);
     wc.lpszClassName = DialogClass;
     RegisterClassW(&wc);
-    RegisterBasicControlClasses();
-    RegisterUpDownClass();
-    RegisterTreeViewClass();
-    RegisterComboBoxClass();
 }
 
 INT_PTR DialogBoxIndirectParamW(HINSTANCE hInstance, LPCDLGTEMPLATEW hDialogTemplate,

@@ -178,9 +178,7 @@ void EnsureApplication() {
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(15);
     QApplication::setFont(font);
-    RegisterListViewClass();
-    RegisterMenuBarClass();
-    RegisterDialogClasses();
+    RegisterLayerClasses();
     InstallWindowMessageBox();
 }
 
@@ -191,6 +189,17 @@ void RegisterControlClass(LPCWSTR name, WNDPROC proc, WidgetFactory factory) {
     cls->factory = factory;
     cls->background = GetStockObject(WHITE_BRUSH);
     Classes().try_emplace(cls->name, std::move(cls));
+}
+
+void RegisterLayerClasses() {
+    // Every class the layer has. The dialog class is the first that RegisterClassW numbers.
+    static constexpr void (*Registers[])() = {
+        RegisterListViewClass, RegisterMenuBarClass,  RegisterDialogClass,
+        RegisterEditClass,     RegisterButtonClass,   RegisterStaticClass,
+        RegisterUpDownClass,   RegisterTreeViewClass, RegisterComboBoxClass,
+    };
+    for (void (*registerClass)() : Registers)
+        registerClass();
 }
 
 HWND__* LiveWindow(HWND hwnd) {

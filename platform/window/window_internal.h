@@ -67,11 +67,20 @@ void EnsureApplication();
 // first measured or drawn.
 void AwaitFontConfig();
 
-// Registers one of the layer's own control classes (done once, from EnsureApplication).
+// Registers one of the layer's own control classes.
 void RegisterControlClass(LPCWSTR name, WNDPROC proc, WidgetFactory factory);
-void RegisterListViewClass();
-void RegisterMenuBarClass();
-void RegisterDialogClasses();
+// Registers every class of the layer, each by the function beside its procedure; called once,
+// when the application object is made.
+void RegisterLayerClasses();
+void RegisterListViewClass(); // listview.cpp
+void RegisterMenuBarClass();  // menubar.cpp
+void RegisterDialogClass();   // dialog.cpp
+void RegisterEditClass();     // controls.cpp
+void RegisterButtonClass();   // controls.cpp
+void RegisterStaticClass();   // controls.cpp
+void RegisterUpDownClass();   // updown.cpp
+void RegisterTreeViewClass(); // treeview.cpp
+void RegisterComboBoxClass(); // combobox.cpp
 
 // The window record behind a handle, or null when the handle names no live window.
 HWND__* LiveWindow(HWND hwnd);

@@ -30,7 +30,9 @@ ensure_atd() {
     if [ -d /run/systemd/system ] && command -v systemctl >/dev/null 2>&1; then
         as_root systemctl enable --now atd
     else
-        as_root /usr/sbin/atd
+        # In the foreground (-f) atd waits for the next job with an absolute timer, so a job is on
+        # time after a suspend; forked, it sleeps an interval that stops while the machine sleeps.
+        as_root setsid /usr/sbin/atd -f </dev/null >/dev/null 2>&1 &
     fi
     for _ in $(seq 50); do
         pgrep -x atd >/dev/null 2>&1 && return 0

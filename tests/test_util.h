@@ -93,8 +93,10 @@ struct FolderEnv {
 // Starts atd when it is not running (as root directly, otherwise through sudo -n).
 inline bool EnsureAtd() {
     if (std::system("pgrep -x atd >/dev/null 2>&1") == 0) return true;
-    const char* start =
-        geteuid() == 0 ? "/usr/sbin/atd >/dev/null 2>&1" : "sudo -n /usr/sbin/atd >/dev/null 2>&1";
+    // In the foreground, as the project's scripts start it: its timer is absolute.
+    const char* start = geteuid() == 0
+                            ? "setsid /usr/sbin/atd -f </dev/null >/dev/null 2>&1 &"
+                            : "sudo -n setsid /usr/sbin/atd -f </dev/null >/dev/null 2>&1 &";
     if (std::system(start) != 0) return false;
     for (int i = 0; i < 50; ++i) {
         if (std::system("pgrep -x atd >/dev/null 2>&1") == 0) return true;

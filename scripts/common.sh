@@ -23,6 +23,10 @@ BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libsimpleini-dev libicu-dev lib
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev faketime)
 # The fuzz targets: clang with libFuzzer and the sanitizers' run-time.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+# The Debian package (scripts/package.sh): lintian checks it (with man-db for the manual pages),
+# dpkg-dev's dpkg-shlibdeps finds its library dependencies, file tells stripped programs,
+# desktop-file-validate checks the menu entry.
+PACKAGE_PACKAGES=(lintian dpkg-dev file man-db desktop-file-utils)
 
 # atd serves the at queue that holds the runner's wake-up.
 ensure_atd() {

@@ -18,3 +18,7 @@ cmake --build build-sanitize
 fuzz_work=$(mktemp -d)
 trap 'rm -rf "$fuzz_work"' EXIT
 TIDEWAKE_FUZZ_WORK="$fuzz_work" scripts/fuzz.sh 15
+
+# The Debian package, built in build-pkg and checked unpacked: lintian, its fields and files, and
+# that its programs start from the unpacked tree. Nothing is installed onto this machine.
+scripts/package.sh --check

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Builds the Debian package of Tidewake in build-pkg and prints its path.
+#   scripts/package.sh           build the .deb
+#   scripts/package.sh --check   build it, then check it (tests/package_check.sh): lintian, its
+#                                control fields and files, and that its programs start from the
+#                                unpacked tree. Nothing is installed onto this machine.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/common.sh
+
+check=0
+case "${1:-}" in
+    "") ;;
+    --check) check=1 ;;
+    *) echo "Usage: scripts/package.sh [--check]" >&2; exit 2 ;;
+esac
+
+install_packages "${BUILD_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}"
+
+# -O2, as Debian builds its packages (and as CMake's Release -O3 is not: GCC 12 at -O3 reports a
+# false -Wrestrict in std::u16string's operator+, which -Werror makes fatal).
+cmake -S . -B build-pkg -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+    "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" \
+    -DBUILD_TESTING=OFF -DTIDEWAKE_BENCHMARKS=OFF -DTIDEWAKE_WERROR=ON >/dev/null
+cmake --build build-pkg
+rm -f build-pkg/tidewake_*.deb
+(cd build-pkg && cpack -G DEB >/dev/null)
+debs=(build-pkg/tidewake_*.deb)
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { echo "cpack made no single .deb" >&2; exit 1; }
+deb=$(realpath "${debs[0]}")
+echo "$deb"
+
+[ "$check" -eq 1 ] || exit 0
+exec tests/package_check.sh "$deb"

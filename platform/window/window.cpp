@@ -6,25 +6,19 @@
 
 #include "window_internal.h"
 
-#include <fontconfig/fontconfig.h>
-
 #include <QAbstractEventDispatcher>
 #include <QAbstractScrollArea>
 #include <QApplication>
-#include <QFont>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QWindow>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <map>
 #include <memory>
-#include <system_error>
-#include <thread>
 #include <unordered_set>
 
 namespace {
@@ -60,10 +54,6 @@ std::vector<HWND>& ShownScreens() {
 bool QuitPosted = false;
 int QuitCode = 0;
 HWND FocusWindow = nullptr;
-
-int ProgramArgc = 1;
-char ProgramName[] = "Setup";
-char* ProgramArgv[] = {ProgramName, nullptr};
 
 // The client area of a window of an application class: the procedure draws it, on the class's
 // background.
@@ -128,58 +118,12 @@ void DestroyTree(HWND hwnd) {
     delete w;
 }
 
-// Qt's offscreen platform says on every screen that it cannot tell a window manager the screen's
-// fixed size; there is no window manager to tell.
-QtMessageHandler QtHandler = nullptr;
-void FilterQtMessages(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-    if (text.contains(QLatin1String("propagateSizeHints"))) return;
-    if (QtHandler) QtHandler(type, context, text);
-}
-
-// Reading the host's font configuration takes milliseconds that the first text measured would
-// wait for. A second core reads it while the toolkit starts and the program reads its files.
-// Qt, asked for a font before the reading is done, would read the whole configuration a second
-// time, so whatever measures text first waits for it (AwaitFontConfig). A program that ends
-// sooner waits for it at its exit.
-std::thread* FontConfigLoad = nullptr;
-bool FontConfigStarted = false;
-
-void StartFontConfigLoad() {
-    FontConfigStarted = true;
-    try {
-        FontConfigLoad = new std::thread([] { FcInit(); });
-    } catch (const std::system_error&) {
-        return; // Qt reads the configuration itself when it first needs a font
-    }
-    std::atexit(AwaitFontConfig);
-}
-
 } // namespace
 
 bool (*IdleHook)() = nullptr;
 
 void WakeMessageLoop() {
     Wake();
-}
-
-void AwaitFontConfig() {
-    if (!FontConfigLoad) return;
-    FontConfigLoad->join();
-    delete FontConfigLoad;
-    FontConfigLoad = nullptr;
-}
-
-void EnsureApplication() {
-    if (QApplication::instance()) return;
-    if (!FontConfigStarted) StartFontConfigLoad();
-    QtHandler = qInstallMessageHandler(FilterQtMessages);
-    new QApplication(ProgramArgc, ProgramArgv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(15);
-    QApplication::setFont(font);
-    RegisterLayerClasses();
-    InstallWindowMessageBox();
 }
 
 void RegisterControlClass(LPCWSTR name, WNDPROC proc, WidgetFactory factory) {

@@ -60,8 +60,8 @@ inline int CopyTextOut(std::u16string_view text, LPWSTR out, std::intptr_t max) 
     return static_cast<int>(n);
 }
 
-// Creates the application object on first use; every entry point that needs Qt calls it. It also
-// starts reading the host's font configuration on a second core.
+// Creates the application object on first use (startup_qt.cpp); every entry point that needs Qt
+// calls it. It also starts reading the host's font configuration on a second core.
 void EnsureApplication();
 // Waits until the font configuration started by EnsureApplication is read; call it before text is
 // first measured or drawn.

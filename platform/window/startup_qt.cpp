@@ -1,0 +1,72 @@
+// Qt's start-up for the windowing layer: the application object, made on first use, with the
+// program's font and the layer's classes; reading the host's font configuration on a second
+// core; and the filter that keeps Qt's idle chatter off standard error.
+//
+// Not implemented: Qt's own command-line options (the application object sees only the program's
+// name), and more than one application object in a process's life.
+
+#include "window_internal.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include <QApplication>
+#include <QFont>
+
+#include <cstdlib>
+#include <system_error>
+#include <thread>
+
+namespace {
+
+// QApplication keeps references to these for its whole life.
+int ProgramArgc = 1;
+char ProgramName[] = "Setup";
+char* ProgramArgv[] = {ProgramName, nullptr};
+
+// Qt's offscreen platform says on every screen that it cannot tell a window manager the screen's
+// fixed size; there is no window manager to tell.
+QtMessageHandler QtHandler = nullptr;
+void FilterQtMessages(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (text.contains(QLatin1String("propagateSizeHints"))) return;
+    if (QtHandler) QtHandler(type, context, text);
+}
+
+// Reading the host's font configuration takes milliseconds that the first text measured would
+// wait for. A second core reads it while the toolkit starts and the program reads its files.
+// Qt, asked for a font before the reading is done, would read the whole configuration a second
+// time, so whatever measures text first waits for it (AwaitFontConfig). A program that ends
+// sooner waits for it at its exit.
+std::thread* FontConfigLoad = nullptr;
+bool FontConfigStarted = false;
+
+void StartFontConfigLoad() {
+    FontConfigStarted = true;
+    try {
+        FontConfigLoad = new std::thread([] { FcInit(); });
+    } catch (const std::system_error&) {
+        return; // Qt reads the configuration itself when it first needs a font
+    }
+    std::atexit(AwaitFontConfig);
+}
+
+} // namespace
+
+void AwaitFontConfig() {
+    if (!FontConfigLoad) return;
+    FontConfigLoad->join();
+    delete FontConfigLoad;
+    FontConfigLoad = nullptr;
+}
+
+void EnsureApplication() {
+    if (QApplication::instance()) return;
+    if (!FontConfigStarted) StartFontConfigLoad();
+    QtHandler = qInstallMessageHandler(FilterQtMessages);
+    new QApplication(ProgramArgc, ProgramArgv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(15);
+    QApplication::setFont(font);
+    RegisterLayerClasses();
+    InstallWindowMessageBox();
+}

@@ -1,11 +1,11 @@
-// The soft-key bar (aygshell's menu bar): two keys at the foot of a screen, made from the first
-// two items of a menu.
+// The handheld shell's part of the windowing (aygshell): the soft-key bar, two keys at the foot of
+// a screen made from the first two items of a menu, and the full-screen frame of a dialog.
 //
-// Not implemented: pictures on keys,
-// more than two keys, SHCMBF_EMPTYBAR and SHCMBF_HIDDEN, and the bar's own tool bar messages
-// beyond the label ones.
+// Not implemented: pictures on keys, more than two keys, SHCMBF_EMPTYBAR and SHCMBF_HIDDEN, the
+// bar's own tool bar messages beyond the label ones, and SHIDIF_SIPDOWN (there is no input
+// panel to put away).
 
-#include "window/dialog.h"
+#include "window/resources.h"
 #include "window_internal.h"
 
 #include <QMouseEvent>
@@ -158,4 +158,14 @@ BOOL SHCreateMenuBar(SHMENUBARINFO* pmbi) {
 HWND SHFindMenuBar(HWND hwnd) {
     HWND__* top = LiveWindow(TopLevelOf(hwnd));
     return top && top->screen ? ScreenMenuBar(top->screen) : nullptr;
+}
+
+BOOL SHInitDialog(SHINITDLGINFO* pshidi) {
+    if (!pshidi || !(pshidi->dwMask & SHIDIM_FLAGS)) return FALSE;
+    HWND__* w = LiveWindow(pshidi->hDlg);
+    if (!w || !w->screen) return FALSE;
+    if (pshidi->dwFlags & (SHIDIF_SIZEDLGFULLSCREEN | SHIDIF_SIZEDLG))
+        w->widget->setGeometry(ScreenClientArea());
+    SetScreenDoneButton(w->screen, (pshidi->dwFlags & SHIDIF_DONEBUTTON) != 0);
+    return TRUE;
 }

@@ -1,5 +1,4 @@
-// Modal dialogs from templates, the dialog helpers, menus from menu templates and the shell's
-// dialog frame.
+// Modal dialogs from templates and the dialog helpers.
 //
 // Not implemented: modeless dialogs, dialog templates in the device's binary form, dialog
 // messages (DM_...), default push buttons, IsDialogMessage (Tab and the arrow keys move the focus
@@ -155,25 +154,4 @@ UINT GetDlgItemTextW(HWND hDlg, int nIDDlgItem, LPWSTR lpString, int cchMax) {
 
 LRESULT SendDlgItemMessageW(HWND hDlg, int nIDDlgItem, UINT Msg, WPARAM wParam, LPARAM lParam) {
     return SendMessageW(GetDlgItem(hDlg, nIDDlgItem), Msg, wParam, lParam);
-}
-
-HMENU LoadMenuW(HINSTANCE hInstance, LPCWSTR lpMenuName) {
-    const HRSRC found = FindResourceW(hInstance, lpMenuName, RT_MENU);
-    const auto* menu =
-        static_cast<const MENU_TEMPLATE*>(LockResource(LoadResource(hInstance, found)));
-    if (!menu) return nullptr;
-    HMENU bar = CreateMenu();
-    for (int i = 0; i < menu->count; ++i)
-        AppendMenuW(bar, MF_STRING, menu->items[i].id, menu->items[i].text);
-    return bar;
-}
-
-BOOL SHInitDialog(SHINITDLGINFO* pshidi) {
-    if (!pshidi || !(pshidi->dwMask & SHIDIM_FLAGS)) return FALSE;
-    HWND__* w = LiveWindow(pshidi->hDlg);
-    if (!w || !w->screen) return FALSE;
-    if (pshidi->dwFlags & (SHIDIF_SIZEDLGFULLSCREEN | SHIDIF_SIZEDLG))
-        w->widget->setGeometry(ScreenClientArea());
-    SetScreenDoneButton(w->screen, (pshidi->dwFlags & SHIDIF_DONEBUTTON) != 0);
-    return TRUE;
 }

@@ -1,8 +1,10 @@
-// Menus: the bar of a screen's soft keys and the popups they open.
+// Menus: the bar of a screen's soft keys and the popups they open, made in code or from a menu
+// template of the program's resources.
 //
 // Not implemented: check marks, bitmaps, owner-drawn items, menu item info records, menus that
 // belong to a window of their own (only the soft-key bar shows menus).
 
+#include "window/resources.h"
 #include "window_internal.h"
 
 #include <unordered_map>
@@ -149,4 +151,15 @@ int GetMenuStringW(HMENU hMenu, UINT uIDItem, LPWSTR lpString, int cchMax, UINT 
     const std::u16string& text = menu->items[static_cast<std::size_t>(i)].text;
     if (!lpString || cchMax <= 0) return static_cast<int>(text.size());
     return CopyTextOut(text, lpString, cchMax);
+}
+
+HMENU LoadMenuW(HINSTANCE hInstance, LPCWSTR lpMenuName) {
+    const HRSRC found = FindResourceW(hInstance, lpMenuName, RT_MENU);
+    const auto* menu =
+        static_cast<const MENU_TEMPLATE*>(LockResource(LoadResource(hInstance, found)));
+    if (!menu) return nullptr;
+    HMENU bar = CreateMenu();
+    for (int i = 0; i < menu->count; ++i)
+        AppendMenuW(bar, MF_STRING, menu->items[i].id, menu->items[i].text);
+    return bar;
 }

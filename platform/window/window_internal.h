@@ -73,7 +73,7 @@ void RegisterControlClass(LPCWSTR name, WNDPROC proc, WidgetFactory factory);
 // when the application object is made.
 void RegisterLayerClasses();
 void RegisterListViewClass(); // listview.cpp
-void RegisterMenuBarClass();  // menubar.cpp
+void RegisterMenuBarClass();  // aygshell.cpp
 void RegisterDialogClass();   // dialog.cpp
 void RegisterEditClass();     // controls.cpp
 void RegisterButtonClass();   // controls.cpp
@@ -147,7 +147,7 @@ void InstallWindowMessageBox();
 // Answers boxes in place of a person while they show (the test driver); null: a person answers.
 extern int (*BoxWatcher)(LPCWSTR text, LPCWSTR caption, UINT type);
 
-// ---- soft keys (menubar.cpp) ----
+// ---- soft keys (aygshell.cpp) ----
 
 // Presses soft key 0 (left) or 1 (right) of a bar.
 void PressSoftKey(HWND bar, int index);

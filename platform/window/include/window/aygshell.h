@@ -1,4 +1,5 @@
-// The handheld shell: the soft-key menu bar at the foot of a screen.
+// The handheld shell: the soft-key menu bar at the foot of a screen, and the full-screen frame of
+// a dialog.
 #pragma once
 
 #include "window/commctrl.h"
@@ -32,3 +33,21 @@ HWND SHFindMenuBar(HWND hwnd);
 
 // Message of the bar window: the menu it was made from.
 constexpr UINT SHCMBM_GETMENU = WM_USER + 402;
+
+// ---- the dialog frame ----
+
+constexpr DWORD SHIDIM_FLAGS = 0x0001;
+constexpr DWORD SHIDIF_DONEBUTTON = 0x0001;
+constexpr DWORD SHIDIF_SIZEDLG = 0x0002;
+constexpr DWORD SHIDIF_SIZEDLGFULLSCREEN = 0x0004;
+constexpr DWORD SHIDIF_SIPDOWN = 0x0008;
+
+struct SHINITDLGINFO {
+    DWORD dwMask;
+    HWND hDlg;
+    DWORD dwFlags;
+};
+
+// Makes a dialog a full screen of the handheld: sized to the screen, and with SHIDIF_DONEBUTTON
+// a Done button in its title bar that sends WM_COMMAND IDOK to the dialog.
+BOOL SHInitDialog(SHINITDLGINFO* pshidi);

@@ -40,19 +40,6 @@ using LPCDLGTEMPLATEW = const DLGTEMPLATE*;
 
 constexpr int DialogUnitPixels = 3;
 
-// One item of a menu template; the menu bar's keys are the template's items in order.
-struct MENUITEM_ROW {
-    WORD id;
-    LPCWSTR text;
-};
-struct MENU_TEMPLATE {
-    const MENUITEM_ROW* items;
-    int count;
-};
-
-// Makes a menu from a menu template of the program's resources; null when there is none.
-HMENU LoadMenuW(HINSTANCE hInstance, LPCWSTR lpMenuName);
-
 // ---- dialogs ----
 
 // Shows a modal dialog over its owner's screen and returns the value given to EndDialog; -1
@@ -106,24 +93,6 @@ constexpr DWORD SS_LEFT = 0x0000;
 constexpr DWORD SS_CENTER = 0x0001;
 constexpr DWORD SS_RIGHT = 0x0002;
 constexpr DWORD SS_CENTERIMAGE = 0x0200;
-
-// ---- the shell's dialog frame ----
-
-constexpr DWORD SHIDIM_FLAGS = 0x0001;
-constexpr DWORD SHIDIF_DONEBUTTON = 0x0001;
-constexpr DWORD SHIDIF_SIZEDLG = 0x0002;
-constexpr DWORD SHIDIF_SIZEDLGFULLSCREEN = 0x0004;
-constexpr DWORD SHIDIF_SIPDOWN = 0x0008;
-
-struct SHINITDLGINFO {
-    DWORD dwMask;
-    HWND hDlg;
-    DWORD dwFlags;
-};
-
-// Makes a dialog a full screen of the handheld: sized to the screen, and with SHIDIF_DONEBUTTON
-// a Done button in its title bar that sends WM_COMMAND IDOK to the dialog.
-BOOL SHInitDialog(SHINITDLGINFO* pshidi);
 
 // ---- combo boxes ----
 

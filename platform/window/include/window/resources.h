@@ -1,6 +1,6 @@
-// A program's resources: its icon, and later its dialog templates and menus, found by type and
-// number the way the device finds them in a program file. Here they are tables in the program,
-// made known for its instance before its first window.
+// A program's resources: its icon and its menu templates, and later its dialog templates, found
+// by type and number the way the device finds them in a program file. Here they are tables in the
+// program, made known for its instance before its first window.
 #pragma once
 
 #include "window/window.h"
@@ -49,3 +49,18 @@ HRSRC FindResourceW(HMODULE hModule, LPCWSTR lpName, LPCWSTR lpType);
 HGLOBAL LoadResource(HMODULE hModule, HRSRC hResInfo);
 void* LockResource(HGLOBAL hResData);
 DWORD SizeofResource(HMODULE hModule, HRSRC hResInfo);
+
+// ---- menu templates ----
+
+// One item of a menu template; the menu bar's keys are the template's items in order.
+struct MENUITEM_ROW {
+    WORD id;
+    LPCWSTR text;
+};
+struct MENU_TEMPLATE {
+    const MENUITEM_ROW* items;
+    int count;
+};
+
+// Makes a menu from a menu template of the program's resources; null when there is none.
+HMENU LoadMenuW(HINSTANCE hInstance, LPCWSTR lpMenuName);

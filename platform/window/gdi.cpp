@@ -103,10 +103,6 @@ COLORREF SetBkColor(HDC hdc, COLORREF color) {
     return hdc ? std::exchange(hdc->bkColor, color) : 0;
 }
 
-int GetBkMode(HDC hdc) {
-    return hdc ? hdc->bkMode : 0;
-}
-
 int SetBkMode(HDC hdc, int mode) {
     if (!hdc || (mode != TRANSPARENT && mode != OPAQUE)) return 0;
     return std::exchange(hdc->bkMode, mode);

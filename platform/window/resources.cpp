@@ -94,7 +94,3 @@ HGLOBAL LoadResource(HMODULE, HRSRC hResInfo) {
 void* LockResource(HGLOBAL hResData) {
     return hResData;
 }
-
-DWORD SizeofResource(HMODULE, HRSRC hResInfo) {
-    return hResInfo ? static_cast<DWORD>(reinterpret_cast<const RESOURCE*>(hResInfo)->size) : 0;
-}

@@ -157,12 +157,6 @@ HWND TopLevelOf(HWND hwnd) {
     return w;
 }
 
-HWND WindowOfWidget(const QWidget* widget) {
-    for (HWND hwnd : Live())
-        if (hwnd->widget == widget) return hwnd;
-    return nullptr;
-}
-
 LRESULT SendNotify(HWND from, UINT code, NMHDR* header) {
     HWND__* w = LiveWindow(from);
     if (!w) return 0;

@@ -86,8 +86,6 @@ void RegisterComboBoxClass(); // combobox.cpp
 HWND__* LiveWindow(HWND hwnd);
 // The top-level window whose screen holds the window.
 HWND TopLevelOf(HWND hwnd);
-// The window whose client area is the widget, or null.
-HWND WindowOfWidget(const QWidget* widget);
 
 // Sends a WM_NOTIFY from a control to its parent with the header filled in.
 LRESULT SendNotify(HWND from, UINT code, NMHDR* header);

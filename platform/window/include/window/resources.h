@@ -48,7 +48,6 @@ void SetProgramResources(HINSTANCE hInstance, const RESOURCE* table, std::size_t
 HRSRC FindResourceW(HMODULE hModule, LPCWSTR lpName, LPCWSTR lpType);
 HGLOBAL LoadResource(HMODULE hModule, HRSRC hResInfo);
 void* LockResource(HGLOBAL hResData);
-DWORD SizeofResource(HMODULE hModule, HRSRC hResInfo);
 
 // ---- menu templates ----
 

@@ -327,7 +327,6 @@ COLORREF GetTextColor(HDC hdc);
 COLORREF SetTextColor(HDC hdc, COLORREF color);
 COLORREF GetBkColor(HDC hdc);
 COLORREF SetBkColor(HDC hdc, COLORREF color);
-int GetBkMode(HDC hdc);
 int SetBkMode(HDC hdc, int mode);
 
 // Fills left..right-1, top..bottom-1.

@@ -15,6 +15,11 @@ namespace {
 
 inline constexpr WCHAR MenuBarClass[] = u"menu_worker";
 
+// How far the line between the two keys stays from the bar's top and bottom edges.
+constexpr int KeyDividerInset = 8;
+// Room between a key's label and the ends of its half of the bar.
+constexpr int KeyLabelMargin = 6;
+
 struct SoftKeys {
     HMENU menu = nullptr;
     HWND owner = nullptr;
@@ -37,14 +42,15 @@ class SoftKeyWidget : public QWidget {
         p.fillRect(rect(), BarColor);
         if (!keys) return;
         p.setPen(QColor(0x5A, 0x78, 0xB0));
-        p.drawLine(width() / 2, 8, width() / 2, height() - 9);
+        p.drawLine(width() / 2, KeyDividerInset, width() / 2, height() - 1 - KeyDividerInset);
         QFont font = p.font();
         font.setBold(true);
         p.setFont(font);
         p.setPen(Qt::white);
         for (int i = 0; i < 2; ++i) {
             const QRect half(i * width() / 2, 0, width() / 2, height());
-            p.drawText(half.adjusted(6, 0, -6, 0), Qt::AlignCenter, ToQString(keys->labels[i]));
+            p.drawText(half.adjusted(KeyLabelMargin, 0, -KeyLabelMargin, 0), Qt::AlignCenter,
+                       ToQString(keys->labels[i]));
         }
     }
     void mouseReleaseEvent(QMouseEvent* e) override {

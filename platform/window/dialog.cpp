@@ -16,6 +16,11 @@ namespace {
 
 inline constexpr WCHAR DialogClass[] = u"#32770";
 
+// The device's VGA screens have twice the usual dots per inch: a template's point is two pixels.
+constexpr int VgaPixelsPerPoint = 2;
+// One pixel more than the doubled size, so that a template's text looks as it did on the device.
+constexpr int DialogFontExtraPixels = 1;
+
 struct Dialog {
     DLGPROC proc = nullptr;
     bool ended = false;
@@ -75,8 +80,7 @@ INT_PTR DialogBoxIndirectParamW(HINSTANCE hInstance, LPCDLGTEMPLATEW hDialogTemp
     Dialogs()[dlg].proc = lpDialogFunc;
     if (t.pointSize > 0) {
         QFont font = LiveWindow(dlg)->widget->font();
-        // The device's VGA screens have twice the usual dots per inch.
-        font.setPixelSize(t.pointSize * 2 + 1);
+        font.setPixelSize(t.pointSize * VgaPixelsPerPoint + DialogFontExtraPixels);
         LiveWindow(dlg)->widget->setFont(font);
     }
     HWND firstTabStop = nullptr;

@@ -16,6 +16,11 @@
 
 namespace {
 
+// Added to the font's height to make a row: the room above and below its text together.
+constexpr int RowPadding = 4;
+// Offset of a row's text from the row's left edge.
+constexpr int RowTextIndent = 2;
+
 struct Row {
     std::u16string text;
     UINT state = 0;
@@ -206,7 +211,7 @@ void ListViewWidget::paintEvent(QPaintEvent* e) {
                 SetTextColor(hdc, GetSysColor(COLOR_WINDOWTEXT));
             }
             RECT text = dis.rcItem;
-            text.left += 2;
+            text.left += RowTextIndent;
             DrawTextW(hdc, row.text.c_str(), static_cast<int>(row.text.size()), &text,
                       DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
         }
@@ -263,7 +268,7 @@ LRESULT ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         const DWORD style = LiveWindow(hwnd)->style;
         state->ownerDraw = (style & LVS_OWNERDRAWFIXED) != 0;
         state->singleSelection = (style & LVS_SINGLESEL) != 0;
-        state->rowHeight = widget->fontMetrics().height() + 4;
+        state->rowHeight = widget->fontMetrics().height() + RowPadding;
         LiveWindow(hwnd)->control = state;
         if (state->ownerDraw) {
             // The parent tells the height of every row, once.

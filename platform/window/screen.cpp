@@ -21,13 +21,25 @@ constexpr int PopupItemHeight = 34;
 constexpr int PopupSeparatorHeight = 9;
 constexpr int PopupMinWidth = 150;
 constexpr int PopupTextMargin = 16;
+// The popup's frame line, inside which its rows are drawn.
+constexpr int PopupBorder = 1;
+// How far a separator line stays from the popup's left and right edges.
+constexpr int PopupSeparatorInset = 6;
+// The title bar's Done button: its width, its room from the screen's right edge, and its room
+// from the bar's top and bottom edges.
+constexpr int DoneButtonWidth = 50;
+constexpr int DoneButtonRightMargin = 6;
+constexpr int DoneButtonInset = 3;
+// Room between the screen's title and the title bar's ends.
+constexpr int TitleTextMargin = 10;
 
 class TitleBar : public QWidget {
   public:
     TitleBar(QWidget* parent, HWND window) : QWidget(parent), window_(window) {
         done_ = new QPushButton(QStringLiteral("ok"), this);
         done_->setFocusPolicy(Qt::NoFocus);
-        done_->setGeometry(ScreenWidth - 56, 3, 50, TitleBarHeight - 6);
+        done_->setGeometry(ScreenWidth - DoneButtonWidth - DoneButtonRightMargin, DoneButtonInset,
+                           DoneButtonWidth, TitleBarHeight - 2 * DoneButtonInset);
         done_->hide();
         // The Done button confirms the screen's dialog, as its OK command.
         QObject::connect(done_, &QPushButton::clicked, done_,
@@ -49,7 +61,8 @@ class TitleBar : public QWidget {
         font.setBold(true);
         p.setFont(font);
         p.setPen(Qt::white);
-        p.drawText(rect().adjusted(10, 0, -10, 0), Qt::AlignVCenter | Qt::AlignLeft, title_);
+        p.drawText(rect().adjusted(TitleTextMargin, 0, -TitleTextMargin, 0),
+                   Qt::AlignVCenter | Qt::AlignLeft, title_);
     }
 
   private:
@@ -67,7 +80,7 @@ class PopupPanel : public QWidget {
         const std::vector<MenuItem>* items = MenuItems(menu_);
         if (items) items_ = *items;
         int width = PopupMinWidth;
-        int height = 2;
+        int height = 2 * PopupBorder;
         for (const MenuItem& item : items_) {
             height += Height(item);
             width = std::max(width, fontMetrics().horizontalAdvance(ToQString(item.text)) +
@@ -83,15 +96,16 @@ class PopupPanel : public QWidget {
         p.fillRect(rect(), Qt::white);
         p.setPen(QColor(0x80, 0x80, 0x80));
         p.drawRect(rect().adjusted(0, 0, -1, -1));
-        int y = 1;
+        int y = PopupBorder;
         for (std::size_t i = 0; i < items_.size(); ++i) {
             const MenuItem& item = items_[i];
             const int h = Height(item);
             if (item.flags & MF_SEPARATOR) {
                 p.setPen(QColor(0xB0, 0xB0, 0xB0));
-                p.drawLine(6, y + h / 2, width() - 7, y + h / 2);
+                p.drawLine(PopupSeparatorInset, y + h / 2, width() - 1 - PopupSeparatorInset,
+                           y + h / 2);
             } else {
-                const QRect row(1, y, width() - 2, h);
+                const QRect row(PopupBorder, y, width() - 2 * PopupBorder, h);
                 const bool lit = static_cast<int>(i) == highlight_;
                 if (lit) p.fillRect(row, ToQColor(GetSysColor(COLOR_HIGHLIGHT)));
                 QColor color = ToQColor(GetSysColor(lit ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
@@ -133,7 +147,7 @@ class PopupPanel : public QWidget {
         return !(item.flags & (MF_SEPARATOR | MF_GRAYED | MF_DISABLED | MF_POPUP));
     }
     int ItemAt(int y) const {
-        int top = 1;
+        int top = PopupBorder;
         for (std::size_t i = 0; i < items_.size(); ++i) {
             top += Height(items_[i]);
             if (y < top) return static_cast<int>(i);

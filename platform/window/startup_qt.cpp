@@ -18,6 +18,9 @@
 
 namespace {
 
+// The size of the programs' text on the handheld's screen.
+constexpr int ProgramFontPixels = 15;
+
 // QApplication keeps references to these for its whole life.
 int ProgramArgc = 1;
 char ProgramName[] = "Setup";
@@ -65,7 +68,7 @@ void EnsureApplication() {
     new QApplication(ProgramArgc, ProgramArgv);
     QApplication::setQuitOnLastWindowClosed(false);
     QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(15);
+    font.setPixelSize(ProgramFontPixels);
     QApplication::setFont(font);
     RegisterLayerClasses();
     InstallWindowMessageBox();

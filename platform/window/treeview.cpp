@@ -20,6 +20,9 @@
 
 namespace {
 
+// The bits of TVM_EXPAND's wParam that say what to do: collapse, expand or toggle.
+constexpr WPARAM ExpandActionMask = TVE_COLLAPSE | TVE_EXPAND | TVE_TOGGLE;
+
 struct Node {
     std::u16string text;
     LPARAM param = 0;
@@ -342,7 +345,7 @@ LRESULT TreeViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case TVM_EXPAND: {
         Node* node = ItemOf(*tree, handle);
         if (!node) return FALSE;
-        const UINT action = static_cast<UINT>(wParam) & 3;
+        const UINT action = static_cast<UINT>(wParam & ExpandActionMask);
         const bool open = action == TVE_TOGGLE ? !node->expanded : action == TVE_EXPAND;
         if (node->children.empty()) return FALSE;
         Expand(hwnd, node, open);

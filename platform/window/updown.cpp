@@ -14,6 +14,11 @@ void SetEditArrowKeys(HWND edit, HWND updown);
 
 namespace {
 
+// The buddy's text read back as a position, with room for a sign and a terminator.
+constexpr int BuddyTextLimit = 16;
+// Positions are 16-bit: more digits than this make no position.
+constexpr int MaxPositionDigits = 9;
+
 struct UpDown {
     HWND buddy = nullptr;
     int lower = 100; // the position the down arrow moves toward
@@ -32,12 +37,11 @@ int Clamp(const UpDown& u, int value) {
 
 // The buddy's text as a position: false when it is no whole number within the range.
 bool ReadBuddy(const UpDown& u, int& value) {
-    WCHAR text[16];
-    const int n = GetWindowTextW(u.buddy, text, 16);
-    // Positions are 16-bit: more digits than nine make no position either.
+    WCHAR text[BuddyTextLimit];
+    const int n = GetWindowTextW(u.buddy, text, BuddyTextLimit);
     // A minus sign may lead, as in positions the control writes itself; a plus sign may not.
     const int first = n > 0 && text[0] == u'-' ? 1 : 0;
-    if (n == first || n - first > 9) return false;
+    if (n == first || n - first > MaxPositionDigits) return false;
     int v = 0;
     for (int i = first; i < n; ++i) {
         if (text[i] < u'0' || text[i] > u'9') return false;

@@ -17,8 +17,7 @@ esac
 
 install_packages "${BUILD_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}"
 
-# -O2, as Debian builds its packages (and as CMake's Release -O3 is not: GCC 12 at -O3 reports a
-# false -Wrestrict in std::u16string's operator+, which -Werror makes fatal).
+# -O2, as Debian builds its packages.
 cmake -S . -B build-pkg -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
     "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" \
     -DBUILD_TESTING=OFF -DTIDEWAKE_BENCHMARKS=OFF -DTIDEWAKE_WERROR=ON >/dev/null

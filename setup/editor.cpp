@@ -261,6 +261,8 @@ INT_PTR TaskEditorProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM) {
         switch (LOWORD(wParam)) {
         case IDOK:
         case IDM_SAVE: SaveTask(hDlg); return TRUE;
+        // Esc and the window's close button cancel as the Cancel key does.
+        case IDCANCEL:
         case IDM_CANCEL: EndDialog(hDlg, IDCANCEL); return FALSE;
         case IDC_PICK: PickProgram(hDlg); return FALSE;
         case IDC_ALL_TIMES: OpenPreview(hDlg); return FALSE;

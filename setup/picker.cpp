@@ -305,6 +305,8 @@ INT_PTR ProgramPickerProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
         switch (LOWORD(wParam)) {
         case IDOK:
         case IDM_SELECT: SelectFile(hDlg); return TRUE;
+        // Esc and the window's close button cancel as the Cancel key does.
+        case IDCANCEL:
         case IDM_CANCEL: EndDialog(hDlg, IDCANCEL); return FALSE;
         }
         if (HIWORD(wParam) == CBN_SELENDOK) OnFilterChanged();

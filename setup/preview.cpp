@@ -61,6 +61,8 @@ INT_PTR PreviewProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM) {
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
         case IDOK:
+        // Esc and the window's close button cancel as the Cancel key does.
+        case IDCANCEL:
         case IDM_CANCEL: EndDialog(hDlg, IDCANCEL); return FALSE;
         }
         return FALSE;

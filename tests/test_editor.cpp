@@ -307,6 +307,43 @@ TEST_F(SetupTest, CancelDropsEveryChange) {
     EXPECT_EQ(Utf8(SettingsIni.GetValue(u"0", u"Path", u"")), "\\Windows\\app.exe");
 }
 
+// The desktop's ways out of a dialog: Esc and the window's close button cancel the screen on top
+// as its Cancel (or Close) key does, one screen at a time.
+TEST_F(SetupTest, EscAndTheCloseButtonCancelTheScreenOnTop) {
+    const auto esc = [] { UserPressKey(GetForegroundWindow(), VK_ESCAPE); };
+    const auto closeButton = [] { PostMessageW(GetForegroundWindow(), WM_CLOSE, 0, 0); };
+    const auto change = [] {
+        UserReplaceText(GetDlgItem(GetForegroundWindow(), IDC_PATH), u"\\changed.exe");
+    };
+    const auto open = [](int control) {
+        return [control] { SendDlgItemMessageW(GetForegroundWindow(), control, BM_CLICK, 0, 0); };
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::function<void()>> steps;
+    };
+    const std::vector<Case> cases = {
+        {"Esc in the editor", {change, esc}},
+        {"the close button of the editor", {change, closeButton}},
+        {"Esc in the picker, then in the editor", {change, open(IDC_PICK), esc, esc}},
+        {"the close button of the preview, then Esc in the editor",
+         {change, open(IDC_ALL_TIMES), closeButton, esc}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteSettings(ThreeTasks);
+        Start();
+        Script(c.steps);
+        ChooseFromMenu(IDM_EDIT);
+        PumpMessages();
+        EXPECT_EQ(GetForegroundWindow(), window);
+        EXPECT_EQ(ReadFile(SettingsFile()), ThreeTasks);
+        DestroyWindow(window);
+        window = nullptr;
+        ResetSetup();
+    }
+}
+
 TEST_F(SetupTest, AFailedSaveIsToldAndSetupKeepsShowingTheFile) {
     WriteSettings(ThreeTasks);
     Start();

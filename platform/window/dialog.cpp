@@ -60,6 +60,10 @@ int Pixels(short dialogUnits) {
 
 } // namespace
 
+void CancelDialog(HWND hwnd) {
+    if (DialogOf(hwnd)) PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0);
+}
+
 void RegisterDialogClass() {
     WNDCLASSW wc{};
     wc.lpfnWndProc = DialogWindowProc;

@@ -230,6 +230,11 @@ class ScreenFrame : public QWidget {
             e->accept();
             return;
         }
+        if (e->key() == Qt::Key_Escape) {
+            CancelDialog(window_);
+            e->accept();
+            return;
+        }
         QWidget::keyPressEvent(e);
     }
     void closeEvent(QCloseEvent* e) override {

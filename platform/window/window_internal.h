@@ -145,6 +145,12 @@ void InstallWindowMessageBox();
 // Answers boxes in place of a person while they show (the test driver); null: a person answers.
 extern int (*BoxWatcher)(LPCWSTR text, LPCWSTR caption, UINT type);
 
+// ---- dialogs (dialog.cpp) ----
+
+// Esc on a dialog's screen: the dialog gets its cancel command (IDCANCEL), as the desktop's
+// dialogs do. Other windows get nothing.
+void CancelDialog(HWND hwnd);
+
 // ---- soft keys (aygshell.cpp) ----
 
 // Presses soft key 0 (left) or 1 (right) of a bar.

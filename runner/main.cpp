@@ -1,9 +1,5 @@
 #include "runner.h"
 
-#include "core/files.h"
-
-#include <cstdio>
-
 namespace {
 
 constexpr char RunnerHelp[] =
@@ -31,24 +27,15 @@ constexpr char RunnerHelp[] =
     "tidewake. Exit status: 0 when the verb did what it asks; 1 when the schedule is off or in\n"
     "doubt (the reason is on standard error and in the log).\n";
 
-// Answers --help and --version, which ask about the program rather than start it: any other
-// unknown word would clear the schedule. True when it answered.
-bool AnswerQuestion(int argc, WCHAR** argv) {
-    const WCHAR* word = argc > 1 && argv[1] ? argv[1] : u"";
-    const char* answer = _wcsicmp(word, u"--help") == 0      ? RunnerHelp
-                         : _wcsicmp(word, u"--version") == 0 ? "Tidewake " TIDEWAKE_VERSION "\n"
-                                                             : nullptr;
-    if (!answer) return false;
-    std::fputs(answer, stdout);
-    std::fflush(stdout);
-    return true;
-}
-
 } // namespace
 
 int wmain(int argc, WCHAR** argv) {
-    if (AnswerQuestion(argc, argv)) return 0;
-    PrepareInstallFolder({"Tidewake.exe", "Setup.exe"});
+    // Asking how to use the program touches nothing: any other unknown word would clear the
+    // schedule.
+    if (AnswerAboutProgram(argc > 1 && argv[1] ? argv[1] : u"", RunnerHelp,
+                           "Tidewake " TIDEWAKE_VERSION "\n"))
+        return 0;
+    PrepareInstall();
     SettingsStore = NewSettingsIni();
     const int rc = RunnerMain(argc, argv);
     delete SettingsStore;

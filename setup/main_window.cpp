@@ -10,7 +10,6 @@
 #include "texts.h"
 
 #include <cstdlib>
-#include <cstdio>
 #include <future>
 #include <optional>
 #include <system_error>
@@ -116,24 +115,12 @@ constexpr char SetupHelp[] =
     "  language.ini    optional: Setup's words in another language\n"
     "  Extensions.txt  optional: the extensions the program picker offers, one a line\n";
 
-// The words on Setup's command line that ask about the program rather than start it. True when
-// one was answered.
-bool AnswerQuestion(LPCWSTR commandLine) {
-    const std::u16string word = commandLine ? commandLine : u"";
-    const char* answer = EqualIgnoringCase(word, u"--help")      ? SetupHelp
-                         : EqualIgnoringCase(word, u"--version") ? "Setup " TIDEWAKE_VERSION "\n"
-                                                                 : nullptr;
-    if (!answer) return false;
-    std::fputs(answer, stdout);
-    std::fflush(stdout);
-    return true;
-}
-
 } // namespace
 
 int WinMain(HINSTANCE hInstance, HINSTANCE, LPWSTR lpCmdLine, int nShowCmd) {
-    if (AnswerQuestion(lpCmdLine)) return 0;
-    PrepareInstallFolder({"Tidewake.exe", "Setup.exe"});
+    if (AnswerAboutProgram(lpCmdLine ? lpCmdLine : u"", SetupHelp, "Setup " TIDEWAKE_VERSION "\n"))
+        return 0;
+    PrepareInstall();
     // Without a window nothing could ever end the message loop.
     if (!CreateMainWindow(hInstance, nShowCmd)) return 1;
     MSG msg{};

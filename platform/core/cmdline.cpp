@@ -4,6 +4,8 @@
 
 #include "core/device.h"
 
+#include <cstdio>
+
 std::vector<std::u16string> CommandLineToWords(std::u16string_view commandLine) {
     std::vector<std::u16string> words;
     std::u16string word;
@@ -23,4 +25,14 @@ std::vector<std::u16string> CommandLineToWords(std::u16string_view commandLine) 
     }
     if (inWord) words.push_back(std::move(word));
     return words;
+}
+
+bool AnswerAboutProgram(std::u16string_view word, const char* help, const char* version) {
+    const char* answer = EqualIgnoringCase(word, u"--help")      ? help
+                         : EqualIgnoringCase(word, u"--version") ? version
+                                                                 : nullptr;
+    if (!answer) return false;
+    std::fputs(answer, stdout);
+    std::fflush(stdout);
+    return true;
 }

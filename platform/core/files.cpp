@@ -152,11 +152,16 @@ std::string FollowLinks(std::string path) {
     return path;
 }
 
+// The folder a host path names a file in.
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 // Makes a rename in a folder durable: the folder's own entry list goes to disk.
 bool SyncFolderOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
     const bool ok = fsync(fd) == 0;
     close(fd);
@@ -236,12 +241,6 @@ FileTrust JudgeOwnerAndMode(const struct stat& st, bool folder) {
     return FileTrust::Trusted;
 }
 
-std::string FolderOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 } // namespace
 
 FileTrust CheckDeviceFileTrust(LPCWSTR devicePath) {
@@ -268,22 +267,28 @@ FileTrust CheckDeviceFileTrust(LPCWSTR devicePath) {
     return FileTrust::Trusted;
 }
 
-bool PrepareInstallFolder(std::initializer_list<const char*> programs) {
-    const std::string& home = InstallFolder();
-    // Each missing folder on the way is made private; one that exists keeps its mode.
-    for (std::size_t slash = home.find('/', 1);; slash = home.find('/', slash + 1)) {
-        const std::string part = home.substr(0, slash);
-        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
-        if (slash == std::string::npos) break;
-    }
-    struct stat st {};
-    if (stat(home.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-
+std::string ProgramFolder() {
     char self[4096];
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) return true;
-    const std::string programFolder = FolderOf(std::string(self, static_cast<std::size_t>(n)));
-    if (programFolder == home) return true;
+    return n > 0 ? FolderOf(std::string(self, static_cast<std::size_t>(n))) : std::string();
+}
+
+bool PrepareInstallFolder(std::initializer_list<const char*> programs) {
+    const std::string& home = InstallFolder();
+    struct stat st {};
+    // Every start but the first finds the folder; only then are missing folders on the way made,
+    // private, while one that exists keeps its mode.
+    if (stat(home.c_str(), &st) != 0) {
+        for (std::size_t slash = home.find('/', 1);; slash = home.find('/', slash + 1)) {
+            const std::string part = home.substr(0, slash);
+            if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+            if (slash == std::string::npos) break;
+        }
+    }
+    if (stat(home.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+
+    const std::string programFolder = ProgramFolder();
+    if (programFolder.empty() || programFolder == home) return true;
     for (const char* program : programs) {
         const std::string target = programFolder + '/' + program;
         const std::string link = home + '/' + program;

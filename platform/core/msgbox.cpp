@@ -9,6 +9,7 @@
 // for a GUI toolkit on the starts that show nothing.
 
 #include "core/device.h"
+#include "core/files.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -43,14 +44,9 @@ bool DisplayAvailable() {
 
 // The module's box function, or nullptr when the module is not beside the program.
 ModuleBoxFn LoadModuleBox() {
-    char exe[4096];
-    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0) return nullptr;
-    std::string path(exe, static_cast<std::size_t>(n));
-    std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return nullptr;
-    path.resize(slash + 1);
-    path += "tidewake-msgbox.so";
+    const std::string folder = ProgramFolder();
+    if (folder.empty()) return nullptr;
+    const std::string path = folder + "/tidewake-msgbox.so";
     // Never closed: a GUI toolkit does not survive being unloaded.
     void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module) return nullptr;

@@ -13,6 +13,11 @@
 inline constexpr WCHAR RunnerPath[] = TIDEWAKE_INSTALL_FOLDER u"Tidewake.exe";
 inline constexpr WCHAR SettingsPath[] = TIDEWAKE_INSTALL_FOLDER u"settings.ini";
 
+// Makes the install folder on a program's first start, with links to both programs.
+inline bool PrepareInstall() {
+    return PrepareInstallFolder({"Tidewake.exe", "Setup.exe"});
+}
+
 // The verb of the runner's timed starts, and of Setup's starts after a change: re-plan, then open
 // what is due at the current minute.
 inline constexpr WCHAR TideCallVerb[] = u"tidecall";

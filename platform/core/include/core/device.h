@@ -114,6 +114,10 @@ bool CloseMutexHandle(HANDLE hObject);
 // double quotes group words and are dropped.
 std::vector<std::u16string> CommandLineToWords(std::u16string_view commandLine);
 
+// Answers a word that asks about a program rather than starts it: "--help" (any letter case)
+// prints the help text, "--version" the version line, on standard output. True when it answered.
+bool AnswerAboutProgram(std::u16string_view word, const char* help, const char* version);
+
 // ---- message boxes (msgbox.cpp) ----
 
 constexpr UINT MB_OK = 0x00000000;

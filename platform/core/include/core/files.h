@@ -23,6 +23,9 @@ const std::string& RootFolder();
 // Forgets the two folders above so that they are read again from the environment (tests).
 void ResetFolderMapping();
 
+// The host folder of the running program, or an empty text when it cannot be told.
+std::string ProgramFolder();
+
 // Makes the install folder on a program's first start: the folder (and its parents) private to
 // the user, and in it a link under its device name to each of the given programs that stands
 // beside the running one (/usr/lib/tidewake when installed), so the device paths of the

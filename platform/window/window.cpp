@@ -308,7 +308,7 @@ BOOL ShowWindow(HWND hWnd, int nCmdShow) {
         w->style &= ~WS_VISIBLE;
     w->widget->setVisible(show);
     if (w->screen) {
-        ScreenWidget(w->screen)->setVisible(show);
+        ShowScreen(w->screen, show);
         std::erase(ShownScreens(), hWnd);
         if (show) ShownScreens().push_back(hWnd);
     }

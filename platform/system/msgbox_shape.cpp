@@ -6,6 +6,7 @@
 #include "msgbox_shape.h"
 
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QSpacerItem>
 
@@ -47,7 +48,10 @@ void MakeRoomForTitle(QMessageBox& box) {
     if (!grid) return;
     QFont font = box.font();
     font.setBold(true);
-    const int width = QFontMetrics(font).horizontalAdvance(box.windowTitle()) + TitleDecorationRoom;
+    // Without a caption the window manager shows the program's name.
+    const QString title =
+        box.windowTitle().isEmpty() ? QGuiApplication::applicationDisplayName() : box.windowTitle();
+    const int width = QFontMetrics(font).horizontalAdvance(title) + TitleDecorationRoom;
     grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
                   grid->rowCount(), 0, 1, grid->columnCount());
 }

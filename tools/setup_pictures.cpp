@@ -73,20 +73,18 @@ int main(int argc, char** argv) {
     for (const char* file : {"usr/bin/xterm", "usr/bin/backup-photos", "Windows/calc.exe",
                              "Program Files/Tools/sync.exe", "home/me/notes.txt"})
         std::ofstream(d / file) << "";
+    // Programs of this host: the picker lists them under "exe".
+    for (const char* program : {"usr/bin/xterm", "usr/bin/backup-photos"})
+        std::filesystem::permissions(d / program, std::filesystem::perms::owner_all);
     setenv("TIDEWAKE_ROOT", device, 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     ResetFolderMapping();
     // The pictures show Setup's screens, not what the machine's at service makes it say.
     CheckWakeUpService = [] { return NotificationService::Ready; };
 
+    // The list with tasks first: the screens of a program's first window show its focus.
     bool ok = true;
-    HWND hwnd = Start(home, "");
-    PumpMessages();
-    ok = Save(hwnd, out, "setup-empty.png") && ok;
-    DestroyWindow(hwnd);
-    DiscardMessages();
-
-    hwnd = Start(home, ThreeTasks);
+    HWND hwnd = Start(home, ThreeTasks);
     UserTap(TaskList, 20, static_cast<int>(TaskRowHeight) + 40);
     PumpMessages();
     ok = Save(hwnd, out, "setup-tasks.png") && ok;
@@ -116,6 +114,12 @@ int main(int argc, char** argv) {
     UserTap(TaskList, 20, 40);
     PostMessageW(hwnd, WM_COMMAND, IDM_EDIT, 0);
     PumpMessages();
+    DestroyWindow(hwnd);
+    DiscardMessages();
+
+    hwnd = Start(home, "");
+    PumpMessages();
+    ok = Save(hwnd, out, "setup-empty.png") && ok;
     DestroyWindow(hwnd);
     DiscardMessages();
 

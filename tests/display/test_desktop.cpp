@@ -21,6 +21,12 @@
 #include <string>
 #include <vector>
 
+// fontconfig and the D-Bus library (which Qt's platform integration loads on a display) keep a
+// little memory for the life of the process; it is not ours to free.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\nleak:libdbus-1.so\n";
+}
+
 namespace {
 
 namespace fs = std::filesystem;

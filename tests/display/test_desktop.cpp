@@ -14,6 +14,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -359,6 +363,48 @@ TEST_F(DesktopTest, TheDeleteQuestionStandsOverSetupAndEscAnswersNo) {
     EXPECT_EQ(functions & (8 | 16), 0u) << motifHints;
     EXPECT_EQ(decorations & (32 | 64), 0u) << motifHints;
     EXPECT_EQ(TaskCount, 1) << "Esc answers No";
+}
+
+// The runner's box has no window of its own to stand over: it stands centred on the screen, above
+// other windows, and takes the keyboard.
+TEST(RunnerBox, StandsCentredOnTheScreenAboveTheRest) {
+    const char* bin = std::getenv("TIDEWAKE_BIN");
+    ASSERT_TRUE(bin) << "TIDEWAKE_BIN names the folder of the built programs";
+    testutil::TempDir home;
+    testutil::ScopedEnv homeEnv{"TIDEWAKE_HOME", home.path.string()};
+    const std::string exe = (fs::path(bin) / "Tidewake.exe").string();
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        execl(exe.c_str(), exe.c_str(), "message", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    unsigned long box = 0;
+    for (auto until = Clock::now() + StepLimit; !box && Clock::now() < until;) {
+        const unsigned long active = ActiveWindow();
+        if (active && WindowName(active) == "Tidewake")
+            box = active;
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_NE(box, 0u) << "the box shows and has the keyboard";
+    const Geometry place = GeometryOf(box);
+    const std::string state = Property(box, "_NET_WM_STATE");
+    int screenWidth = 0, screenHeight = 0;
+    std::istringstream(Xdotool({"getdisplaygeometry"})) >> screenWidth >> screenHeight;
+    Keys("Return");
+    int status = 0;
+    for (auto until = Clock::now() + StepLimit;
+         waitpid(pid, &status, WNOHANG) == 0 && Clock::now() < until;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (waitpid(pid, &status, WNOHANG) == 0) {
+        ADD_FAILURE() << "Enter did not close the box";
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    EXPECT_NEAR(place.x + place.width / 2, screenWidth / 2, 16) << place;
+    EXPECT_NEAR(place.y + place.height / 2, screenHeight / 2, 30) << place;
+    EXPECT_NE(state.find("_NET_WM_STATE_ABOVE"), std::string::npos) << state;
 }
 
 } // namespace

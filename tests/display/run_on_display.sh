@@ -11,36 +11,35 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 
+# Waits up to ten seconds for a check to pass while the process that should make it pass runs.
+await() { # name pid log check...
+    name=$1 pid=$2 log=$3
+    shift 3
+    tries=0
+    until "$@"; do
+        tries=$((tries + 1))
+        if [ "$tries" -gt 100 ] || ! kill -0 "$pid" 2>/dev/null; then
+            echo "$name does not start:" >&2
+            cat "$log" >&2
+            exit 1
+        fi
+        sleep 0.1
+    done
+}
+
 # -noreset: the server stays as it is when its last client leaves. -displayfd: it writes the
 # display number it took once it accepts clients.
 Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1280x1024x24 3>"$workdir/display" \
     >"$workdir/xvfb.log" 2>&1 &
 server=$!
-tries=0
-until [ -s "$workdir/display" ]; do
-    tries=$((tries + 1))
-    if [ "$tries" -gt 100 ] || ! kill -0 "$server" 2>/dev/null; then
-        echo "Xvfb does not start:" >&2
-        cat "$workdir/xvfb.log" >&2
-        exit 1
-    fi
-    sleep 0.1
-done
+await Xvfb "$server" "$workdir/xvfb.log" test -s "$workdir/display"
 DISPLAY=":$(cat "$workdir/display")"
 export DISPLAY
 
 # openbox with its own configuration folder, so a user's settings never change the test.
 XDG_CONFIG_HOME="$workdir" openbox >"$workdir/openbox.log" 2>&1 &
 wm=$!
-tries=0
-until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do
-    tries=$((tries + 1))
-    if [ "$tries" -gt 100 ] || ! kill -0 "$wm" 2>/dev/null; then
-        echo "openbox does not start:" >&2
-        cat "$workdir/openbox.log" >&2
-        exit 1
-    fi
-    sleep 0.1
-done
+wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
+await openbox "$wm" "$workdir/openbox.log" wm_ready
 
 QT_QPA_PLATFORM=xcb "$@"

@@ -28,6 +28,23 @@ FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # desktop-file-validate checks the menu entry.
 PACKAGE_PACKAGES=(lintian dpkg-dev file man-db desktop-file-utils)
 
+# The wake alarm's tests against a real systemd (scripts/container_test.sh): debootstrap makes a
+# Debian tree, systemd-nspawn boots it. systemd-container must be the host's systemd version, or
+# apt upgrades systemd itself to match it.
+install_container_packages() {
+    install_packages debootstrap
+    local version
+    version=$(dpkg-query -W -f='${Version}' systemd 2>/dev/null || true)
+    if [ -n "$version" ]; then
+        [ "$(dpkg-query -W -f='${Version}' systemd-container 2>/dev/null || true)" = "$version" ] ||
+            { as_root apt-get update -q &&
+                as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q \
+                    "systemd-container=$version"; }
+    else
+        install_packages systemd-container
+    fi
+}
+
 # atd serves the at queue that holds the runner's wake-up.
 ensure_atd() {
     pgrep -x atd >/dev/null 2>&1 && return 0

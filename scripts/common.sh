@@ -20,7 +20,8 @@ install_packages() {
 
 BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libsimpleini-dev libicu-dev libfontconfig-dev qt6-base-dev
     qt6-qpa-plugins fonts-dejavu-core at xdg-utils)
-TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev faketime)
+# dbus-daemon and dbus-bin: a private session bus for the wake alarm's KDE way.
+TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev faketime dbus-daemon dbus-bin)
 # The fuzz targets: clang with libFuzzer and the sanitizers' run-time.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # The Debian package (scripts/package.sh): lintian checks it (with man-db for the manual pages),

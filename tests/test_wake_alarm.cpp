@@ -147,6 +147,24 @@ TEST_F(WakeAlarmTest, WithoutASessionNothingIsAsked) {
     EXPECT_EQ(Record(), "none no-session\n");
 }
 
+// A manager that does not answer must not hold up the runner: the program that asks it is
+// killed at its time limit, also when a child of it still holds its output open.
+TEST(HostProgramTimeLimit, AProgramPastItsLimitIsKilled) {
+    for (const std::vector<std::string>& argv :
+         {std::vector<std::string>{"sleep", "30"},
+          std::vector<std::string>{"sh", "-c", "sleep 30 & exec sleep 30"}}) {
+        SCOPED_TRACE(argv.back());
+        const HostRunResult r = RunHostProgram(argv, {}, nullptr, 200);
+        EXPECT_TRUE(r.started);
+        EXPECT_TRUE(r.timedOut);
+        EXPECT_EQ(r.exitCode, -1);
+    }
+    const HostRunResult quick = RunHostProgram({"sh", "-c", "echo done"}, {}, nullptr, 10000);
+    EXPECT_FALSE(quick.timedOut);
+    EXPECT_EQ(quick.exitCode, 0);
+    EXPECT_EQ(quick.out, "done\n");
+}
+
 // Each install folder has an alarm of its own, so two never clear each other's.
 TEST_F(WakeAlarmTest, EachInstallFolderHasItsOwnTimerName) {
     const std::string mine = WakeAlarmUnitName();

@@ -174,7 +174,10 @@ std::string ReadRecord() {
     return text.substr(0, text.find('\n'));
 }
 
+// Written only when it changes: a re-plan that arms the same way pays no write to disk.
 void WriteRecord(const std::string& line) {
+    std::string text;
+    if (ReadDeviceFile(AlarmRecordPath, text) && text == line + "\n") return;
     ReplaceDeviceFile(AlarmRecordPath, line + "\n");
 }
 

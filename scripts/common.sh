@@ -20,8 +20,11 @@ install_packages() {
 
 BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libsimpleini-dev libicu-dev libfontconfig-dev qt6-base-dev
     qt6-qpa-plugins fonts-dejavu-core at xdg-utils)
-# dbus-daemon and dbus-bin: a private session bus for the wake alarm's KDE way.
-TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev faketime dbus-daemon dbus-bin)
+# Setup's tests on a real display: an X server, a window manager, real input events (xdotool) and
+# xprop to read what the window manager was told. dbus-daemon and dbus-bin: a private session bus
+# for the wake alarm's KDE way.
+TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev faketime xvfb openbox xdotool x11-utils
+    dbus-daemon dbus-bin)
 # The fuzz targets: clang with libFuzzer and the sanitizers' run-time.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # The Debian package (scripts/package.sh): lintian checks it (with man-db for the manual pages),

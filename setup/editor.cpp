@@ -171,6 +171,9 @@ BOOL StartEditor(HWND dlg) {
     for (const auto& [arrows, edit] : buddies)
         SendDlgItemMessageW(dlg, arrows, UDM_SETBUDDY,
                             reinterpret_cast<WPARAM>(GetDlgItem(dlg, edit)), 0);
+    // The fields take no more than a task holds, so nothing typed is cut when it is saved.
+    for (const int field : {IDC_PATH, IDC_ARG})
+        SendDlgItemMessageW(dlg, field, EM_LIMITTEXT, PathRoom - 1, 0);
     LoadTask(dlg);
     RefreshLimits(dlg);
     return TRUE;

@@ -193,8 +193,10 @@ void FillFileList(HWND list, const std::u16string& folder, const std::u16string&
     SendMessageW(list, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
     SetCursor(LoadCursorW(nullptr, IDC_WAIT));
     HTREEITEM remembered = nullptr;
-    ForEachEntry(folder + u"*", [&](const WIN32_FIND_DATAW& entry) {
-        if (!Matches(entry, filter)) return true;
+    // Programs are what a search for "*.exe" finds, whatever the device calls a program.
+    const bool programs = EqualIgnoringCase(filter, u"exe");
+    ForEachEntry(folder + (programs ? u"*.exe" : u"*"), [&](const WIN32_FIND_DATAW& entry) {
+        if (programs ? IsDirectory(entry) : !Matches(entry, filter)) return true;
         const HTREEITEM item = InsertTreeItem(list, TVI_ROOT, entry.cFileName);
         if (entry.cFileName == select) remembered = item;
         return true;
@@ -291,6 +293,8 @@ void SelectFile(HWND dlg) {
         PickerFolder = FolderPathOf(folderItem);
         const std::u16string path =
             PickerFolder == u"\\" ? u"\\" + name : u"\\" + PickerFolder + name;
+        // A path cut short would name another file: the user picks again.
+        if (path.size() >= PathRoom) return ShowWarning(strPathTooLong);
         CopyToRoom(path, PickedPath, PathRoom);
     }
     EndDialog(dlg, 1);

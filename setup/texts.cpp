@@ -8,7 +8,7 @@ LPCWSTR langMenuName, langMenuExit, langMenuNew, langMenuEdit, langMenuDelete;
 LPCWSTR strMo, strTu, strWe, strTh, strFr, strSa, strSu;
 LPCWSTR strTime, strPeriodL, strmin, strrep, strday, strProg;
 LPCWSTR strAreYouSure, strValidRepetition, strValidPeriod, strValidTime, strSaveFailed;
-LPCWSTR strFileChanged, strTaskChanged;
+LPCWSTR strFileChanged, strTaskChanged, strPathTooLong;
 LPCWSTR strNoWakeUpsNoAt, strNoWakeUpsNoDaemon, strNoWakeUpsNotAllowed, strSettingsUnsafe;
 LPCWSTR strNoWakeNoSession, strNoWakeNoManager, strNoWakeOldSystemd, strNoWakeNoClock,
     strNoWakeNotAllowed;
@@ -82,6 +82,9 @@ const InterfaceText Texts[] = {
      u"This task was changed or deleted by another program, so nothing was saved; the list "
      u"shows settings.ini as it is now",
      &strTaskChanged},
+    // Shown when the picker's file has a longer path than a task can hold: nothing is picked.
+    {u"strPathTooLong",
+     u"This file's path is longer than 259 characters, more than a task can hold", &strPathTooLong},
     // Shown once at start when no task could start at its time, by reason.
     {u"strNoWakeUpsNoAt",
      u"Tasks cannot start at their time: the at command is not installed (Debian package at)",

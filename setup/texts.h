@@ -21,6 +21,8 @@ extern LPCWSTR strTime, strPeriodL, strmin, strrep, strday, strProg;
 extern LPCWSTR strAreYouSure, strValidRepetition, strValidPeriod, strValidTime, strSaveFailed;
 // What Setup tells when another program changed settings.ini under it.
 extern LPCWSTR strFileChanged, strTaskChanged;
+// The picker's file does not fit in a task's path.
+extern LPCWSTR strPathTooLong;
 // Warnings at start: timed starts cannot work (one text per reason), or others may change
 // settings.ini.
 extern LPCWSTR strNoWakeUpsNoAt, strNoWakeUpsNoDaemon, strNoWakeUpsNotAllowed, strSettingsUnsafe;

@@ -272,19 +272,28 @@ TEST_F(SetupTest, SavingAnEditedTaskRewritesItsSectionInPlace) {
     WriteSettings(SettingsText({Task(EveryDay, "1", "0"), second, Task(EveryDay, "3", "0")}));
     Start();
     TapRow(1);
+    const std::string longArg(300, 'a');
     bool mondayShown = true;
+    std::string shownPath, shownArg;
     Script({[&] {
         const HWND dlg = GetForegroundWindow();
         mondayShown = Ticked(dlg, IDC_MONDAY);
         UserReplaceText(GetDlgItem(dlg, IDC_PATH), Utf8ToWide(longPath).c_str());
+        UserReplaceText(GetDlgItem(dlg, IDC_ARG), Utf8ToWide(longArg).c_str());
+        shownPath = Utf8(Text(dlg, IDC_PATH));
+        shownArg = Utf8(Text(dlg, IDC_ARG));
         // The Done button in the title bar saves as well.
         UserTapDone(dlg);
     }});
     ChooseFromMenu(IDM_EDIT);
     PumpMessages();
     EXPECT_FALSE(mondayShown) << "a stored 2 is no tick";
+    // The fields take 259 characters, what a task holds: what was saved is what they showed.
+    EXPECT_EQ(shownPath, longPath.substr(0, 259));
+    EXPECT_EQ(shownArg, longArg.substr(0, 259));
     second.days = "0000000";
-    second.path = longPath.substr(0, 259);
+    second.path = shownPath;
+    second.arg = shownArg;
     EXPECT_EQ(ReadFile(SettingsFile()),
               SettingsText({Task(EveryDay, "1", "0"), second, Task(EveryDay, "3", "0")}));
     EXPECT_EQ(TaskCount, 3);

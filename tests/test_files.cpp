@@ -179,6 +179,49 @@ class DeviceFiles : public testing::Test {
     void TearDown() override { env.reset(); }
 };
 
+// Names a folder search finds, in any order.
+std::set<std::string> Found(const std::u16string& pattern) {
+    std::set<std::string> names;
+    WIN32_FIND_DATAW entry{};
+    const HANDLE search = FindFirstFileW(pattern.c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        names.insert(WideToUtf8(entry.cFileName));
+    } while (FindNextFileW(search, &entry));
+    FindClose(search);
+    return names;
+}
+
+TEST_F(DeviceFiles, ASearchForProgramsFindsWhatThisUserMayExecute) {
+    struct File {
+        const char* name;
+        fs::perms mode;
+    };
+    const File files[] = {
+        {"a.exe", fs::perms::owner_read}, // a device program, whatever its mode
+        {"B.EXE", fs::perms::owner_read}, // the extension in any case
+        {"tool", fs::perms::owner_all},   // a host program without extension
+        {"run.sh", fs::perms::owner_all}, // a script the user may run
+        {"notes.txt", fs::perms::owner_read | fs::perms::owner_write},
+        {"plain", fs::perms::owner_read | fs::perms::owner_write},
+    };
+    const std::string folder = root + "/data";
+    for (const File& f : files) {
+        testutil::WriteFile(folder + "/" + f.name, "x");
+        fs::permissions(folder + "/" + f.name, f.mode);
+    }
+    fs::create_directories(folder + "/bin");             // a folder may be entered, not run
+    fs::create_symlink("tool", folder + "/linked");      // a link counts as its target
+    fs::create_symlink("missing", folder + "/dangling"); // a link to nothing is no program
+    fs::create_symlink("plain", folder + "/to-plain");
+
+    EXPECT_EQ(Found(u"\\data\\*.exe"),
+              (std::set<std::string>{"B.EXE", "a.exe", "linked", "run.sh", "tool"}));
+    EXPECT_EQ(Found(u"\\data\\*.txt"), std::set<std::string>{"notes.txt"})
+        << "other extensions match names only";
+    EXPECT_EQ(Found(u"\\data\\*.sh"), std::set<std::string>{"run.sh"});
+}
+
 TEST_F(DeviceFiles, ReplaceThenReadRoundTrips) {
     struct Case {
         const char* name;

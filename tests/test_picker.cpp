@@ -97,10 +97,13 @@ struct PickerTest : SetupTest {
         const fs::path r = root.path;
         for (const char* dir : {"Windows/Sub", "Tools/.hidden", ".secret", "Empty"})
             fs::create_directories(r / dir);
-        for (const char* file : {"top.exe", "top.txt", "Windows/calc.exe", "Windows/notes.txt",
-                                 "Windows/readme.txt", "Windows/noext", "Windows/.hidden.exe",
-                                 "Windows/long.abcdefgh", "Windows/Sub/deep.exe", "Tools/tool.exe"})
+        for (const char* file :
+             {"top.exe", "top.txt", "Windows/calc.exe", "Windows/notes.txt", "Windows/readme.txt",
+              "Windows/noext", "Windows/.hidden.exe", "Windows/long.abcdefgh", "Windows/runme",
+              "Windows/Sub/deep.exe", "Tools/tool.exe"})
             testutil::WriteFile((r / file).string(), "x");
+        // A program as this host has them: no extension, executable.
+        fs::permissions(r / "Windows/runme", fs::perms::owner_all);
     }
 
     // Opens the editor on a task with the path, presses ">>", runs the steps in the picker, and
@@ -239,6 +242,34 @@ TEST_F(PickerTest, SelectGivesTheFullPathOfTheFileSeenSelected) {
     }
 }
 
+TEST_F(PickerTest, AFileWhosePathATaskCannotHoldIsRefusedNotCut) {
+    // "\\" + 200 + "\\" + 58 is 260 characters, one more than a task holds; 57 fits.
+    const std::string folder(200, 'd');
+    fs::create_directories(root.path / folder);
+    testutil::WriteFile((root.path / folder / std::string(58, 'f')).string(), "x");
+    bool pickerStayed = false;
+    const auto pickOnlyFile = [&](HWND picker) {
+        const PickerControls c = ControlsOf(picker);
+        const LRESULT rootItem = SendMessageW(c.folderTree, TVM_GETNEXTITEM, TVGN_ROOT, 0);
+        SelectItem(c.folderTree, Child(c.folderTree, rootItem, folder.c_str()));
+        UserPickFilter(picker, 0); // All
+    };
+    std::string field = Pick(
+        "", {pickOnlyFile,
+             [&](HWND picker) {
+                 const PickerControls c = ControlsOf(picker);
+                 SelectItem(c.fileList, SendMessageW(c.fileList, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+                 UserTapDone(picker);
+             },
+             [&](HWND picker) {
+                 pickerStayed = GetForegroundWindow() == picker && Look(picker).files.size() == 1;
+                 UserPressKey(picker, VK_F2);
+             }});
+    EXPECT_EQ(field, "");
+    EXPECT_TRUE(pickerStayed) << "the user may pick another file";
+    EXPECT_EQ(Boxes(), std::vector<std::u16string>{strPathTooLong});
+}
+
 TEST_F(PickerTest, CancelLeavesTheField) {
     const std::string field = Pick("\\Windows\\calc.exe", {[](HWND picker) {
                                        const PickerControls c = ControlsOf(picker);
@@ -279,12 +310,13 @@ TEST_F(PickerTest, FiltersListTheSelectedFolder) {
               UserPressKey(picker, VK_F2);
           }});
     EXPECT_EQ(all, (std::vector<std::string>{".hidden.exe", "calc.exe", "long.abcdefgh", "noext",
-                                             "notes.txt", "readme.txt"}));
+                                             "notes.txt", "readme.txt", "runme"}));
     EXPECT_TRUE(trailingBlank.empty());
     EXPECT_FALSE(secretShown) << "hidden folders are not listed";
     EXPECT_TRUE(hiddenOnlyHasButton) << "a hidden subfolder still gives the expand button";
     EXPECT_FALSE(hiddenOnlyHasChildren);
-    EXPECT_EQ(afterExpand, (std::vector<std::string>{".hidden.exe", "calc.exe"}));
+    EXPECT_EQ(afterExpand, (std::vector<std::string>{".hidden.exe", "calc.exe", "runme"}))
+        << "exe lists programs: a name ending in .exe, or a file this user may execute";
 }
 
 // A script picked through the picker is what the runner starts at the task's minute.

@@ -1,5 +1,9 @@
 // Searching folders and reading wide text files over the device's file tree.
 //
+// On the device a program is a file whose name ends in ".exe"; on this host programs mostly have
+// no extension, so a search for "*.exe" finds programs: names that end in ".exe", and regular
+// files (or links to them) that this user may execute. Other patterns match names only.
+//
 // Not implemented: patterns other than "*" and "*.ext" (a pattern with "?" or more than one "*"
 // matches nothing), file times, file sizes (given for links only), short names, and wide text in
 // encodings other than UTF-8.
@@ -8,9 +12,11 @@
 
 #include <cerrno>
 #include <dirent.h>
+#include <fcntl.h>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -18,7 +24,19 @@ struct Search {
     DIR* dir = nullptr;
     std::string folder;    // host folder, ending in "/"
     std::u16string suffix; // what a name must end with ("" for "*"), compared without case
+    bool programs = false; // "*.exe": an executable file matches whatever its name
 };
+
+constexpr std::u16string_view ProgramSuffix = u".exe";
+
+// Whether an entry of the search's folder is a regular file that this user may execute.
+bool IsExecutableFile(const Search& s, const dirent& entry) {
+    if (entry.d_type != DT_REG && entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN)
+        return false;
+    struct stat st {};
+    return fstatat(dirfd(s.dir), entry.d_name, &st, 0) == 0 && S_ISREG(st.st_mode) &&
+           faccessat(dirfd(s.dir), entry.d_name, X_OK, AT_EACCESS) == 0;
+}
 
 bool EndsWithNoCase(std::u16string_view name, std::u16string_view suffix) {
     return suffix.size() <= name.size() &&
@@ -32,7 +50,9 @@ bool Next(Search& s, WIN32_FIND_DATAW& data) {
         if (name == "." || name == "..") continue;
         const std::u16string wide = Utf8ToWide(name);
         if (wide.size() >= MAX_PATH) continue;
-        if (!s.suffix.empty() && !EndsWithNoCase(wide, s.suffix)) continue;
+        if (!s.suffix.empty() && !EndsWithNoCase(wide, s.suffix) &&
+            !(s.programs && IsExecutableFile(s, *entry)))
+            continue;
         bool directory = entry->d_type == DT_DIR;
         long long size = 0;
         if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
@@ -70,6 +90,7 @@ HANDLE FindFirstFileW(LPCWSTR lpFileName, WIN32_FIND_DATAW* lpFindFileData) {
         // every entry
     } else if (mask.size() > 1 && mask[0] == u'*' && mask.find_first_of(u"*?", 1) == mask.npos) {
         search->suffix = mask.substr(1);
+        search->programs = EqualIgnoringCase(search->suffix, ProgramSuffix);
     } else {
         return INVALID_HANDLE_VALUE;
     }

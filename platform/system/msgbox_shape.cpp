@@ -5,7 +5,10 @@
 
 #include "msgbox_shape.h"
 
+#include <QGridLayout>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QSpacerItem>
 
 #include <vector>
 
@@ -35,10 +38,31 @@ QMessageBox::Icon IconOf(UINT type) {
     }
 }
 
+// Room the window manager's decoration takes beside a box's title: its icon and close button.
+constexpr int TitleDecorationRoom = 120;
+
+// A box is at least as wide as its title, so the window manager need not cut it short. (Qt sizes
+// a message box from its text and buttons alone; a spacer as wide as the title widens it.)
+void MakeRoomForTitle(QMessageBox& box) {
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid) return;
+    QFont font = box.font();
+    font.setBold(true);
+    // Without a caption the window manager shows the program's name.
+    const QString title =
+        box.windowTitle().isEmpty() ? QGuiApplication::applicationDisplayName() : box.windowTitle();
+    const int width = QFontMetrics(font).horizontalAdvance(title) + TitleDecorationRoom;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 } // namespace
 
 void ShapeMessageBox(QMessageBox& box, UINT type) {
     box.setIcon(IconOf(type));
+    // A dialog's frame: a title and a close button, no minimise or maximise button.
+    box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                       Qt::WindowCloseButtonHint);
     if (type & MB_TOPMOST) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     const std::vector<Button> buttons = ButtonsOf(type);
     for (const Button& b : buttons)
@@ -46,6 +70,7 @@ void ShapeMessageBox(QMessageBox& box, UINT type) {
     const bool second = (type & MB_DEFMASK) == MB_DEFBUTTON2 && buttons.size() > 1;
     box.setDefaultButton(buttons[second ? 1 : 0].qt);
     box.setEscapeButton(buttons.back().qt);
+    MakeRoomForTitle(box);
 }
 
 int MessageBoxAnswer(const QMessageBox& box, UINT type) {

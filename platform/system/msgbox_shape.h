@@ -9,7 +9,8 @@
 class QMessageBox;
 
 // Gives the box the type's icon, its buttons with the default one (MB_DEFBUTTON2) and the one
-// that closing the window presses (the last), and MB_TOPMOST.
+// that closing the window presses (the last), MB_TOPMOST, a dialog's frame without minimise and
+// maximise buttons, and room for its title. The title is set before.
 void ShapeMessageBox(QMessageBox& box, UINT type);
 // The answer to a box that ShapeMessageBox made, once it has closed: the pressed button's, or the
 // last button's when the window was closed without one.

@@ -57,7 +57,9 @@ QWidget* KeyTarget(HWND window) {
     if (!frame) return nullptr;
     HWND__* top = LiveWindow(TopLevelOf(window));
     if (QWidget* popup = ScreenPopup(top->screen)) return popup;
-    if (QWidget* focus = frame->focusWidget(); focus && focus->isVisible()) return focus;
+    // The screen itself holds the focus while none of its controls does.
+    if (QWidget* focus = frame->focusWidget(); focus && focus != frame && focus->isVisible())
+        return focus;
     HWND__* w = LiveWindow(window);
     return w ? w->widget : frame;
 }

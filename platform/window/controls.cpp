@@ -1,8 +1,9 @@
 // The basic controls of dialogs: edits, buttons (push buttons, check boxes, group boxes) and
 // static texts, each a Qt widget behind a window handle.
 //
-// Not implemented: multi-line edits, passwords, edit messages beyond text and the change
-// notification, radio buttons, three-state and owner-drawn buttons, static pictures and frames,
+// Not implemented: multi-line edits, passwords, edit messages beyond text, the text limit and the
+// change notification, limits above 32,767 characters (text the program sets is held to the limit
+// too), radio buttons, three-state and owner-drawn buttons, static pictures and frames,
 // and colour messages (WM_CTLCOLOR...).
 
 #include "window/dialog.h"
@@ -19,6 +20,9 @@
 namespace {
 
 // ---- edit ----
+
+// The most an edit holds, and what it takes without EM_LIMITTEXT.
+constexpr int MaxEditText = 32767;
 
 class EditWidget : public QLineEdit {
   public:
@@ -81,6 +85,13 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return CopyTextOut(FromQString(edit->text()), reinterpret_cast<LPWSTR>(lParam),
                            static_cast<std::intptr_t>(wParam));
     case WM_GETTEXTLENGTH: return edit->text().size();
+    case EM_LIMITTEXT:
+        // Qt's limit counts UTF-16 units, as the device's does.
+        edit->setMaxLength(wParam == 0 || wParam > static_cast<WPARAM>(MaxEditText)
+                               ? MaxEditText
+                               : static_cast<int>(wParam));
+        return 0;
+    case EM_GETLIMITTEXT: return edit->maxLength();
     default: return DefWindowProcW(hwnd, msg, wParam, lParam);
     }
 }

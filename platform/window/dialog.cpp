@@ -54,6 +54,24 @@ LRESULT DialogWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
 }
 
+// The first control of a dialog, in the order they were made, that has a tab stop and can take
+// the focus now; without such a control, the first that can take the focus at all.
+HWND FirstTabStop(HWND dlg) {
+    HWND__* w = LiveWindow(dlg);
+    if (!w) return nullptr;
+    // (The soft-key bar is a child of the dialog too, but it lies in the screen's bar.)
+    const auto canFocus = [w](HWND control) {
+        return (control->style & WS_CHILD) && w->widget->isAncestorOf(control->widget) &&
+               IsWindowVisible(control) && control->widget->isEnabled() &&
+               control->widget->focusPolicy() != Qt::NoFocus;
+    };
+    for (HWND control : w->children)
+        if ((control->style & WS_TABSTOP) && canFocus(control)) return control;
+    for (HWND control : w->children)
+        if (canFocus(control)) return control;
+    return nullptr;
+}
+
 int Pixels(short dialogUnits) {
     return dialogUnits * DialogUnitPixels;
 }
@@ -97,20 +115,20 @@ INT_PTR DialogBoxIndirectParamW(HINSTANCE hInstance, LPCDLGTEMPLATEW hDialogTemp
         if (!firstTabStop && control && (item.style & WS_TABSTOP)) firstTabStop = control;
     }
 
-    // The dialog's screen takes the place of its owner's until it ends.
+    // The dialog's screen takes the place of its owner's until it ends, in the same desktop window.
     HWND__* owner = LiveWindow(TopLevelOf(hWndParent));
     HWND__* self = LiveWindow(dlg);
-    if (owner && owner->screen) {
-        PlaceScreenLike(self->screen, owner->screen);
-        // A dialog without a caption shows the program's, as the handheld's title bar does.
-        if (self->text.empty()) SetScreenTitle(self->screen, ScreenTitle(owner->screen));
-    }
+    const HWND focusBefore = GetFocus();
+    // A dialog without a caption shows the program's, as the handheld's title bar does.
+    if (owner && owner->screen && self->text.empty())
+        SetScreenTitle(self->screen, ScreenTitle(owner->screen));
     ShowWindow(dlg, SW_SHOW);
-    if (owner && owner->screen) ScreenWidget(owner->screen)->hide();
+    if (owner && owner->screen) ShowScreen(owner->screen, false);
 
-    if (SendMessageW(dlg, WM_INITDIALOG, reinterpret_cast<WPARAM>(firstTabStop), dwInitParam) &&
-        firstTabStop)
-        SetFocus(firstTabStop);
+    // TRUE asks for the focus in the first control that takes it: the first with a tab stop, also
+    // among the controls that WM_INITDIALOG made.
+    if (SendMessageW(dlg, WM_INITDIALOG, reinterpret_cast<WPARAM>(firstTabStop), dwInitParam))
+        if (const HWND first = FirstTabStop(dlg)) SetFocus(first);
 
     MSG msg{};
     for (Dialog* d = DialogOf(dlg); d && !d->ended; d = DialogOf(dlg)) {
@@ -124,8 +142,13 @@ INT_PTR DialogBoxIndirectParamW(HINSTANCE hInstance, LPCDLGTEMPLATEW hDialogTemp
     }
     const Dialog* d = DialogOf(dlg);
     const INT_PTR result = d && d->ended ? d->result : IDCANCEL;
-    if (owner && LiveWindow(owner) && owner->screen) ScreenWidget(owner->screen)->show();
+    if (owner && LiveWindow(owner) && owner->screen) ShowScreen(owner->screen, true);
     DestroyWindow(dlg);
+    // The focus goes back where it was before the dialog opened.
+    if (LiveWindow(focusBefore))
+        SetFocus(focusBefore);
+    else if (owner && LiveWindow(owner))
+        SetFocus(owner);
     return result;
 }
 

@@ -2,6 +2,10 @@
 // top, the window's client area, the soft-key bar at the foot, and the popup menu that a soft key
 // opens. As on the handheld, F1 presses the left soft key and F2 the right one.
 //
+// Every screen of the program lies in one window on the desktop, the one shown last in front, as
+// full-screen windows lie on the handheld's display: the desktop's window keeps its place and the
+// keyboard focus for the program's whole life, and its title is the front screen's.
+//
 // Not implemented: the input panel, screen rotation, the status icons of the title bar, nested
 // popups inside a popup menu (such an item cannot be chosen).
 
@@ -202,9 +206,10 @@ class PopupOverlay : public QWidget {
 
 class ScreenFrame : public QWidget {
   public:
-    explicit ScreenFrame(HWND window) : window_(window) {
-        setFixedSize(ScreenWidth, ScreenHeight);
-        setAttribute(Qt::WA_DeleteOnClose, false);
+    ScreenFrame(QWidget* host, HWND window) : QWidget(host), window_(window) {
+        setGeometry(0, 0, ScreenWidth, ScreenHeight);
+        // A screen shows when its window does.
+        hide();
         title_ = new TitleBar(this, window);
         title_->setGeometry(0, 0, ScreenWidth, TitleBarHeight);
         barSlot_ = new QWidget(this);
@@ -213,6 +218,19 @@ class ScreenFrame : public QWidget {
         QPalette palette = barSlot_->palette();
         palette.setColor(QPalette::Window, BarColor);
         barSlot_->setPalette(palette);
+    }
+
+    // The screen's own keys: the soft keys, and Esc, which cancels a dialog.
+    bool HandleKey(QKeyEvent* e) {
+        if (e->key() == Qt::Key_F1 || e->key() == Qt::Key_F2) {
+            PressSoftKey(bar_, e->key() == Qt::Key_F1 ? 0 : 1);
+            return true;
+        }
+        if (e->key() == Qt::Key_Escape) {
+            CancelDialog(window_);
+            return true;
+        }
+        return false;
     }
 
     HWND window_;
@@ -225,36 +243,94 @@ class ScreenFrame : public QWidget {
 
   protected:
     void keyPressEvent(QKeyEvent* e) override {
-        if (e->key() == Qt::Key_F1 || e->key() == Qt::Key_F2) {
-            PressSoftKey(bar_, e->key() == Qt::Key_F1 ? 0 : 1);
+        if (HandleKey(e))
             e->accept();
-            return;
-        }
-        if (e->key() == Qt::Key_Escape) {
-            CancelDialog(window_);
-            e->accept();
-            return;
-        }
-        QWidget::keyPressEvent(e);
-    }
-    void closeEvent(QCloseEvent* e) override {
-        // The window decides: its procedure gets WM_CLOSE, whose default destroys it.
-        e->ignore();
-        PostMessageW(window_, WM_CLOSE, 0, 0);
+        else
+            QWidget::keyPressEvent(e);
     }
 };
 
+namespace {
+
+// The program's window on the desktop, which holds every screen.
+class ScreenHost : public QWidget {
+  public:
+    ScreenHost() {
+        setFixedSize(ScreenWidth, ScreenHeight);
+        setWindowTitle(QStringLiteral("Tidewake"));
+    }
+
+    // The screen in front: the last one shown that still shows.
+    ScreenFrame* Front() const {
+        const QObjectList& screens = children();
+        for (auto it = screens.rbegin(); it != screens.rend(); ++it)
+            if (auto* frame = dynamic_cast<ScreenFrame*>(*it); frame && !frame->isHidden())
+                return frame;
+        return nullptr;
+    }
+
+  protected:
+    // Keys that no control of the front screen took, also while none has the focus.
+    void keyPressEvent(QKeyEvent* e) override {
+        if (ScreenFrame* front = Front(); front && front->HandleKey(e))
+            e->accept();
+        else
+            QWidget::keyPressEvent(e);
+    }
+    void closeEvent(QCloseEvent* e) override {
+        // The front screen's window decides: its procedure gets WM_CLOSE, whose default destroys
+        // it, and a dialog's cancels it.
+        e->ignore();
+        if (ScreenFrame* front = Front()) PostMessageW(front->window_, WM_CLOSE, 0, 0);
+    }
+};
+
+ScreenHost* Host() {
+    // Made with the first screen and kept, so the desktop's window never changes.
+    static ScreenHost* host = new ScreenHost;
+    return host;
+}
+
+// After screens came or went: the desktop's window shows the front screen and its title, and
+// hides when no screen shows.
+void FollowFrontScreen() {
+    ScreenHost* host = Host();
+    ScreenFrame* front = host->Front();
+    if (!front) {
+        host->hide();
+        return;
+    }
+    host->setWindowTitle(front->title_->Title());
+    if (!host->isVisible()) host->show();
+    // Keys go to the front screen also when none of its controls has taken the focus yet.
+    if (QWidget* focus = host->focusWidget(); !focus || !front->isAncestorOf(focus))
+        front->setFocus(Qt::OtherFocusReason);
+}
+
+} // namespace
+
 ScreenFrame* CreateScreenFrame(HWND window) {
-    auto* frame = new ScreenFrame(window);
-    frame->setWindowTitle(QStringLiteral("Tidewake"));
-    return frame;
+    return new ScreenFrame(Host(), window);
 }
 
 void DestroyScreenFrame(ScreenFrame* frame) {
     if (!frame) return;
     if (frame->bar_) DestroyWindow(frame->bar_);
     frame->hide();
+    // Out of the desktop's window now, though deleted later.
+    frame->setParent(nullptr);
     frame->deleteLater();
+    FollowFrontScreen();
+}
+
+void ShowScreen(ScreenFrame* frame, bool shown) {
+    if (shown) {
+        frame->show();
+        frame->raise();
+    } else {
+        frame->hide();
+    }
+    FollowFrontScreen();
 }
 
 QWidget* ScreenWidget(ScreenFrame* frame) {
@@ -267,7 +343,7 @@ QRect ScreenClientArea() {
 
 void SetScreenTitle(ScreenFrame* frame, const std::u16string& title) {
     frame->title_->SetTitle(ToQString(title));
-    frame->setWindowTitle(ToQString(title));
+    if (Host()->Front() == frame) Host()->setWindowTitle(ToQString(title));
 }
 
 void SetScreenMenuBar(ScreenFrame* frame, HWND bar) {
@@ -293,10 +369,6 @@ void SetScreenDoneButton(ScreenFrame* frame, bool shown) {
 
 QWidget* ScreenDoneButton(ScreenFrame* frame) {
     return frame->title_->Done()->isVisible() ? frame->title_->Done() : nullptr;
-}
-
-void PlaceScreenLike(ScreenFrame* frame, ScreenFrame* like) {
-    frame->move(like->pos());
 }
 
 QWidget* ScreenBarSlot(ScreenFrame* frame) {

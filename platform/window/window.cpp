@@ -308,7 +308,7 @@ BOOL ShowWindow(HWND hWnd, int nCmdShow) {
         w->style &= ~WS_VISIBLE;
     w->widget->setVisible(show);
     if (w->screen) {
-        ScreenWidget(w->screen)->setVisible(show);
+        ShowScreen(w->screen, show);
         std::erase(ShownScreens(), hWnd);
         if (show) ShownScreens().push_back(hWnd);
     }
@@ -376,6 +376,12 @@ HWND SetFocus(HWND hWnd) {
 }
 
 HWND GetFocus() {
+    // The user moves the focus too, with Tab and the mouse: the control that Qt's focus is in.
+    for (const QWidget* q = QApplication::focusWidget(); q; q = q->parentWidget()) {
+        if (q->isWindow()) break;
+        for (HWND w : Live())
+            if (w->widget == q && (w->style & WS_CHILD)) return w;
+    }
     return LiveWindow(FocusWindow);
 }
 

@@ -120,9 +120,8 @@ QWidget* ScreenBarSlot(ScreenFrame* frame);
 void SetScreenDoneButton(ScreenFrame* frame, bool shown);
 // The Done button when it shows, else null.
 QWidget* ScreenDoneButton(ScreenFrame* frame);
-// Where a screen's top-level widget stands on the desktop: a dialog's screen takes the place of
-// its owner's.
-void PlaceScreenLike(ScreenFrame* frame, ScreenFrame* like);
+// Shows a screen in front of the others, or hides it, in the program's one desktop window.
+void ShowScreen(ScreenFrame* frame, bool shown);
 // The popup menu over the screen, opened from a soft key; one at a time.
 void OpenScreenPopup(ScreenFrame* frame, HMENU menu, HWND owner, bool alignRight);
 void CloseScreenPopup(ScreenFrame* frame);

@@ -77,7 +77,7 @@ void EndLater(HWND dlg, INT_PTR result) {
 }
 
 constexpr int NoteId = 61;
-constexpr int SkippedEditId = 62;
+constexpr int PlainEditId = 62;
 constexpr int NameEditId = 63;
 constexpr int DailyId = 64;
 constexpr int MoreId = 65;
@@ -86,7 +86,7 @@ constexpr int MoreId = 65;
 constexpr DWORD Shown = WS_VISIBLE;
 const DLGITEMTEMPLATE_ROW FormItems[] = {
     {WC_STATICW, u"Name", NoteId, Shown | SS_LEFT, 4, 4, 40, 10},
-    {WC_EDITW, u"skipped", SkippedEditId, Shown | WS_BORDER, 50, 4, 60, 12},
+    {WC_EDITW, u"plain", PlainEditId, Shown | WS_BORDER, 50, 4, 60, 12},
     {WC_EDITW, u"Alarm", NameEditId, Shown | WS_BORDER | WS_TABSTOP, 4, 20, 100, 12},
     {WC_BUTTONW, u"Daily", DailyId, Shown | BS_AUTOCHECKBOX | WS_TABSTOP, 4, 36, 60, 12},
     {WC_BUTTONW, u"More", MoreId, Shown | BS_PUSHBUTTON | WS_TABSTOP, 4, 52, 40, 14},
@@ -97,7 +97,7 @@ const DLGTEMPLATE Form{DS_SETFONT, u"Tahoma", 9, 0, 0, 160, 120, FormItems, std:
 
 const DLGITEMTEMPLATE_ROW NoTabStopItems[] = {
     {WC_STATICW, u"Name", NoteId, Shown | SS_LEFT, 4, 4, 40, 10},
-    {WC_EDITW, u"skipped", SkippedEditId, Shown | WS_BORDER, 50, 4, 60, 12},
+    {WC_EDITW, u"plain", PlainEditId, Shown | WS_BORDER, 50, 4, 60, 12},
 };
 const DLGTEMPLATE NoTabStops{
     0, nullptr, 0, 0, 0, 160, 40, NoTabStopItems, std::size(NoTabStopItems)};
@@ -188,14 +188,18 @@ TEST_F(DialogTest, InitDialogAnswerDecidesWhereTheFocusGoes) {
         const char* name;
         const DLGTEMPLATE* dialog;
         BOOL answer;
-        int movedTo;  // where the procedure puts the focus itself; 0: nowhere
-        int expected; // 0: on none of the dialog's controls
+        int movedTo;       // where the procedure puts the focus itself; 0: nowhere
+        bool makesTabStop; // the procedure makes a control with a tab stop of its own
+        int expected;
     };
+    constexpr int MadeId = 70;
     const Case cases[] = {
-        {"TRUE: the first control with a tab stop", &Form, TRUE, 0, NameEditId},
-        {"TRUE, after the procedure moved it", &Form, TRUE, DailyId, NameEditId},
-        {"FALSE: where the procedure put it", &Form, FALSE, DailyId, DailyId},
-        {"TRUE without any tab stop", &NoTabStops, TRUE, 0, 0},
+        {"TRUE: the first control with a tab stop", &Form, TRUE, 0, false, NameEditId},
+        {"TRUE, after the procedure moved it", &Form, TRUE, DailyId, false, NameEditId},
+        {"FALSE: where the procedure put it", &Form, FALSE, DailyId, false, DailyId},
+        {"TRUE without any tab stop: the first control that takes it", &NoTabStops, TRUE, 0, false,
+         PlainEditId},
+        {"TRUE: a control that the procedure made counts", &NoTabStops, TRUE, 0, true, MadeId},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -203,12 +207,12 @@ TEST_F(DialogTest, InitDialogAnswerDecidesWhereTheFocusGoes) {
         script.initAnswer = c.answer;
         script.onInit = [&](HWND dlg, WPARAM) {
             if (c.movedTo) SetFocus(GetDlgItem(dlg, c.movedTo));
+            if (c.makesTabStop)
+                CreateWindowExW(0, WC_EDITW, u"made", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 4, 20, 60,
+                                24, dlg, reinterpret_cast<HMENU>(MadeId), nullptr, nullptr);
         };
         Run(c.dialog, script, {[&] {
-                if (c.expected)
-                    EXPECT_EQ(GetFocus(), GetDlgItem(script.hwnd, c.expected));
-                else
-                    EXPECT_NE(GetParent(GetFocus()), script.hwnd);
+                EXPECT_EQ(GetFocus(), GetDlgItem(script.hwnd, c.expected));
                 EndLater(script.hwnd, IDOK);
             }});
     }

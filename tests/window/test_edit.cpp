@@ -70,6 +70,14 @@ TEST_F(ControlTest, EditsSendEveryChangeAtOnceWithTheirIdAndHandle) {
          {numberChanged},
          u"",
          u"9"},
+        {"typing stops at the text limit, without a change for what is refused",
+         [&] {
+             SendMessageW(text, EM_LIMITTEXT, 3, 0);
+             UserReplaceText(text, u"wxyz");
+         },
+         {textChanged, textChanged, textChanged},
+         u"wxy",
+         u"9"},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.name);

@@ -1,0 +1,358 @@
+// Setup on a real X server with a window manager, driven by real key and mouse events (xdotool's
+// XTest): where its window stands, which window the window manager makes active, where the
+// keyboard focus lands, and where a message box appears. run_on_display.sh starts the server and
+// the window manager around this program.
+
+#include "setup_fixture.h"
+#include "system/host.h"
+#include "window/window_internal.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// How long a step may wait for what it waits for: far more than the window system needs.
+constexpr auto StepLimit = std::chrono::seconds(10);
+
+std::string Xdotool(const std::vector<std::string>& words) {
+    std::vector<std::string> argv{"xdotool"};
+    argv.insert(argv.end(), words.begin(), words.end());
+    const HostRunResult result = RunHostProgram(argv);
+    EXPECT_TRUE(result.started && result.exitCode == 0) << "xdotool " << words.front();
+    return result.out;
+}
+
+// Presses keys as a person does, on the window that has the keyboard.
+void Keys(const std::string& keys) {
+    std::istringstream words(keys);
+    std::vector<std::string> argv{"key", "--delay", "20"};
+    for (std::string key; words >> key;)
+        argv.push_back(key);
+    Xdotool(argv);
+}
+
+void TypeText(const std::string& text) {
+    Xdotool({"type", "--delay", "20", text});
+}
+
+// Clicks the middle of a control with the mouse.
+void Click(HWND control) {
+    QWidget* widget = LiveWindow(control)->widget;
+    const QPoint at = widget->mapToGlobal(widget->rect().center());
+    Xdotool({"mousemove", "--sync", std::to_string(at.x()), std::to_string(at.y()), "click", "1"});
+}
+
+struct Geometry {
+    int x = -1, y = -1, width = 0, height = 0;
+    bool operator==(const Geometry&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Geometry& g) {
+    return out << g.width << "x" << g.height << "+" << g.x << "+" << g.y;
+}
+
+// Where the X server has a window, as xdotool reads it.
+Geometry GeometryOf(unsigned long window) {
+    std::map<std::string, int> values;
+    std::istringstream lines(Xdotool({"getwindowgeometry", "--shell", std::to_string(window)}));
+    for (std::string line; std::getline(lines, line);)
+        if (const auto eq = line.find('='); eq != std::string::npos)
+            values[line.substr(0, eq)] = std::atoi(line.c_str() + eq + 1);
+    return {values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]};
+}
+
+unsigned long ActiveWindow() {
+    const HostRunResult result = RunHostProgram({"xdotool", "getactivewindow"});
+    return result.exitCode == 0 ? std::stoul(result.out) : 0;
+}
+
+std::string WindowName(unsigned long window) {
+    std::string name = Xdotool({"getwindowname", std::to_string(window)});
+    if (!name.empty() && name.back() == '\n') name.pop_back();
+    return name;
+}
+
+// A property of a window as xprop prints it.
+std::string Property(unsigned long window, const char* name) {
+    return RunHostProgram({"xprop", "-id", std::to_string(window), name}).out;
+}
+
+// Steps run one after another from a timer, so they go on inside every loop Setup runs: its
+// message loop, a dialog's, a message box's. A step runs once its condition holds; one that waits
+// too long fails the test, and every dialog and box still open is closed so the test can end.
+class Steps {
+  public:
+    HWND main = nullptr; // Setup's main window
+    struct Step {
+        std::string what;
+        std::function<bool()> ready; // null: at once
+        std::function<void()> act;
+    };
+
+    void Run(std::vector<Step> steps) {
+        steps_ = std::move(steps);
+        next_ = 0;
+        done_ = false;
+        since_ = Clock::now();
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [this] { Tick(); });
+        timer.start(10);
+        MSG msg;
+        while (!done_ && GetMessageW(&msg, nullptr, 0, 0)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    }
+
+  private:
+    void Tick() {
+        if (done_) return;
+        if (abandoning_) return Abandon();
+        Step& step = steps_[next_];
+        if (step.ready && !step.ready()) {
+            if (Clock::now() - since_ < StepLimit) return;
+            ADD_FAILURE() << "timed out waiting: " << step.what;
+            abandoning_ = true;
+            return;
+        }
+        SCOPED_TRACE(step.what);
+        if (step.act) step.act();
+        since_ = Clock::now();
+        if (++next_ == steps_.size()) Finish();
+    }
+    // Closes what is open, one each time, until Setup's main screen is in front again.
+    void Abandon() {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            modal->close();
+            return;
+        }
+        const HWND top = GetForegroundWindow();
+        if (!top || top == main) return Finish();
+        EndDialog(top, IDCANCEL);
+    }
+    void Finish() {
+        done_ = true;
+        abandoning_ = false;
+        PostMessageW(nullptr, WM_NULL, 0, 0); // the loop above looks at done_ again
+    }
+
+    std::vector<Step> steps_;
+    std::size_t next_ = 0;
+    bool done_ = false;
+    bool abandoning_ = false;
+    Clock::time_point since_;
+};
+
+struct DesktopTest : SetupTest {
+    unsigned long xWindow = 0; // Setup's window on the X server
+    Geometry placed;           // where the user put it
+    Steps steps;
+
+    void SetUp() override {
+        SetupTest::SetUp();
+        // Boxes show and are answered by the keys.
+        SetMessageBoxWatcher(nullptr);
+        ASSERT_STREQ(std::getenv("QT_QPA_PLATFORM"), "xcb") << "run through run_on_display.sh";
+    }
+
+    // Starts Setup and moves its window where a user would put it, near a corner.
+    void StartInCorner() {
+        Start();
+        steps.main = window;
+        xWindow = ScreenWidget(LiveWindow(window)->screen)->window()->winId();
+        Geometry first;
+        steps.Run({{"Setup's window is active", [&] { return ActiveWindow() == xWindow; },
+                    [&] {
+                        first = GeometryOf(xWindow);
+                        Xdotool({"windowmove", std::to_string(xWindow), "10", "30"});
+                    }},
+                   {"the window manager moved it", [&] { return !(GeometryOf(xWindow) == first); },
+                    [&] { placed = GeometryOf(xWindow); }}});
+        ASSERT_EQ(placed.width, 480);
+        ASSERT_EQ(placed.height, 640);
+    }
+
+    // Where Setup's window is now, whether it is active and what its title is: checked after
+    // every screen that opened or closed.
+    void ExpectInPlace(const std::string& title) const {
+        EXPECT_EQ(GeometryOf(xWindow), placed) << "the window stays where the user put it";
+        EXPECT_EQ(ActiveWindow(), xWindow) << "and keeps the keyboard";
+        EXPECT_EQ(WindowName(xWindow), title) << "its title is the front screen's";
+    }
+
+    // The control that has the keyboard focus: for the program and for Qt alike.
+    static bool FocusIn(HWND control) {
+        HWND__* w = LiveWindow(control);
+        return w && GetFocus() == control && QApplication::focusWidget() == w->widget;
+    }
+
+    static HWND Front() { return GetForegroundWindow(); }
+    static bool IsEditor(HWND w) { return w && GetDlgItem(w, IDC_PATH); }
+    // The picker and the preview make their controls themselves: trees, and a box of
+    // extensions in the picker.
+    static std::vector<HWND> Trees(HWND w) {
+        std::vector<HWND> trees;
+        for (HWND c = GetWindow(w, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+            WCHAR name[32];
+            GetClassNameW(c, name, 32);
+            if (std::u16string(name) == WC_TREEVIEWW) trees.push_back(c);
+        }
+        return trees;
+    }
+    static bool IsPicker(HWND w) { return w && Trees(w).size() == 2; }
+    static bool IsPreview(HWND w) { return w && Trees(w).size() == 1; }
+    static std::string SelectedText(HWND tree) {
+        WCHAR text[PathRoom] = {};
+        TVITEMW item{};
+        item.mask = TVIF_TEXT;
+        item.hItem =
+            reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+        item.pszText = text;
+        item.cchTextMax = PathRoom;
+        if (item.hItem) SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+        return Utf8(text);
+    }
+};
+
+TEST_F(DesktopTest, EveryScreenOpensAndClosesInPlaceWithTheKeyboardWhereExpected) {
+    // A program as this host has them, without extension, and a document beside it.
+    testutil::WriteFile((root.path / "runme").string(), "#!/bin/sh\n");
+    fs::permissions(root.path / "runme", fs::perms::owner_all);
+    testutil::WriteFile((root.path / "notes.txt").string(), "x");
+    StartInCorner();
+    const std::string title = Utf8(u"Setup Tidewake");
+    HWND editor = nullptr, picker = nullptr;
+    std::string typed, pickedByDown, editorAfterPicker;
+    steps.Run({
+        {"Setup shows its list", nullptr, [] { Keys("F2"); }},
+        {"F2 opened the menu", [&] { return IsPopupMenuOpen(window); }, [] { Keys("Return"); }},
+        {"New opened the editor", [] { return IsEditor(Front()); },
+         [&] {
+             editor = Front();
+             SCOPED_TRACE("the editor opened");
+             ExpectInPlace(title);
+             EXPECT_TRUE(FocusIn(GetDlgItem(editor, IDC_PATH))) << "the first field has the focus";
+             TypeText("abc");
+         }},
+        {"the typed text arrived", [&] { return Text(editor, IDC_PATH) == u"abc"; },
+         // Tab goes to ">>", and Space presses it.
+         [] { Keys("Tab space"); }},
+        {"the picker opened", [] { return IsPicker(Front()); },
+         [&] {
+             picker = Front();
+             SCOPED_TRACE("the picker opened");
+             ExpectInPlace(title);
+             const HWND files = Trees(picker)[0];
+             EXPECT_TRUE(FocusIn(files)) << "the file list has the focus: the arrow keys work";
+             Keys("Down");
+         }},
+        {"Down selected the program without extension",
+         [&] { return !SelectedText(Trees(picker)[0]).empty(); },
+         [&] {
+             pickedByDown = SelectedText(Trees(picker)[0]);
+             Keys("Escape");
+         }},
+        {"Esc closed the picker", [&] { return Front() == editor; },
+         [&] {
+             SCOPED_TRACE("back from the picker");
+             ExpectInPlace(title);
+             EXPECT_TRUE(FocusIn(GetDlgItem(editor, IDC_PICK))) << "the focus is where it was";
+             editorAfterPicker = Utf8(Text(editor, IDC_PATH));
+             Click(GetDlgItem(editor, IDC_ALL_TIMES));
+         }},
+        {"the click opened the preview", [] { return IsPreview(Front()); },
+         [&] {
+             SCOPED_TRACE("the preview opened");
+             ExpectInPlace(title);
+             EXPECT_TRUE(FocusIn(Trees(Front())[0])) << "its list has the focus";
+             // The window manager's close button, from the keyboard (openbox: Alt+F4).
+             Keys("alt+F4");
+         }},
+        {"the close button closed the preview", [&] { return Front() == editor; },
+         [&] {
+             SCOPED_TRACE("back from the preview");
+             ExpectInPlace(title);
+             EXPECT_TRUE(FocusIn(GetDlgItem(editor, IDC_ALL_TIMES)));
+             Keys("Escape");
+         }},
+        {"Esc closed the editor", [&] { return Front() == window; },
+         [&] {
+             SCOPED_TRACE("back on the main screen");
+             ExpectInPlace(Utf8(u"Setup Tidewake"));
+             Keys("F2");
+         }},
+        {"F2 works on the main screen at once", [&] { return IsPopupMenuOpen(window); },
+         [&] { Keys("Return"); }},
+        {"the editor opened again", [] { return IsEditor(Front()); }, [] { Keys("alt+F4"); }},
+        {"the close button cancels the editor", [&] { return Front() == window; },
+         [&] { ExpectInPlace(title); }},
+    });
+    EXPECT_EQ(pickedByDown, "runme") << "exe lists the program; the document is not listed";
+    EXPECT_EQ(editorAfterPicker, "abc") << "Esc in the picker changed nothing";
+    EXPECT_EQ(TaskCount, 0) << "Esc and the close button saved nothing";
+}
+
+TEST_F(DesktopTest, TheDeleteQuestionStandsOverSetupAndEscAnswersNo) {
+    WriteSettings(SettingsText({Task(EveryDay, "8", "0")}));
+    StartInCorner();
+    QMessageBox* box = nullptr;
+    unsigned long xBox = 0;
+    Geometry boxPlace;
+    std::string transientFor, motifHints;
+    steps.Run({
+        {"Setup shows its list", nullptr, [] { Keys("F2"); }},
+        {"F2 opened the menu", [&] { return IsPopupMenuOpen(window); },
+         [] { Keys("Down Down Return"); }}, // New, Edit, Delete
+        {"the question is shown and has the keyboard",
+         [&] {
+             box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+             return box && box->isVisible() && ActiveWindow() == box->winId();
+         },
+         [&] {
+             xBox = box->winId();
+             boxPlace = GeometryOf(xBox);
+             transientFor = Property(xBox, "WM_TRANSIENT_FOR");
+             motifHints = Property(xBox, "_MOTIF_WM_HINTS");
+             Keys("Escape");
+         }},
+        {"Esc closed the question", [] { return QApplication::activeModalWidget() == nullptr; },
+         [&] { Keys("F2"); }},
+        {"Setup has the keyboard again", [&] { return IsPopupMenuOpen(window); },
+         [] { Keys("Escape"); }},
+    });
+    // Centred over Setup, give or take the window manager's title bar.
+    const int boxMiddleX = boxPlace.x + boxPlace.width / 2;
+    const int boxMiddleY = boxPlace.y + boxPlace.height / 2;
+    EXPECT_NEAR(boxMiddleX, placed.x + placed.width / 2, 4) << boxPlace << " over " << placed;
+    EXPECT_NEAR(boxMiddleY, placed.y + placed.height / 2, 30) << boxPlace << " over " << placed;
+    char hexWindow[32];
+    std::snprintf(hexWindow, sizeof hexWindow, "0x%lx", xWindow);
+    EXPECT_NE(transientFor.find(hexWindow), std::string::npos)
+        << "the box belongs to Setup's window: " << transientFor;
+    // The Motif hints: flags, functions, decorations. Neither minimise (functions 8,
+    // decorations 32) nor maximise (16, 64).
+    unsigned flags = 0, functions = 0, decorations = 0;
+    ASSERT_EQ(
+        std::sscanf(motifHints.c_str(), "%*[^=]= %x, %x, %x", &flags, &functions, &decorations), 3)
+        << motifHints;
+    EXPECT_EQ(functions & (8 | 16), 0u) << motifHints;
+    EXPECT_EQ(decorations & (32 | 64), 0u) << motifHints;
+    EXPECT_EQ(TaskCount, 1) << "Esc answers No";
+}
+
+} // namespace

@@ -21,14 +21,33 @@ install_packages() {
 BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libsimpleini-dev libicu-dev libfontconfig-dev qt6-base-dev
     qt6-qpa-plugins fonts-dejavu-core at xdg-utils)
 # Setup's tests on a real display: an X server, a window manager, real input events (xdotool) and
-# xprop to read what the window manager was told.
-TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev faketime xvfb openbox xdotool x11-utils)
+# xprop to read what the window manager was told. dbus-daemon and dbus-bin: a private session bus
+# for the wake alarm's KDE way.
+TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev faketime xvfb openbox xdotool x11-utils
+    dbus-daemon dbus-bin)
 # The fuzz targets: clang with libFuzzer and the sanitizers' run-time.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # The Debian package (scripts/package.sh): lintian checks it (with man-db for the manual pages),
 # dpkg-dev's dpkg-shlibdeps finds its library dependencies, file tells stripped programs,
 # desktop-file-validate checks the menu entry.
 PACKAGE_PACKAGES=(lintian dpkg-dev file man-db desktop-file-utils)
+
+# The wake alarm's tests against a real systemd (scripts/container_test.sh): debootstrap makes a
+# Debian tree, systemd-nspawn boots it. systemd-container must be the host's systemd version, or
+# apt upgrades systemd itself to match it.
+install_container_packages() {
+    install_packages debootstrap
+    local version
+    version=$(dpkg-query -W -f='${Version}' systemd 2>/dev/null || true)
+    if [ -n "$version" ]; then
+        [ "$(dpkg-query -W -f='${Version}' systemd-container 2>/dev/null || true)" = "$version" ] ||
+            { as_root apt-get update -q &&
+                as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q \
+                    "systemd-container=$version"; }
+    else
+        install_packages systemd-container
+    fi
+}
 
 # atd serves the at queue that holds the runner's wake-up.
 ensure_atd() {

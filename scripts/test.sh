@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the normal build, then the build with
-# AddressSanitizer and UndefinedBehaviorSanitizer, then each fuzz target for a short while.
+# AddressSanitizer and UndefinedBehaviorSanitizer, then each fuzz target for a short while; between
+# the first two, the wake alarm's tests in a container with systemd.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/common.sh
@@ -8,6 +9,9 @@ cd "$(dirname "$0")/.."
 prepare_test_build
 cmake --build build
 (cd build && ctest --output-on-failure -j "$(nproc)")
+
+# The wake alarm against a real systemd user manager, in a container booted for it.
+scripts/container_test.sh build/bin
 
 cmake -S . -B build-sanitize -G Ninja -DTIDEWAKE_SANITIZE=ON -DBUILD_TESTING=ON -DTIDEWAKE_BENCHMARKS=OFF -DTIDEWAKE_WERROR=ON \
     -DCMAKE_BUILD_TYPE=Debug >/dev/null

@@ -8,6 +8,7 @@
 #include "common/settings.h"
 #include "system/shell.h"
 #include "texts.h"
+#include "wake_notice.h"
 
 #include <cstdlib>
 #include <future>
@@ -216,7 +217,10 @@ void RunStartupChecks() {
     case NotificationService::NoDaemon: noWakeUps = strNoWakeUpsNoDaemon; break;
     case NotificationService::NotAllowed: noWakeUps = strNoWakeUpsNotAllowed; break;
     }
-    if (noWakeUps) ShowWarning(noWakeUps);
+    if (noWakeUps)
+        ShowWarning(noWakeUps);
+    else
+        TellWhyTasksDoNotWakeTheMachine();
 }
 
 namespace {

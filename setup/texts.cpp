@@ -10,6 +10,8 @@ LPCWSTR strTime, strPeriodL, strmin, strrep, strday, strProg;
 LPCWSTR strAreYouSure, strValidRepetition, strValidPeriod, strValidTime, strSaveFailed;
 LPCWSTR strFileChanged, strTaskChanged, strPathTooLong;
 LPCWSTR strNoWakeUpsNoAt, strNoWakeUpsNoDaemon, strNoWakeUpsNotAllowed, strSettingsUnsafe;
+LPCWSTR strNoWakeNoSession, strNoWakeNoManager, strNoWakeOldSystemd, strNoWakeNoClock,
+    strNoWakeNotAllowed;
 LPCWSTR strKeySave, strKeySelect, strKeyCancel, strKeyClose;
 LPCWSTR strPathName, strParametrName, strTimeName, strHourName, strMinuteName, strPeriodName,
     strRepetitionName, strTimeLastAlarmName, strMondayName, strTuesdayName, strWednesdayName,
@@ -93,6 +95,27 @@ const InterfaceText Texts[] = {
     {u"strNoWakeUpsNotAllowed",
      u"Tasks cannot start at their time: at.allow or at.deny does not let you use at",
      &strNoWakeUpsNotAllowed},
+    // Told once, and again when the reason changes: why the machine is not woken for tasks.
+    {u"strNoWakeNoSession",
+     u"A task that falls while this machine sleeps is missed: Tidewake runs outside your "
+     u"session, so it cannot have the machine woken",
+     &strNoWakeNoSession},
+    {u"strNoWakeNoManager",
+     u"A task that falls while this machine sleeps is missed: there is no systemd user manager "
+     u"or KDE power management to wake it",
+     &strNoWakeNoManager},
+    {u"strNoWakeOldSystemd",
+     u"A task that falls while this machine sleeps is missed: this systemd does not let users "
+     u"wake the machine (version 254 and later do)",
+     &strNoWakeOldSystemd},
+    {u"strNoWakeNoClock",
+     u"A task that falls while this machine sleeps is missed: it has no real-time clock that "
+     u"could wake it",
+     &strNoWakeNoClock},
+    {u"strNoWakeNotAllowed",
+     u"A task that falls while this machine sleeps is missed: the system does not let you wake "
+     u"the machine (it allows it to users at the machine)",
+     &strNoWakeNotAllowed},
     // Shown once at start when settings.ini or its folder may be changed by others.
     {u"strSettingsUnsafe",
      u"Other users may change settings.ini or its folder, so Tidewake starts none of its tasks: "

@@ -26,6 +26,9 @@ extern LPCWSTR strPathTooLong;
 // Warnings at start: timed starts cannot work (one text per reason), or others may change
 // settings.ini.
 extern LPCWSTR strNoWakeUpsNoAt, strNoWakeUpsNoDaemon, strNoWakeUpsNotAllowed, strSettingsUnsafe;
+// Told once: why a task that falls while the machine sleeps is missed (one text per reason).
+extern LPCWSTR strNoWakeNoSession, strNoWakeNoManager, strNoWakeOldSystemd, strNoWakeNoClock,
+    strNoWakeNotAllowed;
 // Soft-key labels (room for 15 characters each on the key).
 extern LPCWSTR strKeySave, strKeySelect, strKeyCancel, strKeyClose;
 // Task editor and program picker labels.

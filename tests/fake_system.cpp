@@ -130,6 +130,25 @@ HANDLE CeSetUserNotificationEx(HANDLE existing, CE_NOTIFICATION_TRIGGER* t,
     return reinterpret_cast<HANDLE>(e.handle);
 }
 
+WakeAlarmOutcome ArmWakeAlarm(const SYSTEMTIME& start) {
+    Current().calls.push_back("arm");
+    Current().armed.push_back(start);
+    WakeAlarmOutcome outcome;
+    outcome.state = Current().alarmAnswer;
+    outcome.wakeAt = "2026-12-18 07:44:00";
+    if (outcome.state == WakeAlarmState::Ready) {
+        outcome.way = WakeAlarmWay::SystemdTimer;
+        Current().alarmStands = true;
+    }
+    return outcome;
+}
+
+bool ClearWakeAlarm() {
+    Current().calls.push_back("disarm");
+    Current().alarmStands = false;
+    return true;
+}
+
 BOOL ShellExecuteEx(SHELLEXECUTEINFO* info) {
     fake::Launch l;
     l.fileGiven = info->lpFile != nullptr;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/device.h"
+#include "system/wake_alarm.h"
 
 #include <deque>
 #include <set>
@@ -34,7 +35,7 @@ struct Launch {
 struct System {
     std::deque<Entry> entries; // references stay valid as entries are added
     std::vector<Launch> launches;
-    std::vector<std::string> calls; // "alloc", "list", "get 3", "clear 3", "set", "power 1", ...
+    std::vector<std::string> calls; // "alloc", "list", "get 3", "clear 3", "set", "arm", ...
     std::vector<SYSTEMTIME> registered;
     std::vector<DWORD> registeredSizes;
 
@@ -47,6 +48,11 @@ struct System {
     int liveAllocations = 0;
     int closedHandles = 0;
     DWORD lastError = 0;
+
+    // The wake alarm: the minutes it was armed for, whether one stands, and what arming answers.
+    std::vector<SYSTEMTIME> armed;
+    bool alarmStands = false;
+    WakeAlarmState alarmAnswer = WakeAlarmState::Ready;
 };
 
 // The one stand-in system; Reset() gives a fresh one.

@@ -8,6 +8,7 @@
 #include "setup.h"
 #include "test_util.h"
 #include "texts.h"
+#include "wake_notice.h"
 
 #include <gtest/gtest.h>
 
@@ -40,18 +41,22 @@ struct SetupTest : ::testing::Test {
     }
     // Timed starts work, without asking atq at every start; a test of the check sets its own.
     static NotificationService WakeUpsReady() { return NotificationService::Ready; }
+    // And the machine is woken for them, without asking its managers at every start.
+    static WakeAlarmState WakeAlarmsReady() { return WakeAlarmState::Ready; }
     void SetUp() override {
         ResetSetup();
         Boxes().clear();
         BoxAnswer() = IDOK;
         SetMessageBoxWatcher(WatchBox);
         CheckWakeUpService = WakeUpsReady;
+        CheckWakeAlarmService = WakeAlarmsReady;
     }
     void TearDown() override {
         SetMessageBoxWatcher(nullptr);
         if (window) DestroyWindow(window);
         ResetSetup();
         CheckWakeUpService = CheckNotificationService;
+        CheckWakeAlarmService = CheckWakeAlarm;
         umask(oldUmask);
     }
 

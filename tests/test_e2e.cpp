@@ -48,6 +48,9 @@ class EndToEnd : public ::testing::Test {
     testutil::ScopedEnv rootEnv{"TIDEWAKE_ROOT", root.path.string()};
     testutil::ScopedEnv display{"DISPLAY", std::nullopt};
     testutil::ScopedEnv wayland{"WAYLAND_DISPLAY", std::nullopt};
+    // No session: the runner arms no wake alarm with the user's own managers.
+    testutil::ScopedEnv runtime{"XDG_RUNTIME_DIR", std::nullopt};
+    testutil::ScopedEnv bus{"DBUS_SESSION_BUS_ADDRESS", std::nullopt};
 
     void SetUp() override {
 #if defined(__SANITIZE_ADDRESS__)
@@ -203,6 +206,33 @@ TEST_F(EndToEnd, AWakeUpThatCannotBeRegisteredIsTold) {
         << r.err;
 }
 
+// Without a manager that can wake the machine the at job still stands: the runner ends normally
+// and says nothing on standard error; the log and the install folder keep the reason.
+TEST_F(EndToEnd, AWakeAlarmThatCannotBeArmedCostsNothing) {
+    testutil::TempDir runtime; // a runtime folder without a user manager or a bus in it
+    struct Case {
+        const char* name;
+        std::optional<std::string> runtimeFolder;
+        const char* record;
+    };
+    const Case cases[] = {
+        {"no session at all", std::nullopt, "none no-session\n"},
+        {"a session without a user manager", runtime.path.string(), "none no-user-manager\n"},
+    };
+    WriteSettings(1, TaskSection(0, "11", "15", "\\Tools\\record.sh"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testutil::ScopedEnv folder("XDG_RUNTIME_DIR", c.runtimeFolder);
+        const HostRunResult r = Runner("update");
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.err, "");
+        const std::vector<Job> jobs = Jobs();
+        ASSERT_EQ(jobs.size(), 1u);
+        EXPECT_NE(jobs[0].atqLine.find("Jan  3 11:15:00 2035"), std::string::npos);
+        EXPECT_EQ(testutil::ReadFile(home / ".wake-alarm"), c.record);
+    }
+}
+
 // Asking the runner how to use it, or its version, touches nothing: before, any unknown word
 // cleared the schedule.
 TEST_F(EndToEnd, HelpAndVersionLeaveTheQueueAsItWas) {
@@ -247,13 +277,17 @@ TEST_F(EndToEnd, ATimedStartTellsTheLogWhatItPlannedAndStarted) {
     for (ssize_t n; (n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT)) > 0;)
         lines.emplace_back(buffer, static_cast<std::size_t>(n));
     close(fd);
-    ASSERT_EQ(lines.size(), 3u) << ::testing::PrintToString(lines);
+    ASSERT_EQ(lines.size(), 4u) << ::testing::PrintToString(lines);
     EXPECT_NE(lines[0].find("tidewake["), std::string::npos) << lines[0];
-    EXPECT_NE(lines[0].find(": planned the next start for 2035-01-03 11:15"), std::string::npos)
+    EXPECT_NE(lines[0].find(": no wake alarm for the start at 2035-01-03 11:15: the runner has no "
+                            "session of the user"),
+              std::string::npos)
         << lines[0];
-    EXPECT_NE(lines[1].find(": started \\Tools\\record.sh one two"), std::string::npos) << lines[1];
-    EXPECT_NE(lines[2].find(": could not start \\Tools\\missing.sh: not found"), std::string::npos)
-        << lines[2];
+    EXPECT_NE(lines[1].find(": planned the next start for 2035-01-03 11:15"), std::string::npos)
+        << lines[1];
+    EXPECT_NE(lines[2].find(": started \\Tools\\record.sh one two"), std::string::npos) << lines[2];
+    EXPECT_NE(lines[3].find(": could not start \\Tools\\missing.sh: not found"), std::string::npos)
+        << lines[3];
 }
 
 TEST_F(EndToEnd, VerbsAsTheyArriveOnTheCommandLine) {

@@ -60,11 +60,14 @@ class EntryTest : public RunnerTest {
 };
 
 TEST_F(EntryTest, Verbs) {
-    const std::vector<std::string> replan = {"power 3 1", "list", "clear", "set", "power 3 0"};
-    const std::vector<std::string> timed = {"power 3 1", "list",  "clear",
-                                            "set",       "shell", "power 3 0"};
+    // The wake alarm goes and comes with the at job.
+    const std::vector<std::string> replan = {"power 3 1", "disarm", "list",     "clear",
+                                             "set",       "arm",    "power 3 0"};
+    const std::vector<std::string> timed = {"power 3 1", "disarm", "list",  "clear",
+                                            "set",       "arm",    "shell", "power 3 0"};
     const std::vector<std::string> message = {"power 3 1", "power 3 0", "box"};
-    const std::vector<std::string> clearOnly = {"power 3 1", "list", "clear", "power 3 0", "box"};
+    const std::vector<std::string> clearOnly = {"power 3 1", "disarm",    "list",
+                                                "clear",     "power 3 0", "box"};
     struct Case {
         const char* name;
         std::vector<std::u16string> argv;

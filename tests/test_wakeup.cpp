@@ -115,4 +115,65 @@ TEST_F(RunnerTest, RegisterWakeUp) {
     EXPECT_TRUE(fake::Current().entries.empty());
 }
 
+// The wake alarm goes with the at job whatever becomes of the queue, so no alarm outlives the
+// wake-up it was armed for.
+TEST_F(RunnerTest, ClearRemovesTheWakeAlarmEvenWhenTheQueueFails) {
+    struct Case {
+        const char* name;
+        bool failAlloc, failList;
+    };
+    const Case cases[] = {
+        {"the queue is cleared", false, false},
+        {"no working buffer", true, false},
+        {"the queue cannot be listed", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake::Reset();
+        fake::Current().alarmStands = true;
+        fake::Current().failAlloc = c.failAlloc;
+        fake::Current().failList = c.failList;
+        ClearOwnNotifications(RunnerPath);
+        EXPECT_FALSE(fake::Current().alarmStands);
+        EXPECT_TRUE(Called("disarm"));
+    }
+}
+
+TEST_F(RunnerTest, RegisterArmsTheWakeAlarmForThePlannedMinuteOnlyBesideAnAtJob) {
+    struct Case {
+        const char* name;
+        bool planned, failRegister;
+        WakeAlarmState alarm;
+        HRESULT expected;
+        bool armed;
+    };
+    const Case cases[] = {
+        {"a planned run: the alarm is armed for its minute", true, false, WakeAlarmState::Ready,
+         S_OK, true},
+        {"an alarm the system refuses costs nothing: the at job stands, S_OK", true, false,
+         WakeAlarmState::SystemdTooOld, S_OK, true},
+        {"nothing planned: no alarm", false, false, WakeAlarmState::Ready, S_OK, false},
+        {"the at job is refused: no alarm wakes the machine for nothing", true, true,
+         WakeAlarmState::Ready, E_FAIL, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake::Reset();
+        fake::Current().failRegister = c.failRegister;
+        fake::Current().alarmAnswer = c.alarm;
+        ResetPlannedTime();
+        if (c.planned) PlannedTime = {2026, 12, 5, 18, 7, 45, 33, 0};
+
+        EXPECT_EQ(RegisterWakeUp(RunnerPath, TideCallVerb), c.expected);
+        EXPECT_EQ(fake::Current().entries.size(), c.planned && !c.failRegister ? 1u : 0u);
+        ASSERT_EQ(fake::Current().armed.size(), c.armed ? 1u : 0u);
+        if (!c.armed) continue;
+        EXPECT_EQ(Show(fake::Current().armed[0]), "2026-12-18 07:45");
+        // Armed after the at job, never instead of it.
+        const auto& calls = fake::Current().calls;
+        EXPECT_LT(std::find(calls.begin(), calls.end(), "set"),
+                  std::find(calls.begin(), calls.end(), "arm"));
+    }
+}
+
 } // namespace

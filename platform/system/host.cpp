@@ -1,10 +1,12 @@
 // Running a host program and collecting what it prints: the at queue's commands.
 //
-// Not implemented: time limits (atq, at and atrm return at once), other working folders.
+// Not implemented: other working folders.
 
 #include "host.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
@@ -36,7 +38,7 @@ std::string FindInPath(const std::string& name) {
 }
 
 HostRunResult RunHostProgram(const std::vector<std::string>& argv, const std::string& input,
-                             const std::vector<std::string>* environment) {
+                             const std::vector<std::string>* environment, int timeLimitMs) {
     HostRunResult result;
     if (argv.empty()) return result;
     const std::string program = FindInPath(argv[0]);
@@ -93,10 +95,26 @@ HostRunResult RunHostProgram(const std::vector<std::string>& argv, const std::st
     int inFd = in[1];
     if (input.empty()) close(inFd), inFd = -1;
     int outFd = out[0], errFd = err[0];
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeLimitMs);
     while (inFd >= 0 || outFd >= 0 || errFd >= 0) {
         pollfd fds[3] = {{inFd, POLLOUT, 0}, {outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
-        if (poll(fds, 3, -1) < 0) {
+        int wait = -1;
+        if (timeLimitMs >= 0) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            wait = static_cast<int>(std::max<long long>(0, left.count()));
+        }
+        const int ready = poll(fds, 3, wait);
+        if (ready < 0) {
             if (errno == EINTR) continue;
+            break;
+        }
+        if (ready == 0 && timeLimitMs >= 0) {
+            // Its outputs may also be held open by a child it left behind; the program itself is
+            // what the caller waited for.
+            kill(pid, SIGKILL);
+            result.timedOut = true;
             break;
         }
         if (inFd >= 0 && fds[0].revents) {
@@ -125,6 +143,6 @@ HostRunResult RunHostProgram(const std::vector<std::string>& argv, const std::st
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.exitCode = !result.timedOut && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
 }

@@ -1,0 +1,51 @@
+// The wake alarm: on the device the notification database woke the device for a timed start; on
+// this host an at job does not wake a suspended machine, so registration arms a wake alarm for
+// the same minute beside it (wake_alarm.cpp). The alarm is this install folder's own: one at a
+// time, found again by its name, so arming and clearing never touch another install's.
+#pragma once
+
+#include "core/device.h"
+
+#include <string>
+
+// Whether this machine can be woken for a timed start, and if not, why.
+enum class WakeAlarmState {
+    Ready,         // a wake alarm can be (or was) armed
+    NoSession,     // no session of the user: no runtime folder, no session bus (a system service)
+    NoUserManager, // no systemd user manager, and no KDE power management on the session bus
+    SystemdTooOld, // the user manager is older than 254, which keeps wake alarms from users
+    NoClock,       // the machine has no real-time clock that can wake it
+    NotAllowed,    // the system refused it otherwise (a session that is not local, a policy)
+};
+
+// How an alarm stands.
+enum class WakeAlarmWay {
+    None,               // no alarm
+    SystemdTimer,       // a transient timer of the systemd user manager with WakeSystem=
+    KdePowerManagement, // KDE's power manager (org.kde.Solid.PowerManagement on the session bus)
+};
+
+struct WakeAlarmOutcome {
+    WakeAlarmWay way = WakeAlarmWay::None;
+    WakeAlarmState state = WakeAlarmState::NoSession;
+    std::string wakeAt; // the local time the machine wakes, "YYYY-MM-DD HH:MM:SS"
+    std::string detail; // the timer's name, the power manager's cookie, or the systemd version
+};
+
+// How far ahead of the start the machine wakes, so that it is up in time.
+constexpr int WakeAlarmLeadSeconds = 60;
+
+// Arms this install folder's wake alarm for a start at the given local minute: the systemd user
+// manager's timer where the manager allows it, else KDE's power manager, else none. What came of
+// it is remembered in the install folder for CheckWakeAlarm. Any earlier alarm must have been
+// cleared; the caller holds the planning lock.
+WakeAlarmOutcome ArmWakeAlarm(const SYSTEMTIME& start);
+// Removes this install folder's wake alarm, whichever way it was armed; nothing when there is
+// none. False when a manager that holds one could not be asked.
+bool ClearWakeAlarm();
+// Whether wake alarms can work for this user, without arming one: what the last arming found
+// where it was refused, else what the system offers now.
+WakeAlarmState CheckWakeAlarm();
+
+// The name of this install folder's systemd timer, without ".timer".
+std::string WakeAlarmUnitName();

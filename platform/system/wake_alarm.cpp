@@ -1,0 +1,312 @@
+// The wake alarm beside the at job: what wakes a suspended machine for the runner's next start.
+//
+// Two ways, tried in order. The systemd user manager runs a transient timer with WakeSystem=
+// (systemd 254 and later grant local users' managers the capability it needs); the timer starts
+// nothing but /bin/true, as atd starts the runner itself. Where the manager is missing or refuses,
+// KDE's power manager schedules the wake-up on the session bus (dbus-send, never a shell). The
+// timer's name is made from the install folder, so clearing finds it without any record and two
+// installs never touch each other's; the power manager's cookie is kept in the install folder.
+// Every call to a manager has a time limit: a bus that does not answer costs a start seconds at
+// most, never the at job.
+//
+// Not implemented: a GNOME way (GNOME has none), the kernel's wakealarm file (root's alone).
+
+#include "system/wake_alarm.h"
+
+#include "core/files.h"
+#include "host.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <dirent.h>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr WCHAR AlarmRecordPath[] = TIDEWAKE_INSTALL_FOLDER u".wake-alarm";
+// A manager gets this long to answer one call.
+constexpr int ManagerTimeLimitMs = 2000;
+// The first systemd whose user managers may wake the machine.
+constexpr int FirstWakingSystemd = 254;
+
+constexpr char PowerService[] = "org.kde.Solid.PowerManagement";
+constexpr char PowerPath[] = "/org/kde/Solid/PowerManagement";
+// Where the power manager calls back when it woke the machine; nothing answers there, as atd
+// starts the runner.
+constexpr char CallbackService[] = "org.quillmoor.Tidewake";
+
+// The words of the states in the record file.
+struct StateWord {
+    WakeAlarmState state;
+    const char* word;
+};
+constexpr StateWord StateWords[] = {
+    {WakeAlarmState::Ready, "ready"},
+    {WakeAlarmState::NoSession, "no-session"},
+    {WakeAlarmState::NoUserManager, "no-user-manager"},
+    {WakeAlarmState::SystemdTooOld, "systemd-too-old"},
+    {WakeAlarmState::NoClock, "no-clock"},
+    {WakeAlarmState::NotAllowed, "not-allowed"},
+};
+
+std::string Env(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+bool IsSocket(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+// The user manager listens on its private socket in the runtime folder; without it there is no
+// manager to ask, and asking would only cost time.
+bool UserManagerReachable() {
+    const std::string runtime = Env("XDG_RUNTIME_DIR");
+    return !runtime.empty() && runtime.front() == '/' && IsSocket(runtime + "/systemd/private");
+}
+
+// The session bus: the session's address, or the user bus in the runtime folder. Empty when
+// there is none; dbus-send is never left to start a bus of its own.
+std::string SessionBusAddress() {
+    const std::string address = Env("DBUS_SESSION_BUS_ADDRESS");
+    if (!address.empty()) return address;
+    const std::string runtime = Env("XDG_RUNTIME_DIR");
+    if (!runtime.empty() && runtime.front() == '/' && IsSocket(runtime + "/bus"))
+        return "unix:path=" + runtime + "/bus";
+    return {};
+}
+
+bool HasSession() {
+    return !Env("XDG_RUNTIME_DIR").empty() || !SessionBusAddress().empty();
+}
+
+// Whether the kernel knows a real-time clock, the only thing that can wake a suspended machine.
+bool HasRealTimeClock() {
+    DIR* dir = opendir("/sys/class/rtc");
+    if (!dir) return false;
+    bool found = false;
+    while (const dirent* entry = readdir(dir))
+        if ((found = std::string_view(entry->d_name).starts_with("rtc"))) break;
+    closedir(dir);
+    return found;
+}
+
+HostRunResult Systemctl(std::vector<std::string> words) {
+    std::vector<std::string> argv = {"systemctl", "--user", "--no-ask-password", "--no-pager"};
+    argv.insert(argv.end(), words.begin(), words.end());
+    return RunHostProgram(argv, {}, nullptr, ManagerTimeLimitMs);
+}
+
+// The user manager's version, 0 when it cannot be told.
+int ManagerVersion() {
+    const HostRunResult r = Systemctl({"show", "--property=Version", "--value"});
+    return r.exitCode == 0 ? std::atoi(r.out.c_str()) : 0;
+}
+
+// Why the manager refused a timer that wakes the machine.
+WakeAlarmState SystemdRefusal(std::string& detail) {
+    if (!HasRealTimeClock()) return WakeAlarmState::NoClock;
+    const int version = ManagerVersion();
+    if (version > 0) detail = "systemd " + std::to_string(version);
+    if (version > 0 && version < FirstWakingSystemd) return WakeAlarmState::SystemdTooOld;
+    return WakeAlarmState::NotAllowed;
+}
+
+HostRunResult StartTimer(const std::string& unit, const std::string& calendar) {
+    return RunHostProgram({"systemd-run", "--user", "--no-ask-password", "--quiet", "--collect",
+                           "--unit=" + unit, "--description=Tidewake wakes the machine",
+                           "--on-calendar=" + calendar, "--timer-property=WakeSystem=yes",
+                           "--timer-property=AccuracySec=1s",
+                           "--timer-property=RemainAfterElapse=no", "/bin/true"},
+                          {}, nullptr, ManagerTimeLimitMs);
+}
+
+bool StopTimer() {
+    const HostRunResult r = Systemctl({"stop", WakeAlarmUnitName() + ".timer"});
+    // 5: no such unit, which is what clearing wants.
+    return r.exitCode == 0 || r.exitCode == 5;
+}
+
+// A call to the power manager; the reply's value, or the error's name in *error.
+HostRunResult CallPowerManager(const std::string& bus, const std::string& method,
+                               const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv = {"dbus-send",
+                                     "--bus=" + bus,
+                                     "--print-reply",
+                                     "--reply-timeout=" + std::to_string(ManagerTimeLimitMs),
+                                     std::string("--dest=") + PowerService,
+                                     PowerPath,
+                                     std::string(PowerService) + "." + method};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return RunHostProgram(argv, {}, nullptr, ManagerTimeLimitMs + 500);
+}
+
+// The number after the reply's type word ("   uint32 7"), or -1.
+long long ReplyNumber(const std::string& out, std::string_view type) {
+    const std::size_t at = out.find(std::string(type) + ' ');
+    if (at == std::string::npos) return -1;
+    char* end = nullptr;
+    const long long n = std::strtoll(out.c_str() + at + type.size() + 1, &end, 10);
+    return end != out.c_str() + at + type.size() + 1 ? n : -1;
+}
+
+// Asks KDE's power manager to wake the machine at the given time; the cookie, or -1. The
+// interface declares the time as an unsigned number; one that takes a signed one is asked again.
+long long ScheduleKdeWakeUp(const std::string& bus, std::time_t when) {
+    for (const char* type : {"uint64:", "int64:"}) {
+        const HostRunResult r =
+            CallPowerManager(bus, "scheduleWakeup",
+                             {std::string("string:") + CallbackService,
+                              "objpath:/org/quillmoor/Tidewake", type + std::to_string(when)});
+        if (r.exitCode == 0) return ReplyNumber(r.out, "uint32");
+        if (r.err.find("UnknownMethod") == std::string::npos) break;
+    }
+    return -1;
+}
+
+// The record file: "systemd", "kde COOKIE" or "none STATE".
+std::string ReadRecord() {
+    std::string text;
+    if (!ReadDeviceFile(AlarmRecordPath, text)) return {};
+    return text.substr(0, text.find('\n'));
+}
+
+// Written only when it changes: a re-plan that arms the same way pays no write to disk.
+void WriteRecord(const std::string& line) {
+    std::string text;
+    if (ReadDeviceFile(AlarmRecordPath, text) && text == line + "\n") return;
+    ReplaceDeviceFile(AlarmRecordPath, line + "\n");
+}
+
+std::string LocalText(std::time_t t) {
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &tm);
+    return text;
+}
+
+} // namespace
+
+std::string WakeAlarmUnitName() {
+    // FNV-1a of the install folder: a name of letters and digits whatever the folder holds.
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const unsigned char c : InstallFolder())
+        hash = (hash ^ c) * 1099511628211ull;
+    char name[40];
+    std::snprintf(name, sizeof name, "tidewake-wake-%016llx",
+                  static_cast<unsigned long long>(hash));
+    return name;
+}
+
+WakeAlarmOutcome ArmWakeAlarm(const SYSTEMTIME& start) {
+    WakeAlarmOutcome outcome;
+    std::tm local{};
+    local.tm_year = start.wYear - 1900;
+    local.tm_mon = start.wMonth - 1;
+    local.tm_mday = start.wDay;
+    local.tm_hour = start.wHour;
+    local.tm_min = start.wMinute;
+    local.tm_isdst = -1;
+    const std::time_t minute = std::mktime(&local);
+    if (minute == static_cast<std::time_t>(-1)) {
+        outcome.state = WakeAlarmState::NotAllowed;
+        return outcome;
+    }
+    // A start that is less than the lead away: the machine is awake now, and wakes at the minute
+    // should it sleep before.
+    std::time_t when = minute - WakeAlarmLeadSeconds;
+    if (when <= std::time(nullptr)) when = minute;
+    outcome.wakeAt = LocalText(when);
+
+    if (!HasSession()) {
+        outcome.state = WakeAlarmState::NoSession;
+        WriteRecord("none no-session");
+        return outcome;
+    }
+    outcome.state = WakeAlarmState::NoUserManager;
+    if (UserManagerReachable()) {
+        std::tm utc{};
+        gmtime_r(&when, &utc);
+        char calendar[40];
+        std::strftime(calendar, sizeof calendar, "%Y-%m-%d %H:%M:%S UTC", &utc);
+        const std::string unit = WakeAlarmUnitName();
+        HostRunResult r = StartTimer(unit, calendar);
+        // An alarm that a timed-out clear left standing is replaced, so one alarm stands.
+        if (r.exitCode != 0 && r.err.find("already loaded") != std::string::npos && StopTimer())
+            r = StartTimer(unit, calendar);
+        if (r.exitCode == 0) {
+            outcome.way = WakeAlarmWay::SystemdTimer;
+            outcome.state = WakeAlarmState::Ready;
+            outcome.detail = unit + ".timer";
+            WriteRecord("systemd");
+            return outcome;
+        }
+        // A refused timer is gone already (--collect); a timed-out start may stand half-made.
+        if (r.timedOut) StopTimer();
+        outcome.state = SystemdRefusal(outcome.detail);
+    }
+
+    const std::string bus = SessionBusAddress();
+    if (!bus.empty()) {
+        const long long cookie = ScheduleKdeWakeUp(bus, when);
+        if (cookie >= 0) {
+            outcome.way = WakeAlarmWay::KdePowerManagement;
+            outcome.state = WakeAlarmState::Ready;
+            outcome.detail = "cookie " + std::to_string(cookie);
+            WriteRecord("kde " + std::to_string(cookie));
+            return outcome;
+        }
+    }
+    for (const StateWord& w : StateWords)
+        if (w.state == outcome.state) WriteRecord(std::string("none ") + w.word);
+    return outcome;
+}
+
+bool ClearWakeAlarm() {
+    bool cleared = true;
+    if (UserManagerReachable()) cleared = StopTimer();
+    const std::string record = ReadRecord();
+    if (record.starts_with("kde ")) {
+        const std::string bus = SessionBusAddress();
+        const long long cookie = std::atoll(record.c_str() + 4);
+        // A power manager that is gone took its wake-ups with it.
+        const HostRunResult r =
+            bus.empty() ? HostRunResult{}
+                        : CallPowerManager(bus, "clearWakeup", {"int32:" + std::to_string(cookie)});
+        if (r.timedOut) cleared = false;
+    }
+    if (cleared && !record.empty() && !record.starts_with("none ")) WriteRecord("none cleared");
+    return cleared;
+}
+
+WakeAlarmState CheckWakeAlarm() {
+    if (!HasSession()) return WakeAlarmState::NoSession;
+    if (!HasRealTimeClock()) return WakeAlarmState::NoClock;
+    // A refusal that the last arming met is the system's own answer.
+    const std::string record = ReadRecord();
+    for (const StateWord& w : StateWords)
+        if (record == std::string("none ") + w.word) return w.state;
+
+    WakeAlarmState state = WakeAlarmState::NoUserManager;
+    if (UserManagerReachable()) {
+        const int version = ManagerVersion();
+        if (version >= FirstWakingSystemd) return WakeAlarmState::Ready;
+        if (version > 0) state = WakeAlarmState::SystemdTooOld;
+    }
+    const std::string bus = SessionBusAddress();
+    if (!bus.empty()) {
+        const HostRunResult r = RunHostProgram(
+            {"dbus-send", "--bus=" + bus, "--print-reply",
+             "--reply-timeout=" + std::to_string(ManagerTimeLimitMs), "--dest=org.freedesktop.DBus",
+             "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
+             std::string("string:") + PowerService},
+            {}, nullptr, ManagerTimeLimitMs + 500);
+        if (r.exitCode == 0 && r.out.find("boolean true") != std::string::npos)
+            return WakeAlarmState::Ready;
+    }
+    return state;
+}

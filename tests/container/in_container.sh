@@ -1,0 +1,179 @@
+#!/bin/bash
+# The runner's wake alarm against a real systemd user manager. Runs inside the test container
+# (scripts/container_test.sh) as an ordinary user whose manager runs, with the built programs in
+# the folder of the first argument. Prints one line per check and "N passed, N failed" at the end.
+set -u
+bin=$1
+pass=0
+fail=0
+
+check() {
+    local name=$1
+    shift
+    if "$@"; then
+        pass=$((pass + 1))
+        echo "ok    $name"
+    else
+        fail=$((fail + 1))
+        echo "FAIL  $name"
+    fi
+}
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# This kernel has no real-time clock, so it refuses every timer with WakeSystem=yes. To see the
+# rest of the alarm at work, this systemd-run passes everything on but that property, and notes
+# the words it was given.
+mkdir "$work/nowake"
+cat >"$work/nowake/systemd-run" <<'WRAP'
+#!/bin/bash
+printf '%s\n' "$@" >>"$NOWAKE_LOG"
+words=()
+for word in "$@"; do
+    [ "$word" = --timer-property=WakeSystem=yes ] || words+=("$word")
+done
+exec /usr/bin/systemd-run "${words[@]}"
+WRAP
+chmod +x "$work/nowake/systemd-run"
+export NOWAKE_LOG=$work/nowake.log
+
+# A private install folder with one task every day at the given hour and minute.
+new_install() {
+    local home
+    home=$(mktemp -d "$work/home.XXXXXX")
+    ln -s "$bin/Tidewake.exe" "$home/Tidewake.exe"
+    echo "$home"
+}
+
+set_task() { # home hour minute
+    printf '[Settings]\r\nNumberOfTimes = 1\r\n\r\n\r\n[0]\r\n0 = 1\r\n1 = 1\r\n2 = 1\r\n3 = 1\r\n4 = 1\r\n5 = 1\r\n6 = 1\r\nPath = \\bin\\true\r\nArg = \r\nHour = %d\r\nMinute = %d\r\nPeriod = 0\r\nRepetition = 0\r\n' \
+        "$2" "$3" >"$1/settings.ini"
+    chmod 600 "$1/settings.ini"
+}
+
+runner() { # home verb [env words...]
+    local home=$1 verb=$2
+    shift 2
+    env TIDEWAKE_HOME="$home" "$@" "$home/Tidewake.exe" "$verb" </dev/null >"$work/out" 2>&1
+}
+
+# The wake alarm timers of the user manager.
+timers() {
+    systemctl --user list-units --all --no-legend --plain 'tidewake-wake-*.timer' |
+        awk '{print $1}'
+}
+
+calendar() { systemctl --user show "$1" --property=TimersCalendar --value; }
+
+# The runner's log lines since the given time, waiting a moment for the journal.
+log_has() { # since text
+    for _ in $(seq 30); do
+        journalctl -t tidewake --since "@$1" --no-pager -o cat 2>/dev/null | grep -qF -- "$2" &&
+            return 0
+        sleep 0.1
+    done
+    journalctl -t tidewake --since "@$1" --no-pager -o cat >&2
+    return 1
+}
+
+at_jobs() { atq | wc -l; }
+
+# A start three hours from now (the next run of a task at that minute), and the UTC calendar the
+# alarm should carry: one minute before it.
+now=$(date +%s)
+start=$((now + 3 * 3600))
+hour=$(date -d "@$start" +%-H)
+minute=$(date -d "@$start" +%-M)
+start=$(date -d "$(date -d "@$start" '+%Y-%m-%d %H:%M'):00" +%s)
+start_text=$(date -d "@$start" '+%Y-%m-%d %H:%M')
+wake_calendar=$(date -u -d "@$((start - 60))" '+%Y-%m-%d %H:%M:%S UTC')
+
+echo "== the kernel refuses WakeSystem=: reported, the at job stands"
+a=$(new_install)
+set_task "$a" "$hour" "$minute"
+since=$(date +%s)
+runner "$a" update
+check "update ends with 0" test $? -eq 0
+check "the at job stands" test "$(at_jobs)" -eq 1
+check "no timer is left behind" test -z "$(timers)"
+check "the log tells why there is no wake alarm" \
+    log_has "$since" "no wake alarm for the start at $start_text: the machine has no real-time clock"
+check "the install folder remembers the refusal" grep -qx "none no-clock" "$a/.wake-alarm"
+runner "$a" stop
+
+echo "== an alarm the manager takes: its calendar, its replacement, its removal"
+export PATH="$work/nowake:$PATH"
+since=$(date +%s)
+runner "$a" update
+check "update ends with 0" test $? -eq 0
+check "one timer" test "$(timers | wc -l)" -eq 1
+unit=$(timers)
+check "its calendar is a minute before the start ($wake_calendar)" \
+    grep -qF "OnCalendar=$wake_calendar ;" <<<"$(calendar "$unit")"
+check "it is accurate to the second" \
+    test "$(systemctl --user show "$unit" --property=AccuracyUSec --value)" = 1s
+check "it was asked to wake the system" grep -qx -- "--timer-property=WakeSystem=yes" "$NOWAKE_LOG"
+check "the log tells when the machine wakes" \
+    log_has "$since" "for the start at $start_text: systemd user timer $unit"
+
+set_task "$a" "$(date -d "@$((start + 3600))" +%-H)" "$minute"
+runner "$a" update
+later=$(date -u -d "@$((start + 3600 - 60))" '+%Y-%m-%d %H:%M:%S UTC')
+check "a re-plan replaces it: still one timer" test "$(timers | wc -l)" -eq 1
+check "a re-plan replaces it: the new calendar ($later)" \
+    grep -qF "OnCalendar=$later ;" <<<"$(calendar "$unit")"
+runner "$a" tidecall
+check "a timed start replaces it too" test "$(timers | wc -l)" -eq 1
+check "one at job beside it" test "$(at_jobs)" -eq 1
+
+b=$(new_install)
+runner "$b" stop
+check "another install's other word leaves it" test "$(timers)" = "$unit"
+
+for word in stop Halt ""; do
+    runner "$a" update
+    runner "$a" "$word"
+    check "the word '$word' removes the alarm" test -z "$(timers)"
+    check "the word '$word' removes the at job" test "$(at_jobs)" -eq 0
+done
+
+set_task "$a" "$hour" "$minute"
+runner "$a" update
+printf '[Settings]\r\nNumberOfTimes = 0\r\n' >"$a/settings.ini"
+runner "$a" update
+check "a plan with no run leaves no alarm" test -z "$(timers)"
+
+echo "== no manager to ask: told, and cheap"
+since=$(date +%s)
+set_task "$a" "$hour" "$minute"
+runner "$a" update env -u XDG_RUNTIME_DIR -u DBUS_SESSION_BUS_ADDRESS
+check "without a session: update ends with 0" test $? -eq 0
+check "without a session: the at job stands" test "$(at_jobs)" -eq 1
+check "without a session: told" log_has "$since" "the runner has no session of the user"
+mkdir -m 700 "$work/runtime"
+runner "$a" update env -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$work/runtime"
+check "without a user manager: told" log_has "$since" "there is no systemd user manager"
+check "without a user manager: no timer" test -z "$(timers)"
+runner "$a" stop
+
+echo "== how late a timer accurate to the second fires"
+for try in 1 2 3 4 5 6; do
+    target=$(($(date +%s) + 2))
+    systemd-run --user --quiet --collect --unit="tidewake-delay-$try" \
+        --on-calendar="$(date -u -d "@$target" '+%Y-%m-%d %H:%M:%S UTC')" \
+        --timer-property=AccuracySec=1s --timer-property=RemainAfterElapse=no \
+        /bin/sh -c "date +%s.%N >'$work/fired.$try'"
+    for _ in $(seq 50); do
+        [ -s "$work/fired.$try" ] && break
+        sleep 0.1
+    done
+    if [ -s "$work/fired.$try" ]; then
+        echo "try $try: set for $target, fired $(awk -v t="$target" '{printf "%.3f", $1 - t}' "$work/fired.$try") s later"
+    else
+        echo "try $try: did not fire"
+    fi
+done
+
+echo "$pass passed, $fail failed"
+[ "$fail" -eq 0 ]

@@ -6,6 +6,7 @@
 #include "core/files.h"
 #include "system/host.h"
 #include "setup.h"
+#include "wake_notice.h"
 #include "test_util.h"
 
 #include <benchmark/benchmark.h>
@@ -25,6 +26,7 @@ struct SetupWith1000Tasks {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         // What is timed is Setup's own work, not the at queue's answer to its start-up check.
         CheckWakeUpService = [] { return NotificationService::Ready; };
+        CheckWakeAlarmService = [] { return WakeAlarmState::Ready; };
         testutil::WriteFile(home / "settings.ini", tasks);
         window = CreateMainWindow(GetModuleHandleW(nullptr), SW_SHOW);
         PumpMessages();

@@ -11,7 +11,7 @@ cmake --build build
 (cd build && ctest --output-on-failure -j "$(nproc)")
 
 # The wake alarm against a real systemd user manager, in a container booted for it.
-scripts/container_test.sh build/bin
+as_root scripts/container_test.sh build/bin
 
 cmake -S . -B build-sanitize -G Ninja -DTIDEWAKE_SANITIZE=ON -DBUILD_TESTING=ON -DTIDEWAKE_BENCHMARKS=OFF -DTIDEWAKE_WERROR=ON \
     -DCMAKE_BUILD_TYPE=Debug >/dev/null

@@ -9,6 +9,7 @@
 #include "core/files.h"
 #include "setup.h"
 #include "texts.h"
+#include "wake_notice.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -79,8 +80,10 @@ int main(int argc, char** argv) {
     setenv("TIDEWAKE_ROOT", device, 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     ResetFolderMapping();
-    // The pictures show Setup's screens, not what the machine's at service makes it say.
+    // The pictures show Setup's screens, not what the machine's at service and wake alarms make
+    // it say.
     CheckWakeUpService = [] { return NotificationService::Ready; };
+    CheckWakeAlarmService = [] { return WakeAlarmState::Ready; };
 
     // The list with tasks first: the screens of a program's first window show its focus.
     bool ok = true;

@@ -4,6 +4,7 @@
 #include "core/files.h"
 
 #include <cstdio>
+#include <optional>
 
 CSimpleIniW* SettingsStore = nullptr;
 SYSTEMTIME PlannedTime;
@@ -17,6 +18,10 @@ constexpr WCHAR PlanningMutexName[] = u"planning";
 
 // Set when this start refused settings.ini, so the refusal is told once.
 bool SettingsRefused = false;
+
+// The version of settings.ini that SettingsStore holds: a timed start plans and then launches
+// from one reading of the file, unless the file changed in between.
+std::optional<DeviceFileIdentity> LoadedSettings;
 
 std::u16string TimeText(const SYSTEMTIME& t) {
     char text[32];
@@ -94,8 +99,17 @@ bool LoadTaskSettings() {
         SettingsRefused = true;
         return false;
     }
-    LoadIniFile(*SettingsStore, SettingsPath);
+    DeviceFileIdentity file{};
+    const bool found = GetDeviceFileIdentity(SettingsPath, &file);
+    // Loading the same version again would overlay the store with what it holds already.
+    if (found && LoadedSettings == file) return true;
+    LoadedSettings.reset();
+    if (LoadIniFile(*SettingsStore, SettingsPath) >= 0 && found) LoadedSettings = file;
     return true;
+}
+
+void ForgetLoadedTaskSettings() {
+    LoadedSettings.reset();
 }
 
 int RunnerMain(int argc, WCHAR** argv) {
@@ -104,6 +118,7 @@ int RunnerMain(int argc, WCHAR** argv) {
     const WCHAR* verb = argc > 1 && argv[1] ? argv[1] : u"";
     const bool timed = _wcsicmp(verb, TideCallVerb) == 0;
     SettingsRefused = false;
+    ForgetLoadedTaskSettings();
 
     PowerPolicyNotify(PPN_UNATTENDEDMODE, TRUE);
     ResetPlannedTime();

@@ -28,6 +28,9 @@ bool IsEarlier(const SYSTEMTIME& a, const SYSTEMTIME& b);
 // user could write would let them start any program as this user, so it gives no tasks and the
 // refusal is reported (once per start). False when it was refused.
 bool LoadTaskSettings();
+// Forgets which version of settings.ini SettingsStore holds: the next LoadTaskSettings reads the
+// file. Each start of the runner begins so.
+void ForgetLoadedTaskSettings();
 
 // Lowers PlannedTime to the earliest coming run after now's minute of the tasks in settings.ini.
 int ComputeNextRun(const SYSTEMTIME& now);

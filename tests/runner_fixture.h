@@ -44,6 +44,7 @@ class RunnerTest : public ::testing::Test {
         ResetFolderMapping();
         fake::Reset();
         SettingsStore = NewSettingsIni();
+        ForgetLoadedTaskSettings();
         ResetPlannedTime();
     }
     void TearDown() override {
@@ -62,6 +63,7 @@ class RunnerTest : public ::testing::Test {
     void NewStart() {
         delete SettingsStore;
         SettingsStore = NewSettingsIni();
+        ForgetLoadedTaskSettings();
         ResetPlannedTime();
     }
 };

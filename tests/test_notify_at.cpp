@@ -14,7 +14,9 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -508,6 +510,99 @@ TEST_F(NotifyAt, TheJobLeavesOutWhatBelongsToTheRegisteringProgram) {
     EXPECT_NE(script.find("\nTIDEWAKE_HOME='" + home + "'; export TIDEWAKE_HOME"),
               std::string::npos)
         << script;
+}
+
+// Reading a job back is a run of at -c. A stand-in for at, first on the PATH, notes the jobs read
+// back and hands every call on to the real at.
+struct ReadBackLog {
+    std::string folder;
+    std::optional<ScopedEnv> path;
+    explicit ReadBackLog(const std::string& f) : folder(f) {
+        fs::create_directories(folder);
+        const std::string at = FindInPath("at");
+        testutil::WriteFile(folder + "/at", "#!/bin/sh\n[ \"$1\" = -c ] && echo \"$2\" >> \"" +
+                                                folder + "/read\"\nexec " + at + " \"$@\"\n");
+        fs::permissions(folder + "/at", fs::perms::owner_all);
+        path.emplace("PATH", folder + ":" + std::getenv("PATH"));
+    }
+    // The jobs read back since the last call.
+    std::vector<long> Read() {
+        std::vector<long> jobs;
+        std::istringstream lines(testutil::ReadFile(folder + "/read"));
+        for (long job; lines >> job;)
+            jobs.push_back(job);
+        fs::remove(folder + "/read");
+        return jobs;
+    }
+};
+
+// The jobs of the user that this install did not register are listed unread, however many there
+// are; the install's own job is read back once, and a fetch of the listed entries reads nothing
+// more.
+TEST_F(NotifyAt, AListingReadsBackOnlyTheJobsThisInstallRegistered) {
+    const PlainAtJob a(DaysAhead(6, 8, 1)), b(DaysAhead(6, 8, 2)), c(DaysAhead(6, 8, 3));
+    ASSERT_TRUE(a.job > 0 && b.job > 0 && c.job > 0);
+    // As the runner does: the queue is listed (and the old entries cleared) before a wake-up is
+    // registered. That first listing finds no record yet, and reads the whole queue.
+    ListedHandles();
+    const HANDLE mine = Register(RunnerDevicePath, u"tidecall", DaysAhead(6, 8, 4));
+    ASSERT_NE(mine, nullptr);
+    ReadBackLog log(temp / "shim");
+
+    const std::vector<HANDLE> listed = ListedHandles();
+    ASSERT_FALSE(listed.empty());
+    EXPECT_EQ(listed.front(), mine) << "own entries first";
+    for (HANDLE h : listed) {
+        InfoBuffer buffer(8192);
+        DWORD needed = 0;
+        ASSERT_TRUE(CeGetUserNotification(h, 8192, &needed, buffer.data()));
+        EXPECT_EQ(buffer.header()->pcent != nullptr, h == mine);
+    }
+    EXPECT_EQ(log.Read(), std::vector<long>{JobNumber(mine)});
+
+    // Cleared, it is forgotten: the next listing reads nothing back.
+    ASSERT_TRUE(CeClearUserNotification(mine));
+    made.clear();
+    EXPECT_FALSE(Listed(mine));
+    EXPECT_EQ(log.Read(), std::vector<long>{});
+}
+
+// When the record of the install's jobs cannot be trusted, the whole queue is read and the
+// record made anew: an own job that the record lacks is still found, listed and cleared.
+TEST_F(NotifyAt, ARecordInDoubtMakesTheListingReadTheWholeQueue) {
+    const PlainAtJob plain(DaysAhead(6, 9, 1));
+    ASSERT_GT(plain.job, 0);
+    const std::string recordPath = home + "/.at-jobs";
+    const std::string heading = "at jobs of this install folder\n";
+    struct Case {
+        const char* name;
+        std::function<std::string(long gone)> record; // what the file holds; nullptr: no file
+    };
+    const Case cases[] = {
+        {"no record", nullptr},
+        {"a garbled record", [](long) { return std::string("12\nx\n"); }},
+        {"a record of an older kind", [](long) { return std::string("12\n"); }},
+        {"a remembered job is gone",
+         [&](long gone) { return heading + std::to_string(gone) + "\n"; }},
+        {"a remembered number is someone else's job",
+         [&](long) { return heading + std::to_string(plain.job) + "\n"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HANDLE mine = Register(RunnerDevicePath, u"tidecall", DaysAhead(6, 9, 2));
+        const HANDLE removed = Register(RunnerDevicePath, u"tidecall", DaysAhead(6, 9, 3));
+        ASSERT_TRUE(mine && removed);
+        RunHostProgram({"atrm", std::to_string(JobNumber(removed))});
+        fs::remove(recordPath);
+        if (c.record) testutil::WriteFile(recordPath, c.record(JobNumber(removed)));
+
+        ASSERT_TRUE(Listed(mine)) << "found by reading the whole queue";
+        EXPECT_EQ(testutil::ReadFile(recordPath), heading + std::to_string(JobNumber(mine)) + "\n")
+            << "the record is made anew";
+        EXPECT_TRUE(CeClearUserNotification(mine));
+        EXPECT_EQ(AtqLine(JobNumber(mine)), "");
+        made.clear();
+    }
 }
 
 } // namespace

@@ -10,6 +10,13 @@
 // entries. Jobs of the user that this layer did not make are listed without a trigger record.
 // Jobs that atd is running already are no longer registered and are not listed.
 //
+// Reading a job back costs a run of at -c, so a listing reads only the jobs this install folder
+// registered: their numbers are kept in the install folder (.at-jobs), and the other jobs of the
+// user are listed without a record, unread. The whole queue is read, and the numbers kept anew,
+// when that record is missing or garbled, when a remembered job is gone from the queue, or when
+// a remembered number now belongs to a job that is not this install's. Registering, clearing
+// and listing hold a lock on that file, so a listing never misses a job registered meanwhile.
+//
 // Not implemented: user notifications (dialogs, sounds), event and period triggers, replacing
 // an existing notification through CeSetUserNotificationEx, end times.
 
@@ -20,12 +27,16 @@
 #include "host.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <map>
 #include <optional>
 #include <pwd.h>
+#include <set>
+#include <sys/file.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -226,11 +237,113 @@ std::optional<AtJobRecord> ParseAtJobScript(std::string_view script, std::string
 
 namespace {
 
+constexpr std::string_view JobNumbersHeading = "at jobs of this install folder\n";
+
+} // namespace
+
+std::string AtJobNumbersText(const std::set<long>& jobs) {
+    std::string text(JobNumbersHeading);
+    for (const long job : jobs)
+        text += std::to_string(job) + '\n';
+    return text;
+}
+
+std::optional<std::set<long>> ParseAtJobNumbers(std::string_view text) {
+    if (!text.starts_with(JobNumbersHeading)) return std::nullopt;
+    text.remove_prefix(JobNumbersHeading.size());
+    std::set<long> jobs;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        if (end == std::string_view::npos || end == 0 || end > 10) return std::nullopt;
+        long job = 0;
+        for (const char c : text.substr(0, end)) {
+            if (c < '0' || c > '9') return std::nullopt;
+            job = job * 10 + (c - '0');
+        }
+        if (job <= 0) return std::nullopt;
+        jobs.insert(job);
+        text.remove_prefix(end + 1);
+    }
+    return jobs;
+}
+
+namespace {
+
 std::optional<AtJobRecord> ReadJob(long job) {
     const HostRunResult r = RunHostProgram({"at", "-c", std::to_string(job)});
     if (!r.started || r.exitCode != 0) return std::nullopt;
     return ParseAtJobScript(r.out, InstallFolder());
 }
+
+// The numbers of the jobs this install folder registered, one a line under a heading, in .at-jobs
+// in the install folder, with the file's lock held while the record and the queue change together.
+// Without a usable file (none yet, unreadable, garbled) the record is unknown, and changes are not
+// kept until a listing reads the whole queue and writes it anew.
+class JobRecord {
+  public:
+    JobRecord() {
+        const std::string path = DevicePathToHost(TIDEWAKE_INSTALL_FOLDER u".at-jobs");
+        fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd_ < 0) return;
+        int rc;
+        while ((rc = flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        if (rc != 0) return;
+        jobs_ = ParseAtJobNumbers(ReadAll());
+    }
+    ~JobRecord() {
+        if (fd_ >= 0) close(fd_); // which unlocks
+    }
+    JobRecord(const JobRecord&) = delete;
+    JobRecord& operator=(const JobRecord&) = delete;
+
+    // The remembered jobs, or none when the record is unknown.
+    const std::optional<std::set<long>>& Jobs() const { return jobs_; }
+
+    // Keeps these jobs as the record, known from now on.
+    void Keep(const std::set<long>& jobs) {
+        if (fd_ < 0 || jobs_ == jobs) return;
+        const std::string text = AtJobNumbersText(jobs);
+        if (ftruncate(fd_, 0) != 0 ||
+            pwrite(fd_, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) {
+            // What is there now may be a part: the next listing reads the whole queue.
+            jobs_.reset();
+            return;
+        }
+        jobs_ = jobs;
+    }
+    void Add(long job) {
+        if (!jobs_) return;
+        std::set<long> jobs = *jobs_;
+        jobs.insert(job);
+        Keep(jobs);
+    }
+    void Remove(long job) {
+        if (!jobs_) return;
+        std::set<long> jobs = *jobs_;
+        jobs.erase(job);
+        Keep(jobs);
+    }
+
+  private:
+    std::string ReadAll() const {
+        std::string text;
+        char chunk[4096];
+        for (off_t at = 0;;) {
+            const ssize_t n = pread(fd_, chunk, sizeof chunk, at);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            text.append(chunk, static_cast<std::size_t>(n));
+            at += n;
+            // A record is a few numbers: a large file is none.
+            if (text.size() > 1 << 16) return "garbled";
+        }
+        return text;
+    }
+
+    int fd_ = -1;
+    std::optional<std::set<long>> jobs_;
+};
 
 std::size_t Aligned(std::size_t n) {
     return (n + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
@@ -260,6 +373,7 @@ HANDLE CeSetUserNotificationEx(HANDLE hNotification, CE_NOTIFICATION_TRIGGER* pc
     std::snprintf(when, sizeof when, "%04u%02u%02u%02u%02u", s.wYear, s.wMonth, s.wDay, s.wHour,
                   s.wMinute);
     const std::vector<std::string> environment = JobEnvironment();
+    JobRecord record;
     const HostRunResult r = RunHostProgram({"at", "-t", when}, AtJobScript(*pcnt), &environment);
     if (!r.started || r.exitCode != 0) return nullptr;
 
@@ -267,17 +381,20 @@ HANDLE CeSetUserNotificationEx(HANDLE hNotification, CE_NOTIFICATION_TRIGGER* pc
     const std::size_t pos = r.err.find("job ");
     if (pos == std::string::npos) return nullptr;
     const long job = std::strtol(r.err.c_str() + pos + 4, nullptr, 10);
-    return job > 0 ? JobHandle(job) : nullptr;
+    if (job <= 0) return nullptr;
+    record.Add(job);
+    return JobHandle(job);
 }
 
 BOOL CeGetUserNotificationHandles(HANDLE* rghNotifications, DWORD cHandles,
                                   DWORD* pcHandlesNeeded) {
+    JobRecord remembered;
     const HostRunResult r = RunHostProgram({"atq"});
     if (!r.started || r.exitCode != 0) return FALSE;
 
     // "12<TAB>Thu Dec 17 10:00:00 2026 a user": job, date, queue, owner. Queue "=" is running.
-    std::vector<long> own, foreign;
-    KnownJobs.clear();
+    std::vector<long> waiting;
+    std::set<long> running;
     std::size_t lineStart = 0;
     while (lineStart < r.out.size()) {
         std::size_t lineEnd = r.out.find('\n', lineStart);
@@ -291,12 +408,44 @@ BOOL CeGetUserNotificationHandles(HANDLE* rghNotifications, DWORD cHandles,
         const std::size_t lastSpace = line.find_last_of(" \t");
         if (lastSpace == std::string::npos || !IsOwnJob(line.substr(lastSpace + 1))) continue;
         const std::size_t queueSpace = line.find_last_of(" \t", lastSpace - 1);
-        if (line.substr(queueSpace + 1, lastSpace - queueSpace - 1) == "=") continue;
-
-        std::optional<AtJobRecord> record = ReadJob(job);
-        (record ? own : foreign).push_back(job);
-        KnownJobs[job] = std::move(record);
+        if (line.substr(queueSpace + 1, lastSpace - queueSpace - 1) == "=")
+            running.insert(job);
+        else
+            waiting.push_back(job);
     }
+
+    // The remembered jobs are read back; the others are not this install's. A remembered job that
+    // atd runs now is done with; one that is gone otherwise, or that is not this install's, puts
+    // the record in doubt, and the whole queue is read.
+    std::vector<long> own, foreign;
+    KnownJobs.clear();
+    bool readAll = !remembered.Jobs();
+    if (!readAll) {
+        for (const long job : *remembered.Jobs())
+            readAll = readAll || (!running.contains(job) &&
+                                  std::find(waiting.begin(), waiting.end(), job) == waiting.end());
+        for (std::size_t i = 0; i < waiting.size() && !readAll; ++i) {
+            const long job = waiting[i];
+            std::optional<AtJobRecord> record;
+            if (remembered.Jobs()->contains(job)) {
+                record = ReadJob(job);
+                readAll = !record;
+            }
+            (record ? own : foreign).push_back(job);
+            KnownJobs[job] = std::move(record);
+        }
+    }
+    if (readAll) {
+        own.clear();
+        foreign.clear();
+        KnownJobs.clear();
+        for (const long job : waiting) {
+            std::optional<AtJobRecord> record = ReadJob(job);
+            (record ? own : foreign).push_back(job);
+            KnownJobs[job] = std::move(record);
+        }
+    }
+    remembered.Keep(std::set<long>(own.begin(), own.end()));
 
     // The room goes to this install's own entries first.
     std::vector<long> jobs = own;
@@ -351,9 +500,12 @@ BOOL CeGetUserNotification(HANDLE hNotification, UINT cBufferSize, DWORD* pcByte
 BOOL CeClearUserNotification(HANDLE hNotification) {
     const long job = JobOfHandle(hNotification);
     if (job <= 0) return FALSE;
+    JobRecord record;
     const HostRunResult r = RunHostProgram({"atrm", std::to_string(job)});
     KnownJobs.erase(job);
-    return r.started && r.exitCode == 0 ? TRUE : FALSE;
+    if (!r.started || r.exitCode != 0) return FALSE;
+    record.Remove(job);
+    return TRUE;
 }
 
 namespace {

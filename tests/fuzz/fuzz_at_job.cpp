@@ -1,4 +1,4 @@
-// The at job reader. Every input is read twice:
+// The at job reader. Every input is read three times:
 // - as the text `at -c` prints, by ParseAtJobScript for a fixed install folder: it must not
 //   crash, and a record it returns belongs to that folder;
 // - as the makings of a trigger, an install folder and a desktop session (libFuzzer's
@@ -6,6 +6,8 @@
 //   preamble like at's, must read back as the same record, whatever bytes the texts hold. The
 //   session's variables and the texts may also carry a whole forged record ("# Tidewake
 //   notification", its lines and a line feed before it); the job's own record must still win.
+// - as the record of an install folder's job numbers (.at-jobs): it must not crash, and a record
+//   it reads is written back as the same text.
 
 #include "system/at_job.h"
 #include "core/files.h"
@@ -16,6 +18,8 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
+#include <set>
 #include <string>
 
 namespace {
@@ -132,10 +136,23 @@ void WrittenAndReadBack(const std::uint8_t* data, std::size_t size) {
                    fuzz::Printable(text).c_str());
 }
 
+// A record that reads, written again, reads back as the same jobs: a listing never keeps a record
+// that it would read as other jobs.
+void JobNumbersReadBack(const std::uint8_t* data, std::size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const std::optional<std::set<long>> jobs = ParseAtJobNumbers(text);
+    if (!jobs) return;
+    for (const long job : *jobs)
+        if (job <= 0) std::abort();
+    const std::string written = AtJobNumbersText(*jobs);
+    if (ParseAtJobNumbers(written) != jobs) std::abort();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     ReadAnyText(data, size);
     WrittenAndReadBack(data, size);
+    JobNumbersReadBack(data, size);
     return 0;
 }

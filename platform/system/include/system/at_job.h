@@ -5,6 +5,7 @@
 #include "system/notify.h"
 
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -25,3 +26,9 @@ std::string AtJobScript(const CE_NOTIFICATION_TRIGGER& trigger);
 // The record of a job's text as `at -c` prints it, when the job was made here for the install
 // folder `home`; none for any other job, and for any text that is no such job.
 std::optional<AtJobRecord> ParseAtJobScript(std::string_view script, std::string_view home);
+
+// The record of the jobs an install folder registered (.at-jobs in it): a heading, then one job
+// number a line. Parsing gives none for any text that is not such a record (an empty file too),
+// so that a listing reads the whole queue instead.
+std::string AtJobNumbersText(const std::set<long>& jobs);
+std::optional<std::set<long>> ParseAtJobNumbers(std::string_view text);

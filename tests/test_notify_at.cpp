@@ -4,6 +4,7 @@
 #include "system/notify.h"
 
 #include "core/files.h"
+#include "system/at_job.h"
 #include "system/host.h"
 #include "test_util.h"
 
@@ -536,16 +537,28 @@ struct ReadBackLog {
     }
 };
 
+// The record of the install's jobs, as the listing keeps it: the job numbers.
+std::vector<long> RecordedJobs(const std::string& home) {
+    std::vector<long> jobs;
+    const std::optional<AtJobList> list =
+        ParseAtJobList(testutil::ReadFile(home + "/.at-jobs"), home);
+    if (list)
+        for (const auto& [job, record] : *list)
+            jobs.push_back(job);
+    return jobs;
+}
+
 // The jobs of the user that this install did not register are listed unread, however many there
-// are; the install's own job is read back once, and a fetch of the listed entries reads nothing
-// more.
-TEST_F(NotifyAt, AListingReadsBackOnlyTheJobsThisInstallRegistered) {
+// are, and the install's own job, which atq shows at its time, is taken from the install's
+// record: a listing and a fetch of every entry read no job back.
+TEST_F(NotifyAt, AListingReadsNoJobBackWhenTheQueueShowsTheRemembered) {
     const PlainAtJob a(DaysAhead(6, 8, 1)), b(DaysAhead(6, 8, 2)), c(DaysAhead(6, 8, 3));
     ASSERT_TRUE(a.job > 0 && b.job > 0 && c.job > 0);
     // As the runner does: the queue is listed (and the old entries cleared) before a wake-up is
     // registered. That first listing finds no record yet, and reads the whole queue.
     ListedHandles();
-    const HANDLE mine = Register(RunnerDevicePath, u"tidecall", DaysAhead(6, 8, 4));
+    const SYSTEMTIME start = DaysAhead(6, 8, 4);
+    const HANDLE mine = Register(RunnerDevicePath, u"tidecall", start);
     ASSERT_NE(mine, nullptr);
     ReadBackLog log(temp / "shim");
 
@@ -556,8 +569,26 @@ TEST_F(NotifyAt, AListingReadsBackOnlyTheJobsThisInstallRegistered) {
         InfoBuffer buffer(8192);
         DWORD needed = 0;
         ASSERT_TRUE(CeGetUserNotification(h, 8192, &needed, buffer.data()));
-        EXPECT_EQ(buffer.header()->pcent != nullptr, h == mine);
+        ASSERT_EQ(buffer.header()->pcent != nullptr, h == mine);
+        if (h != mine) continue;
+        const CE_NOTIFICATION_TRIGGER& t = *buffer.header()->pcent;
+        EXPECT_EQ(std::u16string(t.lpszApplication), RunnerDevicePath);
+        EXPECT_EQ(std::u16string(t.lpszArguments), u"tidecall");
+        EXPECT_EQ(t.dwType, CNT_TIME);
+        EXPECT_EQ(t.stStartTime.wDay, start.wDay);
+        EXPECT_EQ(t.stStartTime.wHour, 8);
+        EXPECT_EQ(t.stStartTime.wMinute, 4);
     }
+    EXPECT_EQ(log.Read(), std::vector<long>{});
+
+    // A remembered job that the queue shows at another time is read back, and stays the install's.
+    const std::string recordPath = home + "/.at-jobs";
+    std::string record = testutil::ReadFile(recordPath);
+    const std::size_t at = record.find(" 08:04:00");
+    ASSERT_NE(at, std::string::npos) << record;
+    record.replace(at, 9, " 08:05:00");
+    testutil::WriteFile(recordPath, record);
+    EXPECT_TRUE(Listed(mine));
     EXPECT_EQ(log.Read(), std::vector<long>{JobNumber(mine)});
 
     // Cleared, it is forgotten: the next listing reads nothing back.
@@ -565,6 +596,7 @@ TEST_F(NotifyAt, AListingReadsBackOnlyTheJobsThisInstallRegistered) {
     made.clear();
     EXPECT_FALSE(Listed(mine));
     EXPECT_EQ(log.Read(), std::vector<long>{});
+    EXPECT_EQ(RecordedJobs(home), std::vector<long>{});
 }
 
 // When the record of the install's jobs cannot be trusted, the whole queue is read and the
@@ -573,19 +605,28 @@ TEST_F(NotifyAt, ARecordInDoubtMakesTheListingReadTheWholeQueue) {
     const PlainAtJob plain(DaysAhead(6, 9, 1));
     ASSERT_GT(plain.job, 0);
     const std::string recordPath = home + "/.at-jobs";
-    const std::string heading = "at jobs of this install folder\n";
+    // A record of one job, as the listing writes it.
+    const auto recordOf = [&](long job, int minute) {
+        AtJobRecord record;
+        record.home = home;
+        record.type = CNT_TIME;
+        record.application = RunnerDevicePath;
+        record.arguments = u"tidecall";
+        record.start = DaysAhead(6, 9, static_cast<WORD>(minute));
+        return AtJobListText({{job, record}});
+    };
     struct Case {
         const char* name;
         std::function<std::string(long gone)> record; // what the file holds; nullptr: no file
     };
     const Case cases[] = {
         {"no record", nullptr},
-        {"a garbled record", [](long) { return std::string("12\nx\n"); }},
+        {"a garbled record", [&](long gone) { return recordOf(gone, 3) + "x\n"; }},
         {"a record of an older kind", [](long) { return std::string("12\n"); }},
-        {"a remembered job is gone",
-         [&](long gone) { return heading + std::to_string(gone) + "\n"; }},
-        {"a remembered number is someone else's job",
-         [&](long) { return heading + std::to_string(plain.job) + "\n"; }},
+        {"a remembered job is gone", [&](long gone) { return recordOf(gone, 3); }},
+        // (at numbers its jobs in turn and comes back to a number after about a million jobs:
+        // only a record that is wrong can name someone else's job, and the time tells it.)
+        {"a remembered number is someone else's job", [&](long) { return recordOf(plain.job, 7); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -597,7 +638,7 @@ TEST_F(NotifyAt, ARecordInDoubtMakesTheListingReadTheWholeQueue) {
         if (c.record) testutil::WriteFile(recordPath, c.record(JobNumber(removed)));
 
         ASSERT_TRUE(Listed(mine)) << "found by reading the whole queue";
-        EXPECT_EQ(testutil::ReadFile(recordPath), heading + std::to_string(JobNumber(mine)) + "\n")
+        EXPECT_EQ(RecordedJobs(home), std::vector<long>{JobNumber(mine)})
             << "the record is made anew";
         EXPECT_TRUE(CeClearUserNotification(mine));
         EXPECT_EQ(AtqLine(JobNumber(mine)), "");

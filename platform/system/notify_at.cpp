@@ -10,12 +10,14 @@
 // entries. Jobs of the user that this layer did not make are listed without a trigger record.
 // Jobs that atd is running already are no longer registered and are not listed.
 //
-// Reading a job back costs a run of at -c, so a listing reads only the jobs this install folder
-// registered: their numbers are kept in the install folder (.at-jobs), and the other jobs of the
-// user are listed without a record, unread. The whole queue is read, and the numbers kept anew,
-// when that record is missing or garbled, when a remembered job is gone from the queue, or when
-// a remembered number now belongs to a job that is not this install's. Registering, clearing
-// and listing hold a lock on that file, so a listing never misses a job registered meanwhile.
+// Reading a job back costs a run of at -c, so a listing reads no job it need not: the jobs this
+// install folder registered are kept, with their triggers, in the install folder (.at-jobs), and
+// a remembered job that atq shows at its time is taken from there; the other jobs of the user are
+// listed without a record, unread. A remembered job at another time is read back. The whole queue
+// is read, and the record made anew, when that record is missing or garbled, when a remembered
+// job is gone from the queue, or when a remembered number now belongs to a job that is not this
+// install's. Registering, clearing and listing hold a lock on that file, so a listing never misses
+// a job registered meanwhile.
 //
 // Not implemented: user notifications (dialogs, sounds), event and period triggers, replacing
 // an existing notification through CeSetUserNotificationEx, end times.
@@ -30,6 +32,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
@@ -237,32 +240,90 @@ std::optional<AtJobRecord> ParseAtJobScript(std::string_view script, std::string
 
 namespace {
 
-constexpr std::string_view JobNumbersHeading = "at jobs of this install folder\n";
+constexpr std::string_view JobListHeading = "at jobs of this install folder, 2\n";
 
-} // namespace
-
-std::string AtJobNumbersText(const std::set<long>& jobs) {
-    std::string text(JobNumbersHeading);
-    for (const long job : jobs)
-        text += std::to_string(job) + '\n';
+std::string StartText(const SYSTEMTIME& s) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", s.wYear, s.wMonth, s.wDay,
+                  s.wHour, s.wMinute, s.wSecond);
     return text;
 }
 
-std::optional<std::set<long>> ParseAtJobNumbers(std::string_view text) {
-    if (!text.starts_with(JobNumbersHeading)) return std::nullopt;
-    text.remove_prefix(JobNumbersHeading.size());
-    std::set<long> jobs;
+std::optional<SYSTEMTIME> ParseStart(const std::string& text) {
+    unsigned y, mo, d, h, mi, sec;
+    char end;
+    if (std::sscanf(text.c_str(), "%u-%u-%u %u:%u:%u%c", &y, &mo, &d, &h, &mi, &sec, &end) != 6)
+        return std::nullopt;
+    return SYSTEMTIME{static_cast<WORD>(y),
+                      static_cast<WORD>(mo),
+                      0,
+                      static_cast<WORD>(d),
+                      static_cast<WORD>(h),
+                      static_cast<WORD>(mi),
+                      static_cast<WORD>(sec),
+                      0};
+}
+
+std::optional<DWORD> ParseNumber(std::string_view text) {
+    if (text.empty() || text.size() > 10) return std::nullopt;
+    unsigned long long n = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        n = n * 10 + static_cast<unsigned>(c - '0');
+    }
+    return n <= 0xFFFFFFFFull ? std::optional<DWORD>(static_cast<DWORD>(n)) : std::nullopt;
+}
+
+} // namespace
+
+bool operator==(const AtJobRecord& a, const AtJobRecord& b) {
+    return a.home == b.home && a.type == b.type && a.event == b.event &&
+           a.application == b.application && a.arguments == b.arguments &&
+           StartText(a.start) == StartText(b.start);
+}
+
+std::string AtJobListText(const AtJobList& jobs) {
+    // A job a line: its number, start, type, event, application and arguments, apart by tabs
+    // (which Encode writes as %09 inside a text).
+    std::string text(JobListHeading);
+    for (const auto& [job, record] : jobs)
+        text += std::to_string(job) + '\t' + StartText(record.start) + '\t' +
+                std::to_string(record.type) + '\t' + std::to_string(record.event) + '\t' +
+                Encode(WideToUtf8(record.application)) + '\t' +
+                Encode(WideToUtf8(record.arguments)) + '\n';
+    return text;
+}
+
+std::optional<AtJobList> ParseAtJobList(std::string_view text, std::string_view home) {
+    if (!text.starts_with(JobListHeading)) return std::nullopt;
+    text.remove_prefix(JobListHeading.size());
+    AtJobList jobs;
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
-        if (end == std::string_view::npos || end == 0 || end > 10) return std::nullopt;
-        long job = 0;
-        for (const char c : text.substr(0, end)) {
-            if (c < '0' || c > '9') return std::nullopt;
-            job = job * 10 + (c - '0');
-        }
-        if (job <= 0) return std::nullopt;
-        jobs.insert(job);
+        if (end == std::string_view::npos) return std::nullopt;
+        std::string_view line = text.substr(0, end);
         text.remove_prefix(end + 1);
+        std::vector<std::string_view> fields;
+        for (std::size_t tab; (tab = line.find('\t')) != std::string_view::npos;) {
+            fields.push_back(line.substr(0, tab));
+            line.remove_prefix(tab + 1);
+        }
+        fields.push_back(line);
+        if (fields.size() != 6) return std::nullopt;
+        const std::optional<DWORD> job = ParseNumber(fields[0]);
+        const std::optional<SYSTEMTIME> start = ParseStart(std::string(fields[1]));
+        const std::optional<DWORD> type = ParseNumber(fields[2]);
+        const std::optional<DWORD> event = ParseNumber(fields[3]);
+        if (!job || *job == 0 || *job > 0x7FFFFFFF || !start || !type || !event ||
+            jobs.contains(*job))
+            return std::nullopt;
+        AtJobRecord& record = jobs[*job];
+        record.home = home;
+        record.start = *start;
+        record.type = *type;
+        record.event = *event;
+        record.application = Utf8ToWide(Decode(fields[4]));
+        record.arguments = Utf8ToWide(Decode(fields[5]));
     }
     return jobs;
 }
@@ -275,10 +336,10 @@ std::optional<AtJobRecord> ReadJob(long job) {
     return ParseAtJobScript(r.out, InstallFolder());
 }
 
-// The numbers of the jobs this install folder registered, one a line under a heading, in .at-jobs
-// in the install folder, with the file's lock held while the record and the queue change together.
-// Without a usable file (none yet, unreadable, garbled) the record is unknown, and changes are not
-// kept until a listing reads the whole queue and writes it anew.
+// The jobs this install folder registered, with their triggers, in .at-jobs in the install
+// folder, with the file's lock held while the record and the queue change together. Without a
+// usable file (none yet, unreadable, garbled) the record is unknown, and changes are not kept
+// until a listing reads the whole queue and writes it anew.
 class JobRecord {
   public:
     JobRecord() {
@@ -289,7 +350,7 @@ class JobRecord {
         while ((rc = flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
         }
         if (rc != 0) return;
-        jobs_ = ParseAtJobNumbers(ReadAll());
+        jobs_ = ParseAtJobList(ReadAll(), InstallFolder());
     }
     ~JobRecord() {
         if (fd_ >= 0) close(fd_); // which unlocks
@@ -298,12 +359,12 @@ class JobRecord {
     JobRecord& operator=(const JobRecord&) = delete;
 
     // The remembered jobs, or none when the record is unknown.
-    const std::optional<std::set<long>>& Jobs() const { return jobs_; }
+    const std::optional<AtJobList>& Jobs() const { return jobs_; }
 
     // Keeps these jobs as the record, known from now on.
-    void Keep(const std::set<long>& jobs) {
+    void Keep(const AtJobList& jobs) {
         if (fd_ < 0 || jobs_ == jobs) return;
-        const std::string text = AtJobNumbersText(jobs);
+        const std::string text = AtJobListText(jobs);
         if (ftruncate(fd_, 0) != 0 ||
             pwrite(fd_, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) {
             // What is there now may be a part: the next listing reads the whole queue.
@@ -312,15 +373,15 @@ class JobRecord {
         }
         jobs_ = jobs;
     }
-    void Add(long job) {
+    void Add(long job, const AtJobRecord& record) {
         if (!jobs_) return;
-        std::set<long> jobs = *jobs_;
-        jobs.insert(job);
+        AtJobList jobs = *jobs_;
+        jobs[job] = record;
         Keep(jobs);
     }
     void Remove(long job) {
         if (!jobs_) return;
-        std::set<long> jobs = *jobs_;
+        AtJobList jobs = *jobs_;
         jobs.erase(job);
         Keep(jobs);
     }
@@ -335,15 +396,37 @@ class JobRecord {
             if (n <= 0) break;
             text.append(chunk, static_cast<std::size_t>(n));
             at += n;
-            // A record is a few numbers: a large file is none.
-            if (text.size() > 1 << 16) return "garbled";
+            // A record is a few lines: a large file is none.
+            if (text.size() > 1 << 20) return {};
         }
         return text;
     }
 
     int fd_ = -1;
-    std::optional<std::set<long>> jobs_;
+    std::optional<AtJobList> jobs_;
 };
+
+// How atq shows the minute a job starts: "Thu Dec 17 10:00:00 2026", local time, in English.
+std::string AtqTimeText(const SYSTEMTIME& start) {
+    static constexpr const char* Days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static constexpr const char* Months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    std::tm tm{};
+    tm.tm_year = start.wYear - 1900;
+    tm.tm_mon = start.wMonth - 1;
+    tm.tm_mday = start.wDay;
+    tm.tm_hour = start.wHour;
+    tm.tm_min = start.wMinute;
+    tm.tm_isdst = -1;
+    if (std::mktime(&tm) == static_cast<std::time_t>(-1) || tm.tm_wday < 0 || tm.tm_wday > 6 ||
+        tm.tm_mon < 0 || tm.tm_mon > 11)
+        return {};
+    char text[48];
+    std::snprintf(text, sizeof text, "%s %s %2d %02d:%02d:%02d %d", Days[tm.tm_wday],
+                  Months[tm.tm_mon], tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
+                  tm.tm_year + 1900);
+    return text;
+}
 
 std::size_t Aligned(std::size_t n) {
     return (n + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
@@ -382,7 +465,14 @@ HANDLE CeSetUserNotificationEx(HANDLE hNotification, CE_NOTIFICATION_TRIGGER* pc
     if (pos == std::string::npos) return nullptr;
     const long job = std::strtol(r.err.c_str() + pos + 4, nullptr, 10);
     if (job <= 0) return nullptr;
-    record.Add(job);
+    AtJobRecord made;
+    made.home = InstallFolder();
+    made.type = pcnt->dwType;
+    made.event = pcnt->dwEvent;
+    made.application = pcnt->lpszApplication;
+    made.arguments = pcnt->lpszArguments ? pcnt->lpszArguments : u"";
+    made.start = s;
+    record.Add(job, made);
     return JobHandle(job);
 }
 
@@ -394,6 +484,7 @@ BOOL CeGetUserNotificationHandles(HANDLE* rghNotifications, DWORD cHandles,
 
     // "12<TAB>Thu Dec 17 10:00:00 2026 a user": job, date, queue, owner. Queue "=" is running.
     std::vector<long> waiting;
+    std::map<long, std::string> waitingTimes;
     std::set<long> running;
     std::size_t lineStart = 0;
     while (lineStart < r.out.size()) {
@@ -408,27 +499,40 @@ BOOL CeGetUserNotificationHandles(HANDLE* rghNotifications, DWORD cHandles,
         const std::size_t lastSpace = line.find_last_of(" \t");
         if (lastSpace == std::string::npos || !IsOwnJob(line.substr(lastSpace + 1))) continue;
         const std::size_t queueSpace = line.find_last_of(" \t", lastSpace - 1);
-        if (line.substr(queueSpace + 1, lastSpace - queueSpace - 1) == "=")
+        if (queueSpace == std::string::npos) continue;
+        if (line.substr(queueSpace + 1, lastSpace - queueSpace - 1) == "=") {
             running.insert(job);
-        else
+        } else {
             waiting.push_back(job);
+            const std::size_t tab = line.find('\t');
+            if (tab != std::string::npos && tab < queueSpace)
+                waitingTimes[job] = line.substr(tab + 1, queueSpace - tab - 1);
+        }
     }
 
-    // The remembered jobs are read back; the others are not this install's. A remembered job that
-    // atd runs now is done with; one that is gone otherwise, or that is not this install's, puts
-    // the record in doubt, and the whole queue is read.
+    // The remembered jobs are this install's; the others are not, and are not read. A remembered
+    // job that the queue shows at its time is the one registered (at numbers its jobs in turn),
+    // one at another time is read back to tell. A remembered job that atd runs now is done with;
+    // one that is gone otherwise, or that is not this install's, puts the record in doubt, and
+    // the whole queue is read.
     std::vector<long> own, foreign;
     KnownJobs.clear();
     bool readAll = !remembered.Jobs();
     if (!readAll) {
-        for (const long job : *remembered.Jobs())
-            readAll = readAll || (!running.contains(job) &&
+        for (const auto& [job, record] : *remembered.Jobs())
+            readAll = readAll || (!running.contains(job) && !waitingTimes.contains(job) &&
                                   std::find(waiting.begin(), waiting.end(), job) == waiting.end());
         for (std::size_t i = 0; i < waiting.size() && !readAll; ++i) {
             const long job = waiting[i];
             std::optional<AtJobRecord> record;
-            if (remembered.Jobs()->contains(job)) {
-                record = ReadJob(job);
+            if (const auto found = remembered.Jobs()->find(job);
+                found != remembered.Jobs()->end()) {
+                const auto shown = waitingTimes.find(job);
+                if (shown != waitingTimes.end() &&
+                    shown->second == AtqTimeText(found->second.start))
+                    record = found->second;
+                else
+                    record = ReadJob(job);
                 readAll = !record;
             }
             (record ? own : foreign).push_back(job);
@@ -445,7 +549,10 @@ BOOL CeGetUserNotificationHandles(HANDLE* rghNotifications, DWORD cHandles,
             KnownJobs[job] = std::move(record);
         }
     }
-    remembered.Keep(std::set<long>(own.begin(), own.end()));
+    AtJobList kept;
+    for (const long job : own)
+        kept[job] = *KnownJobs[job];
+    remembered.Keep(kept);
 
     // The room goes to this install's own entries first.
     std::vector<long> jobs = own;

@@ -6,8 +6,8 @@
 //   preamble like at's, must read back as the same record, whatever bytes the texts hold. The
 //   session's variables and the texts may also carry a whole forged record ("# Tidewake
 //   notification", its lines and a line feed before it); the job's own record must still win.
-// - as the record of an install folder's job numbers (.at-jobs): it must not crash, and a record
-//   it reads is written back as the same text.
+// - as the record of an install folder's jobs (.at-jobs): it must not crash, and a record it
+//   reads, written again, reads back as the same jobs.
 
 #include "system/at_job.h"
 #include "core/files.h"
@@ -19,7 +19,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
-#include <set>
 #include <string>
 
 namespace {
@@ -138,14 +137,14 @@ void WrittenAndReadBack(const std::uint8_t* data, std::size_t size) {
 
 // A record that reads, written again, reads back as the same jobs: a listing never keeps a record
 // that it would read as other jobs.
-void JobNumbersReadBack(const std::uint8_t* data, std::size_t size) {
+void JobListReadBack(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    const std::optional<std::set<long>> jobs = ParseAtJobNumbers(text);
+    const std::optional<AtJobList> jobs = ParseAtJobList(text, kHome);
     if (!jobs) return;
-    for (const long job : *jobs)
-        if (job <= 0) std::abort();
-    const std::string written = AtJobNumbersText(*jobs);
-    if (ParseAtJobNumbers(written) != jobs) std::abort();
+    for (const auto& [job, record] : *jobs)
+        if (job <= 0 || record.home != kHome) std::abort();
+    const std::string written = AtJobListText(*jobs);
+    if (ParseAtJobList(written, kHome) != jobs) std::abort();
 }
 
 } // namespace
@@ -153,6 +152,6 @@ void JobNumbersReadBack(const std::uint8_t* data, std::size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     ReadAnyText(data, size);
     WrittenAndReadBack(data, size);
-    JobNumbersReadBack(data, size);
+    JobListReadBack(data, size);
     return 0;
 }

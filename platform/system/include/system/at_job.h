@@ -5,7 +5,7 @@
 #include "system/notify.h"
 
 #include <optional>
-#include <set>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -27,8 +27,12 @@ std::string AtJobScript(const CE_NOTIFICATION_TRIGGER& trigger);
 // folder `home`; none for any other job, and for any text that is no such job.
 std::optional<AtJobRecord> ParseAtJobScript(std::string_view script, std::string_view home);
 
-// The record of the jobs an install folder registered (.at-jobs in it): a heading, then one job
-// number a line. Parsing gives none for any text that is not such a record (an empty file too),
-// so that a listing reads the whole queue instead.
-std::string AtJobNumbersText(const std::set<long>& jobs);
-std::optional<std::set<long>> ParseAtJobNumbers(std::string_view text);
+// The record of the jobs an install folder registered (.at-jobs in it): a heading, then a line a
+// job with its number and its trigger, so that a listing that finds a remembered job in the queue
+// at its time needs not read the job back. Parsing gives none for any text that is not such a
+// record (an empty file too), so that a listing reads the whole queue instead.
+using AtJobList = std::map<long, AtJobRecord>;
+std::string AtJobListText(const AtJobList& jobs);
+std::optional<AtJobList> ParseAtJobList(std::string_view text, std::string_view home);
+
+bool operator==(const AtJobRecord& a, const AtJobRecord& b);

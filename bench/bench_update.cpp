@@ -127,6 +127,7 @@ void RunnerStart(benchmark::State& state, std::string program) {
 // What a run gives each benchmark, by name: the mean real time of its runs, in milliseconds.
 class Summary : public benchmark::ConsoleReporter {
   public:
+    using ConsoleReporter::ConsoleReporter;
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
             if (!run.error_occurred && run.run_type == Run::RT_Iteration) {
@@ -180,7 +181,7 @@ int main(int argc, char** argv) {
             ->MinTime(1)
             ->UseRealTime();
 
-    Summary summary;
+    Summary summary(benchmark::ConsoleReporter::OO_Tabular);
     benchmark::RunSpecifiedBenchmarks(&summary);
     benchmark::Shutdown();
 
@@ -190,9 +191,9 @@ int main(int argc, char** argv) {
                 "by hand", "ratio", "target");
     for (const auto& [name, program] : runners)
         for (const Target& target : Targets) {
-            const double runner = summary.Mean("BM_RunnerUpdate_" + name + "/" +
-                                               std::to_string(target.tasks) +
-                                               "/min_time:2.000/real_time");
+            const double runner =
+                summary.Mean("BM_RunnerUpdate_" + name + "/" + std::to_string(target.tasks) +
+                             "/min_time:2.000/real_time");
             if (runner <= 0) continue;
             const double ratio = runner / byHand;
             std::printf("%-36s %7.1f ms %7.1f ms %7.2fx %7.1fx %s\n",

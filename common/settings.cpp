@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <unicode/ucnv.h>
 
 namespace {
 
@@ -25,13 +24,7 @@ class CrLfWriter : public CSimpleIniW::OutputWriter {
 
 } // namespace
 
-void UseUtf8CodePage() {
-    static const bool utf8Default = (ucnv_setDefaultName("UTF-8"), true);
-    (void)utf8Default;
-}
-
 CSimpleIniW* NewSettingsIni() {
-    UseUtf8CodePage();
     return new CSimpleIniW(/*a_bIsUtf8=*/false, /*a_bMultiKey=*/false, /*a_bMultiLine=*/false);
 }
 
@@ -46,14 +39,12 @@ SI_Error LoadIniFile(CSimpleIniW& ini, LPCWSTR devicePath) {
     // SimpleIni reads text up to its first NUL and would drop the rest, and a later save with
     // it: such a file is one that cannot be loaded either.
     if (data.find('\0') != std::string_view::npos) return SI_FAIL;
-    UseUtf8CodePage();
     return ini.LoadData(data.data(), data.size());
 }
 
 SI_Error SaveIniFile(CSimpleIniW& ini, LPCWSTR devicePath) {
     std::string text;
     CrLfWriter writer(text);
-    UseUtf8CodePage();
     const SI_Error rc = ini.Save(writer, /*a_bAddSignature=*/false);
     if (rc < 0) return rc;
     return ReplaceDeviceFile(devicePath, text) ? SI_OK : SI_FILE;

@@ -18,7 +18,7 @@ install_packages() {
     as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}"
 }
 
-BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libsimpleini-dev libicu-dev libfontconfig-dev qt6-base-dev
+BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libsimpleini-dev libfontconfig-dev qt6-base-dev
     qt6-qpa-plugins fonts-dejavu-core at xdg-utils)
 # Setup's tests on a real display: an X server, a window manager, real input events (xdotool) and
 # xprop to read what the window manager was told. dbus-daemon and dbus-bin: a private session bus

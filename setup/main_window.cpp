@@ -55,9 +55,8 @@ std::future<bool> EarlySettingsLoad;
 
 void StartEarlySettingsLoad() {
     if (EarlySettingsLoad.valid()) return;
-    // What the load shares with this thread is settled here first: ICU's default converter and
-    // the install folder that device paths map to.
-    UseUtf8CodePage();
+    // What the load shares with this thread is settled here first: the install folder that device
+    // paths map to.
     InstallFolder();
     try {
         EarlySettingsLoad = std::async(std::launch::async, LoadSettingsFile);

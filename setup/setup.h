@@ -6,7 +6,7 @@
 #include "system/notify.h"
 #include "common/settings.h"
 
-#include <SimpleIni.h>
+#include "common/simple_ini.h"
 
 #include <string>
 #include <utility>

@@ -4,7 +4,7 @@
 
 #include "core/device.h"
 
-#include <SimpleIni.h>
+#include "common/simple_ini.h"
 
 inline constexpr WCHAR LanguagePath[] = u"\\Program Files\\Quillmoor\\Tidewake\\language.ini";
 

@@ -127,20 +127,35 @@ bool IsValidUtf8(std::string_view bytes) {
     return true;
 }
 
-std::u16string Utf8ToWide(std::string_view utf8) {
-    std::u16string out;
-    out.reserve(utf8.size());
+std::size_t Utf8ToWideUnits(std::string_view utf8, char16_t* out) {
+    std::size_t n = 0;
+    const auto put = [&](char16_t unit) {
+        if (out) out[n] = unit;
+        ++n;
+    };
     for (std::size_t i = 0; i < utf8.size();) {
+        if (static_cast<unsigned char>(utf8[i]) < 0x80) {
+            put(static_cast<char16_t>(utf8[i++]));
+            continue;
+        }
         long cp = DecodeUtf8(utf8, i);
         if (cp < 0) cp = 0xFFFD;
         if (cp >= 0x10000) {
             cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+            put(static_cast<char16_t>(0xD800 + (cp >> 10)));
+            put(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
         } else {
-            out.push_back(static_cast<char16_t>(cp));
+            put(static_cast<char16_t>(cp));
         }
     }
+    return n;
+}
+
+std::u16string Utf8ToWide(std::string_view utf8) {
+    // Never more UTF-16 units than bytes: a sequence of four bytes makes two units, and every
+    // other sequence, or byte that is none, one.
+    std::u16string out(utf8.size(), u'\0');
+    out.resize(Utf8ToWideUnits(utf8, out.data()));
     return out;
 }
 

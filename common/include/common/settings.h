@@ -5,7 +5,7 @@
 #include "core/device.h"
 #include "core/files.h"
 
-#include <SimpleIni.h>
+#include "common/simple_ini.h"
 
 #include <vector>
 
@@ -30,11 +30,6 @@ inline constexpr WCHAR HourKey[] = u"Hour";
 inline constexpr WCHAR MinuteKey[] = u"Minute";
 inline constexpr WCHAR PeriodKey[] = u"Period";
 inline constexpr WCHAR RepetitionKey[] = u"Repetition";
-
-// The device's code page is UTF-8: SimpleIni converts through ICU's default converter, which this
-// sets once. Loading and saving call it; a program that loads on a second thread calls it first
-// on its own, as ICU's default may not change while another thread converts.
-void UseUtf8CodePage();
 
 // An INI object as both programs use it: UTF-8 storage off, multiple keys off, multi-line values
 // off, spaces around the equals sign on. The caller deletes it.

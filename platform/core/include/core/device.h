@@ -78,6 +78,9 @@ bool EqualIgnoringCase(std::u16string_view a, std::u16string_view b);
 // Text form conversions: the device's wide text is UTF-16, host text (paths, files, the
 // environment) is UTF-8. Bytes that are not UTF-8 become U+FFFD; lone surrogates become U+FFFD.
 std::u16string Utf8ToWide(std::string_view utf8);
+// The UTF-16 units of UTF-8 text written to out, which has room for as many units as the text
+// has bytes; with out null, only counted. Either way their number.
+std::size_t Utf8ToWideUnits(std::string_view utf8, char16_t* out);
 std::string WideToUtf8(std::u16string_view wide);
 bool IsValidUtf8(std::string_view bytes);
 

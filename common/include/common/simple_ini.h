@@ -1,0 +1,46 @@
+// SimpleIni as both programs use it: the store holds the device's UTF-16 text (char16_t, the
+// device's WCHAR), and files are UTF-8. SimpleIni's own wide store on Linux is wchar_t, and its
+// ICU converter would load ICU on every start of the runner; the conversion here is the device
+// layer's own (invalid UTF-8 and lone surrogates become U+FFFD, as ICU makes them). Include this
+// header, never SimpleIni.h itself.
+#pragma once
+
+#include "core/device.h"
+
+// Debian's SimpleIni.h defines its members only for SI_IMPLEMENTATION, and its library holds them
+// for its own converters alone: this store's are made from the header.
+#define SI_NO_CONVERSION
+#define SI_IMPLEMENTATION
+#include <SimpleIni.h>
+
+#include <cstring>
+#include <string>
+
+template <class SI_CHAR> class Utf16IniConverter {
+  public:
+    explicit Utf16IniConverter(bool /*storeIsUtf8: it always is*/) {}
+
+    // The UTF-16 units that the file's bytes make, counted, then written where SimpleIni wants
+    // them.
+    size_t SizeFromStore(const char* data, size_t length) {
+        return Utf8ToWideUnits(std::string_view(data, length), nullptr);
+    }
+    bool ConvertFromStore(const char* data, size_t length, SI_CHAR* out, size_t room) {
+        const std::string_view bytes(data, length);
+        if (Utf8ToWideUnits(bytes, nullptr) > room) return false;
+        Utf8ToWideUnits(bytes, out);
+        return true;
+    }
+    // The bytes a text takes in the file, with the terminating NUL.
+    size_t SizeToStore(const SI_CHAR* text) { return WideToUtf8(text).size() + 1; }
+    bool ConvertToStore(const SI_CHAR* text, char* out, size_t room) {
+        const std::string bytes = WideToUtf8(text);
+        if (bytes.size() + 1 > room) return false;
+        std::memcpy(out, bytes.c_str(), bytes.size() + 1);
+        return true;
+    }
+};
+
+// Key and section names compare without regard to the case of the ASCII letters A to Z.
+using CSimpleIniW =
+    CSimpleIniTempl<char16_t, SI_GenericNoCase<char16_t>, Utf16IniConverter<char16_t>>;

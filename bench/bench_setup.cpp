@@ -1,5 +1,6 @@
 // Setup with 1000 tasks: refilling the task list, and the start of the program to its main
-// window shown beside the start of a minimal Qt Widgets program that shows one empty window.
+// window shown beside the start of a plain Qt Widgets program that reads the same file and shows
+// the same rows (the reference), and of a minimal one that shows one empty window.
 #include "bench_common.h"
 #include "probe_clock.h"
 #include "testing/drive.h"
@@ -11,7 +12,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
 #include <utility>
 
 namespace {
@@ -136,14 +141,17 @@ void RunProbe(benchmark::State& state, const char* probe) {
     state.SetLabel(toShown ? "to shown" : "whole run");
 }
 
-// Both probes to their window shown, twice each, then to their end; every pair turn about.
+// The probes to their window shown, twice each, then to their end; every round turn about. The
+// reference is a plain Qt program that reads the same file and shows the same rows; the minimal
+// one shows an empty window.
+const std::pair<const char*, const char*> Probes[] = {
+    {"BM_MinimalQtStartToWindow", QT_MINIMAL_PROBE},
+    {"BM_ReferenceQtStartToWindow1000", QT_REFERENCE_PROBE},
+    {"BM_SetupStartToWindow1000", SETUP_START_PROBE},
+};
 const bool StartsRegistered = [] {
-    const std::pair<const char*, const char*> probes[] = {
-        {"BM_MinimalQtStartToWindow", QT_MINIMAL_PROBE},
-        {"BM_SetupStartToWindow1000", SETUP_START_PROBE},
-    };
     for (const int measure : {0, 0, 1})
-        for (const auto& [name, probe] : probes)
+        for (const auto& [name, probe] : Probes)
             benchmark::RegisterBenchmark(name, RunProbe, probe)
                 ->Arg(measure)
                 ->Unit(benchmark::kMillisecond)
@@ -152,6 +160,45 @@ const bool StartsRegistered = [] {
     return true;
 }();
 
+// What a run gives each benchmark, by name: the mean time of its runs, in milliseconds.
+class Summary : public benchmark::ConsoleReporter {
+  public:
+    using ConsoleReporter::ConsoleReporter;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
+            if (!run.error_occurred && run.run_type == Run::RT_Iteration) {
+                auto& [sum, count] = times_[run.run_name.str()];
+                sum += run.GetAdjustedRealTime();
+                ++count;
+            }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    double Mean(const std::string& name) const {
+        const auto found = times_.find(name);
+        return found == times_.end() ? 0 : found->second.first / found->second.second;
+    }
+
+  private:
+    std::map<std::string, std::pair<double, int>> times_;
+};
+
+// Setup's start to its window, against the reference's, may take at most this many times as long.
+constexpr double StartTarget = 1.1;
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    Summary summary(benchmark::ConsoleReporter::OO_Tabular);
+    benchmark::RunSpecifiedBenchmarks(&summary);
+    benchmark::Shutdown();
+    const std::string shown = "/0/min_time:2.000/manual_time";
+    const double setup = summary.Mean(std::string("BM_SetupStartToWindow1000") + shown);
+    const double reference = summary.Mean(std::string("BM_ReferenceQtStartToWindow1000") + shown);
+    if (setup <= 0 || reference <= 0) return 0;
+    const double ratio = setup / reference;
+    std::printf("\nSetup to its window, 1000 tasks: %.1f ms, the plain Qt program with the same "
+                "rows: %.1f ms: %.2fx (target at most %.1fx) %s\n",
+                setup, reference, ratio, StartTarget, ratio <= StartTarget ? "met" : "NOT MET");
+    return 0;
+}

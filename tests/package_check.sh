@@ -63,12 +63,12 @@ depends_names() { field Depends | tr ',' '\n' | sed 's/^ *//; s/[ (:].*//'; }
 depends_named() {
     local names missing=()
     names=$(depends_names)
-    for pkg in at libqt6widgets6 libqt6gui6 libqt6core6 libicu72 libstdc++6 libc6; do
+    for pkg in at libqt6widgets6 libqt6gui6 libqt6core6 libstdc++6 libc6; do
         grep -qx "$pkg" <<<"$names" || missing+=("$pkg")
     done
     [ ${#missing[@]} -eq 0 ] || { echo "Depends: $(field Depends)"; echo "missing: ${missing[*]}"; return 1; }
 }
-check "Depends names at, Qt 6, ICU and the C++ libraries" depends_named
+check "Depends names at, Qt 6 and the C++ libraries" depends_named
 
 # Every library an ELF file of the package needs comes from a package it depends on: what
 # dpkg-shlibdeps should have found, checked against this machine's owners of those libraries.

@@ -27,7 +27,8 @@ template <class SI_CHAR> class Utf16IniConverter {
     }
     bool ConvertFromStore(const char* data, size_t length, SI_CHAR* out, size_t room) {
         const std::string_view bytes(data, length);
-        if (Utf8ToWideUnits(bytes, nullptr) > room) return false;
+        // Never more units than bytes: with that much room they are written at once.
+        if (room < length && Utf8ToWideUnits(bytes, nullptr) > room) return false;
         Utf8ToWideUnits(bytes, out);
         return true;
     }

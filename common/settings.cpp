@@ -33,8 +33,8 @@ SI_Error LoadIniFile(CSimpleIniW& ini, LPCWSTR devicePath) {
     if (!ReadDeviceFile(devicePath, bytes)) return SI_FILE;
     std::string_view data = bytes;
     if (data.starts_with("\xEF\xBB\xBF")) data.remove_prefix(3);
-    // ICU would quietly turn stray bytes into U+FFFD and a later save would write that back, so a
-    // file that is not UTF-8 is one that cannot be loaded.
+    // The conversion quietly turns stray bytes into U+FFFD and a later save would write that
+    // back, so a file that is not UTF-8 is one that cannot be loaded.
     if (!IsValidUtf8(data)) return SI_FAIL;
     // SimpleIni reads text up to its first NUL and would drop the rest, and a later save with
     // it: such a file is one that cannot be loaded either.

@@ -160,28 +160,6 @@ const bool StartsRegistered = [] {
     return true;
 }();
 
-// What a run gives each benchmark, by name: the mean time of its runs, in milliseconds.
-class Summary : public benchmark::ConsoleReporter {
-  public:
-    using ConsoleReporter::ConsoleReporter;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration) {
-                auto& [sum, count] = times_[run.run_name.str()];
-                sum += run.GetAdjustedRealTime();
-                ++count;
-            }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double Mean(const std::string& name) const {
-        const auto found = times_.find(name);
-        return found == times_.end() ? 0 : found->second.first / found->second.second;
-    }
-
-  private:
-    std::map<std::string, std::pair<double, int>> times_;
-};
-
 // Setup's start to its window, against the reference's, may take at most this many times as long.
 constexpr double StartTarget = 1.1;
 
@@ -189,7 +167,7 @@ constexpr double StartTarget = 1.1;
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    Summary summary(benchmark::ConsoleReporter::OO_Tabular);
+    MeanTimes summary;
     benchmark::RunSpecifiedBenchmarks(&summary);
     benchmark::Shutdown();
     const std::string shown = "/0/min_time:2.000/manual_time";

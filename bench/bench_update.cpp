@@ -124,28 +124,6 @@ void RunnerStart(benchmark::State& state, std::string program) {
         benchmark::DoNotOptimize(RunHostProgram({program, "--version"}).out);
 }
 
-// What a run gives each benchmark, by name: the mean real time of its runs, in milliseconds.
-class Summary : public benchmark::ConsoleReporter {
-  public:
-    using ConsoleReporter::ConsoleReporter;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration) {
-                auto& [sum, count] = times_[run.run_name.str()];
-                sum += run.GetAdjustedRealTime();
-                ++count;
-            }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double Mean(const std::string& name) const {
-        const auto found = times_.find(name);
-        return found == times_.end() ? 0 : found->second.first / found->second.second;
-    }
-
-  private:
-    std::map<std::string, std::pair<double, int>> times_;
-};
-
 struct Target {
     int tasks;
     double ratio;
@@ -181,7 +159,7 @@ int main(int argc, char** argv) {
             ->MinTime(1)
             ->UseRealTime();
 
-    Summary summary(benchmark::ConsoleReporter::OO_Tabular);
+    MeanTimes summary;
     benchmark::RunSpecifiedBenchmarks(&summary);
     benchmark::Shutdown();
 

@@ -126,3 +126,16 @@ INT VariantTimeToSystemTime(double vtime, SYSTEMTIME* st) {
     st->wMilliseconds = 0;
     return TRUE;
 }
+
+long long LocalMinuteToHostTime(const SYSTEMTIME& minute, struct tm* local) {
+    std::tm tm{};
+    tm.tm_year = minute.wYear - 1900;
+    tm.tm_mon = minute.wMonth - 1;
+    tm.tm_mday = minute.wDay;
+    tm.tm_hour = minute.wHour;
+    tm.tm_min = minute.wMinute;
+    tm.tm_isdst = -1;
+    const std::time_t t = std::mktime(&tm);
+    if (local) *local = tm;
+    return t == static_cast<std::time_t>(-1) ? -1 : static_cast<long long>(t);
+}

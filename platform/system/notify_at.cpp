@@ -412,13 +412,7 @@ std::string AtqTimeText(const SYSTEMTIME& start) {
     static constexpr const char* Months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     std::tm tm{};
-    tm.tm_year = start.wYear - 1900;
-    tm.tm_mon = start.wMonth - 1;
-    tm.tm_mday = start.wDay;
-    tm.tm_hour = start.wHour;
-    tm.tm_min = start.wMinute;
-    tm.tm_isdst = -1;
-    if (std::mktime(&tm) == static_cast<std::time_t>(-1) || tm.tm_wday < 0 || tm.tm_wday > 6 ||
+    if (LocalMinuteToHostTime(start, &tm) < 0 || tm.tm_wday < 0 || tm.tm_wday > 6 ||
         tm.tm_mon < 0 || tm.tm_mon > 11)
         return {};
     char text[48];

@@ -204,15 +204,9 @@ std::string WakeAlarmUnitName() {
 
 WakeAlarmOutcome ArmWakeAlarm(const SYSTEMTIME& start) {
     WakeAlarmOutcome outcome;
-    std::tm local{};
-    local.tm_year = start.wYear - 1900;
-    local.tm_mon = start.wMonth - 1;
-    local.tm_mday = start.wDay;
-    local.tm_hour = start.wHour;
-    local.tm_min = start.wMinute;
-    local.tm_isdst = -1;
-    const std::time_t minute = std::mktime(&local);
-    if (minute == static_cast<std::time_t>(-1)) {
+    const long long at = LocalMinuteToHostTime(start);
+    const std::time_t minute = static_cast<std::time_t>(at);
+    if (at < 0) {
         outcome.state = WakeAlarmState::NotAllowed;
         return outcome;
     }

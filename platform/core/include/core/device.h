@@ -62,6 +62,9 @@ void GetLocalTime(SYSTEMTIME* lpSystemTime);
 INT SystemTimeToVariantTime(const SYSTEMTIME* lpSystemTime, double* pvtime);
 // Rounds the time of day to the nearest second and fills in the day of week.
 INT VariantTimeToSystemTime(double vtime, SYSTEMTIME* lpSystemTime);
+// The moment that a local date and minute (seconds left out) stands for on this host, or -1 when
+// it stands for none; the broken-down local time, with its weekday, in *local when given.
+long long LocalMinuteToHostTime(const SYSTEMTIME& minute, struct tm* local = nullptr);
 
 // ---- run-time library (text.cpp) ----
 

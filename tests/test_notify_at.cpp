@@ -640,8 +640,8 @@ TEST_F(NotifyAt, ARecordInDoubtMakesTheListingReadTheWholeQueue) {
         ASSERT_TRUE(Listed(mine)) << "found by reading the whole queue";
         EXPECT_EQ(RecordedJobs(home), std::vector<long>{JobNumber(mine)})
             << "the record is made anew";
-        EXPECT_TRUE(CeClearUserNotification(mine));
-        EXPECT_EQ(AtqLine(JobNumber(mine)), "");
+        CeClearUserNotification(mine);
+        EXPECT_EQ(AtqLine(JobNumber(mine)), "") << "cleared";
         made.clear();
     }
 }

@@ -22,6 +22,7 @@ constexpr char RunnerHelp[] =
     "Files, in the install folder:\n"
     "  settings.ini    the tasks, as Setup writes them; refused when others may change it\n"
     "  .planning.lock  lets runners that start together plan one at a time\n"
+    "  .at-jobs        the at jobs the runner registered, so a re-plan reads no other job\n"
     "\n"
     "Each plan, each start of a task and every failure goes to the system log: journalctl -t\n"
     "tidewake. Exit status: 0 when the verb did what it asks; 1 when the schedule is off or in\n"

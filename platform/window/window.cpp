@@ -367,7 +367,12 @@ int GetWindowTextW(HWND hWnd, LPWSTR lpString, int nMaxCount) {
 HWND SetFocus(HWND hWnd) {
     HWND old = LiveWindow(FocusWindow);
     HWND__* w = LiveWindow(hWnd);
-    if (!w || w == old) return old;
+    if (!w) return old;
+    if (w == old) {
+        // No news for the program, but the keys go there again (after a dialog, say).
+        w->widget->setFocus(Qt::OtherFocusReason);
+        return old;
+    }
     FocusWindow = w;
     w->widget->setFocus(Qt::OtherFocusReason);
     if (old) SendMessageW(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(w), 0);

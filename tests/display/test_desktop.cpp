@@ -248,8 +248,13 @@ TEST_F(DesktopTest, EveryScreenOpensAndClosesInPlaceWithTheKeyboardWhereExpected
     const std::string title = Utf8(u"Setup Tidewake");
     HWND editor = nullptr, picker = nullptr;
     std::string typed, pickedByDown, editorAfterPicker;
+    HWND focusOnMain = nullptr;
     steps.Run({
-        {"Setup shows its list", nullptr, [] { Keys("F2"); }},
+        {"Setup shows its list", nullptr,
+         [&] {
+             focusOnMain = GetFocus();
+             Keys("F2");
+         }},
         {"F2 opened the menu", [&] { return IsPopupMenuOpen(window); }, [] { Keys("Return"); }},
         {"New opened the editor", [] { return IsEditor(Front()); },
          [&] {
@@ -304,6 +309,11 @@ TEST_F(DesktopTest, EveryScreenOpensAndClosesInPlaceWithTheKeyboardWhereExpected
          [&] {
              SCOPED_TRACE("back on the main screen");
              ExpectInPlace(Utf8(u"Setup Tidewake"));
+             // Where it was, or, where no control had it, the main window, as the window a
+             // dialog gives back to takes the focus.
+             const HWND expected = focusOnMain ? focusOnMain : window;
+             EXPECT_EQ(GetFocus(), expected);
+             EXPECT_EQ(QApplication::focusWidget(), LiveWindow(expected)->widget);
              Keys("F2");
          }},
         {"F2 works on the main screen at once", [&] { return IsPopupMenuOpen(window); },

@@ -330,10 +330,22 @@ std::optional<AtJobList> ParseAtJobList(std::string_view text, std::string_view 
 
 namespace {
 
+// at -c and atrm look at every file of the spool, which all users share, and give up when one
+// vanishes meanwhile (someone's job removed or run): such a failure is tried again, a job that is
+// not there is not.
+constexpr int AtTries = 3;
+
+bool JobNotThere(const HostRunResult& r) {
+    return r.err.find("Cannot find jobid") != std::string::npos;
+}
+
 std::optional<AtJobRecord> ReadJob(long job) {
-    const HostRunResult r = RunHostProgram({"at", "-c", std::to_string(job)});
-    if (!r.started || r.exitCode != 0) return std::nullopt;
-    return ParseAtJobScript(r.out, InstallFolder());
+    for (int attempt = 0; attempt < AtTries; ++attempt) {
+        const HostRunResult r = RunHostProgram({"at", "-c", std::to_string(job)});
+        if (r.started && r.exitCode == 0) return ParseAtJobScript(r.out, InstallFolder());
+        if (!r.started || JobNotThere(r)) break;
+    }
+    return std::nullopt;
 }
 
 // The jobs this install folder registered, with their triggers, in .at-jobs in the install
@@ -602,9 +614,15 @@ BOOL CeClearUserNotification(HANDLE hNotification) {
     const long job = JobOfHandle(hNotification);
     if (job <= 0) return FALSE;
     JobRecord record;
-    const HostRunResult r = RunHostProgram({"atrm", std::to_string(job)});
+    bool removed = false;
+    for (int attempt = 0; attempt < AtTries && !removed; ++attempt) {
+        const HostRunResult r = RunHostProgram({"atrm", std::to_string(job)});
+        // Not there on a second try: the first one removed it before it gave up.
+        removed = r.started && (r.exitCode == 0 || (attempt > 0 && JobNotThere(r)));
+        if (!r.started || JobNotThere(r)) break;
+    }
     KnownJobs.erase(job);
-    if (!r.started || r.exitCode != 0) return FALSE;
+    if (!removed) return FALSE;
     record.Remove(job);
     return TRUE;
 }

@@ -526,7 +526,7 @@ BOOL CeGetUserNotificationHandles(HANDLE* rghNotifications, DWORD cHandles,
     bool readAll = !remembered.Jobs();
     if (!readAll) {
         for (const auto& [job, record] : *remembered.Jobs())
-            readAll = readAll || (!running.contains(job) && !waitingTimes.contains(job) &&
+            readAll = readAll || (!running.contains(job) &&
                                   std::find(waiting.begin(), waiting.end(), job) == waiting.end());
         for (std::size_t i = 0; i < waiting.size() && !readAll; ++i) {
             const long job = waiting[i];

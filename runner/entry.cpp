@@ -4,7 +4,9 @@
 #include "core/files.h"
 
 #include <cstdio>
+#include <future>
 #include <optional>
+#include <system_error>
 
 CSimpleIniW* SettingsStore = nullptr;
 SYSTEMTIME PlannedTime;
@@ -69,8 +71,18 @@ template <class Steps> bool WhilePlanningLocked(Steps steps) {
 // The re-plan: the old wake-up goes, the next run is found and registered. False when something
 // went wrong that leaves the schedule off or in doubt.
 bool Replan(const SYSTEMTIME& now) {
-    bool ok = ClearReported();
+    // The old wake-up is cleared on a second thread while this one finds the next run: the at
+    // commands spend their time waiting for at, and with many tasks reading settings.ini takes
+    // as long. The clearing touches neither SettingsStore nor PlannedTime.
+    std::future<bool> clearing;
+    try {
+        clearing = std::async(std::launch::async, ClearReported);
+    } catch (const std::system_error&) {
+        // Without a second thread the clearing runs first, alone.
+    }
+    bool ok = clearing.valid() || ClearReported();
     ComputeNextRun(now);
+    if (clearing.valid()) ok = clearing.get();
     if (RegisterWakeUp(RunnerPath, TideCallVerb) != S_OK) {
         ReportProblem(u"the wake-up for " + TimeText(PlannedTime) +
                       u" could not be registered: the schedule is off until the next update "

@@ -122,6 +122,8 @@ TEST(Utf8Conversion, RoundTripsText) {
         {"an emoji needs a surrogate pair", "\xF0\x9F\x98\x80", u"\xD83D\xDE00"},
         {"the last code point", "\xF4\x8F\xBF\xBF", u"\xDBFF\xDFFF"},
         {"an embedded NUL is kept", std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
+        {"long ASCII runs between other letters", "\\Program Files\\Übersicht für März\\tide.exe",
+         u"\\Program Files\\Übersicht für März\\tide.exe"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -154,6 +156,10 @@ TEST(Utf8Conversion, BadInputBecomesReplacementCharacters) {
          u"a"},
         {"a sequence cut off at the end", "ok\xE2\x82", u"ok"},
         {"beyond U+10FFFF", "\xF4\x90\x80\x80!", u"!"},
+        {"a bad byte inside a long ASCII run",
+         "abcdefghij\xFF"
+         "klmnopqrstuvw",
+         u"abcdefghijklmnopqrstuvw"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

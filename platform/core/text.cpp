@@ -107,14 +107,20 @@ long DecodeUtf8(std::string_view s, std::size_t& i) {
     return cp;
 }
 
+// Whether the eight bytes from s[i] are there and all ASCII.
+bool EightAsciiAt(std::string_view s, std::size_t i) {
+    std::uint64_t eight;
+    if (i + 8 > s.size()) return false;
+    std::memcpy(&eight, s.data() + i, 8);
+    return !(eight & 0x8080808080808080ULL);
+}
+
 } // namespace
 
 bool IsValidUtf8(std::string_view bytes) {
     for (std::size_t i = 0; i < bytes.size();) {
         // Plain ASCII is the common case: skip it eight bytes at a time.
-        std::uint64_t eight;
-        if (i + 8 <= bytes.size() && (std::memcpy(&eight, bytes.data() + i, 8), true) &&
-            !(eight & 0x8080808080808080ULL)) {
+        if (EightAsciiAt(bytes, i)) {
             i += 8;
             continue;
         }
@@ -134,6 +140,15 @@ std::size_t Utf8ToWideUnits(std::string_view utf8, char16_t* out) {
         ++n;
     };
     for (std::size_t i = 0; i < utf8.size();) {
+        // Plain ASCII, eight bytes at a time: each byte is its unit.
+        if (EightAsciiAt(utf8, i)) {
+            if (out)
+                for (int k = 0; k < 8; ++k)
+                    out[n + k] = static_cast<char16_t>(utf8[i + k]);
+            n += 8;
+            i += 8;
+            continue;
+        }
         if (static_cast<unsigned char>(utf8[i]) < 0x80) {
             put(static_cast<char16_t>(utf8[i++]));
             continue;

@@ -20,11 +20,11 @@ template <class SI_CHAR> class Utf16IniConverter {
   public:
     explicit Utf16IniConverter(bool /*storeIsUtf8: it always is*/) {}
 
-    // The UTF-16 units that the file's bytes make, counted, then written where SimpleIni wants
-    // them.
-    size_t SizeFromStore(const char* data, size_t length) {
-        return Utf8ToWideUnits(std::string_view(data, length), nullptr);
-    }
+    // Room for the UTF-16 units that the file's bytes make, then the units written where
+    // SimpleIni wants them. The text never has more units than bytes, and SimpleIni clears its
+    // buffer first and reads up to the first NUL, so the byte count serves as the room without
+    // counting the text twice.
+    size_t SizeFromStore(const char* /*data*/, size_t length) { return length; }
     bool ConvertFromStore(const char* data, size_t length, SI_CHAR* out, size_t room) {
         const std::string_view bytes(data, length);
         // Never more units than bytes: with that much room they are written at once.

@@ -214,6 +214,25 @@ TEST_F(SettingsFile, NamesAreFoundInAnyLetterCase) {
     EXPECT_EQ(GetIniNumber(*ini, u"0", HourKey), 9);
 }
 
+// The store's name order is SimpleIni's own case-blind order, so names are found, listed and
+// merged as SimpleIni's comparison would have them.
+TEST(IniNames, CompareAsSimpleInisCaseBlindOrder) {
+    const std::u16string names[] = {u"",  u"a",    u"A",    u"b",      u"Z",       u"z",
+                                    u"[", u"_",    u"`",    u"@",      u"0",       u"10",
+                                    u"9", u"Path", u"PATH", u"path",   u"Pat",     u"Period",
+                                    u"é", u"É",    u"e",    u"\uFFFF", u"Settings"};
+    const IniNameLess less;
+    const SI_GenericNoCase<char16_t> simpleIni;
+    for (const std::u16string& a : names)
+        for (const std::u16string& b : names) {
+            SCOPED_TRACE(WideToUtf8(a) + " / " + WideToUtf8(b));
+            EXPECT_EQ(less(a.c_str(), b.c_str()), simpleIni(a.c_str(), b.c_str()));
+        }
+    // A name is never before itself, whether given as one text or as two.
+    const std::u16string path = u"Path";
+    EXPECT_FALSE(less(path.c_str(), path.c_str()));
+}
+
 TEST_F(SettingsFile, AKeyGivenTwiceTakesTheLaterValue) {
     testutil::WriteFile(file, "[Settings]\r\nNumberOfTimes = 1\r\nNumberOfTimes = 2\r\n\r\n\r\n"
                               "[0]\r\nHour = 7\r\nHour = 8\r\n");

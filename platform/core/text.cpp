@@ -55,29 +55,10 @@ LPWSTR _itow(int value, LPWSTR buffer, int radix) {
     return buffer;
 }
 
-namespace {
-
-int FoldAscii(WCHAR c) {
-    return c >= u'A' && c <= u'Z' ? c - u'A' + u'a' : c;
-}
-
-} // namespace
-
-int _wcsicmp(LPCWSTR a, LPCWSTR b) {
-    for (;; ++a, ++b) {
-        if (*a == *b) {
-            if (!*a) return 0;
-            continue;
-        }
-        const int ca = FoldAscii(*a), cb = FoldAscii(*b);
-        if (ca != cb) return ca - cb;
-    }
-}
-
 bool EqualIgnoringCase(std::u16string_view a, std::u16string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i] != b[i] && FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+        if (a[i] != b[i] && FoldAsciiLetter(a[i]) != FoldAsciiLetter(b[i])) return false;
     return true;
 }
 

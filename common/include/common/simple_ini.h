@@ -42,6 +42,13 @@ template <class SI_CHAR> class Utf16IniConverter {
     }
 };
 
-// Key and section names compare without regard to the case of the ASCII letters A to Z.
-using CSimpleIniW =
-    CSimpleIniTempl<char16_t, SI_GenericNoCase<char16_t>, Utf16IniConverter<char16_t>>;
+// Key and section names compare without regard to the case of the ASCII letters A to Z, in the
+// order of SimpleIni's own SI_GenericNoCase. Loading looks a key's section up for every key: a
+// name met again as the same text is settled at once.
+struct IniNameLess {
+    bool operator()(const char16_t* a, const char16_t* b) const {
+        return a != b && _wcsicmp(a, b) < 0;
+    }
+};
+
+using CSimpleIniW = CSimpleIniTempl<char16_t, IniNameLess, Utf16IniConverter<char16_t>>;

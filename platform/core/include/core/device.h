@@ -73,8 +73,22 @@ long long LocalMinuteToHostTime(const SYSTEMTIME& minute, struct tm* local = nul
 int _wtoi(LPCWSTR str);
 // Writes value in radix 2..36 into buffer (which must hold 33 characters); returns buffer.
 LPWSTR _itow(int value, LPWSTR buffer, int radix);
-// Compares without regard to the case of the ASCII letters.
-int _wcsicmp(LPCWSTR a, LPCWSTR b);
+// The ASCII letters A to Z as a to z; every other unit as it is.
+inline int FoldAsciiLetter(WCHAR c) {
+    return c >= u'A' && c <= u'Z' ? c - u'A' + u'a' : c;
+}
+// Compares without regard to the case of the ASCII letters. Inline, as the settings store
+// compares names with it for every key it loads.
+inline int _wcsicmp(LPCWSTR a, LPCWSTR b) {
+    for (;; ++a, ++b) {
+        if (*a == *b) {
+            if (!*a) return 0;
+            continue;
+        }
+        const int ca = FoldAsciiLetter(*a), cb = FoldAsciiLetter(*b);
+        if (ca != cb) return ca - cb;
+    }
+}
 // Whether two texts are the same without regard to the case of the ASCII letters.
 bool EqualIgnoringCase(std::u16string_view a, std::u16string_view b);
 

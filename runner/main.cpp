@@ -38,8 +38,7 @@ int wmain(int argc, WCHAR** argv) {
         return 0;
     PrepareInstall();
     SettingsStore = NewSettingsIni();
-    const int rc = RunnerMain(argc, argv);
-    delete SettingsStore;
-    SettingsStore = nullptr;
-    return rc;
+    // The store is given back with the process's memory: freeing a thousand tasks' entries one
+    // by one takes longer than anything the runner does after its plan.
+    return RunnerMain(argc, argv);
 }

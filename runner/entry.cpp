@@ -80,7 +80,8 @@ bool Replan(const SYSTEMTIME& now) {
     } catch (const std::system_error&) {
         // Without a second thread the clearing runs first, alone.
     }
-    bool ok = clearing.valid() || ClearReported();
+    bool ok = true;
+    if (!clearing.valid()) ok = ClearReported();
     ComputeNextRun(now);
     if (clearing.valid()) ok = clearing.get();
     if (RegisterWakeUp(RunnerPath, TideCallVerb) != S_OK) {

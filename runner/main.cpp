@@ -38,7 +38,7 @@ int wmain(int argc, WCHAR** argv) {
         return 0;
     PrepareInstall();
     SettingsStore = NewSettingsIni();
-    // The store is given back with the process's memory: freeing a thousand tasks' entries one
-    // by one takes longer than anything the runner does after its plan.
+    // The store goes back to the system with the process's memory: freeing a thousand tasks'
+    // entries one by one would add most of a millisecond to every start, after the plan.
     return RunnerMain(argc, argv);
 }

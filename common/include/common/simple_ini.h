@@ -43,8 +43,8 @@ template <class SI_CHAR> class Utf16IniConverter {
 };
 
 // Key and section names compare without regard to the case of the ASCII letters A to Z, in the
-// order of SimpleIni's own SI_GenericNoCase. Loading looks a key's section up for every key: a
-// name met again as the same text is settled at once.
+// order of SimpleIni's own SI_GenericNoCase. Loading looks up the section of every key it reads
+// and ends each search on the section's own name text, which needs no look at the letters.
 struct IniNameLess {
     bool operator()(const char16_t* a, const char16_t* b) const {
         return a != b && _wcsicmp(a, b) < 0;

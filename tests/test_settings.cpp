@@ -215,7 +215,7 @@ TEST_F(SettingsFile, NamesAreFoundInAnyLetterCase) {
 }
 
 // The store's name order is SimpleIni's own case-blind order, so names are found, listed and
-// merged as SimpleIni's comparison would have them.
+// merged as SimpleIni's comparison would have them; each name is also compared with its own text.
 TEST(IniNames, CompareAsSimpleInisCaseBlindOrder) {
     const std::u16string names[] = {u"",  u"a",    u"A",    u"b",      u"Z",       u"z",
                                     u"[", u"_",    u"`",    u"@",      u"0",       u"10",
@@ -228,9 +228,6 @@ TEST(IniNames, CompareAsSimpleInisCaseBlindOrder) {
             SCOPED_TRACE(WideToUtf8(a) + " / " + WideToUtf8(b));
             EXPECT_EQ(less(a.c_str(), b.c_str()), simpleIni(a.c_str(), b.c_str()));
         }
-    // A name is never before itself, whether given as one text or as two.
-    const std::u16string path = u"Path";
-    EXPECT_FALSE(less(path.c_str(), path.c_str()));
 }
 
 TEST_F(SettingsFile, AKeyGivenTwiceTakesTheLaterValue) {

@@ -170,8 +170,10 @@ bool SyncFolderOf(const std::string& path) {
 
 } // namespace
 
-bool ReplaceDeviceFile(LPCWSTR devicePath, std::string_view contents) {
-    const std::string target = FollowLinks(DevicePathToHost(devicePath));
+namespace {
+
+// Writes the contents beside the target host path and renames them over it.
+bool ReplaceHostFile(const std::string& target, std::string_view contents) {
     std::string temp = target + ".XXXXXX";
     const int fd = mkstemp(temp.data());
     if (fd < 0) return false;
@@ -193,6 +195,12 @@ bool ReplaceDeviceFile(LPCWSTR devicePath, std::string_view contents) {
     ok = ok && rename(temp.c_str(), target.c_str()) == 0;
     if (!ok) unlink(temp.c_str());
     return ok && SyncFolderOf(target);
+}
+
+} // namespace
+
+bool ReplaceDeviceFile(LPCWSTR devicePath, std::string_view contents) {
+    return ReplaceHostFile(FollowLinks(DevicePathToHost(devicePath)), contents);
 }
 
 bool DeviceFileExists(LPCWSTR devicePath) {
@@ -265,6 +273,70 @@ FileTrust CheckDeviceFileTrust(LPCWSTR devicePath) {
         if (trust != FileTrust::Trusted) return FileTrust::FolderOthersMayWrite;
     }
     return FileTrust::Trusted;
+}
+
+namespace {
+
+FileTrust JudgeKeptFile(const struct stat& st) {
+    if (S_ISLNK(st.st_mode)) return FileTrust::Link;
+    if (!S_ISREG(st.st_mode)) return FileTrust::NotRegularFile;
+    if (st.st_uid != geteuid()) return FileTrust::OwnedByOther;
+    if (st.st_mode & (S_IWGRP | S_IWOTH)) return FileTrust::OthersMayWrite;
+    return FileTrust::Trusted;
+}
+
+} // namespace
+
+FileTrust CheckKeptFile(LPCWSTR devicePath) {
+    struct stat st {};
+    if (!devicePath || lstat(DevicePathToHost(devicePath).c_str(), &st) != 0)
+        return FileTrust::Missing;
+    return JudgeKeptFile(st);
+}
+
+int OpenKeptFile(LPCWSTR devicePath, int flags, FileTrust* trust) {
+    FileTrust verdict = FileTrust::Missing;
+    int fd = -1;
+    if (devicePath) {
+        const std::string path = DevicePathToHost(devicePath);
+        fd = open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+        struct stat st {};
+        if (fd < 0 && errno == ELOOP && lstat(path.c_str(), &st) == 0)
+            verdict = JudgeKeptFile(st);
+        else if (fd >= 0)
+            verdict = fstat(fd, &st) == 0 ? JudgeKeptFile(st) : FileTrust::Missing;
+        if (fd >= 0 && verdict != FileTrust::Trusted) close(fd), fd = -1;
+    }
+    if (trust) *trust = verdict;
+    return fd;
+}
+
+bool ReadKeptFile(LPCWSTR devicePath, std::string& contents, FileTrust* trust) {
+    contents.clear();
+    const int fd = OpenKeptFile(devicePath, O_RDONLY, trust);
+    if (fd < 0) return false;
+    bool ok = true;
+    char chunk[4096];
+    while (ok) {
+        const ssize_t n = read(fd, chunk, sizeof chunk);
+        if (n > 0)
+            contents.append(chunk, static_cast<std::size_t>(n));
+        else if (n == 0)
+            break;
+        else if (errno != EINTR)
+            ok = false;
+        if (contents.size() > KeptFileSizeLimit) ok = false;
+    }
+    close(fd);
+    if (!ok) contents.clear();
+    return ok;
+}
+
+bool ReplaceKeptFile(LPCWSTR devicePath, std::string_view contents, FileTrust* trust) {
+    const FileTrust verdict = CheckKeptFile(devicePath);
+    if (trust) *trust = verdict;
+    if (verdict != FileTrust::Trusted && verdict != FileTrust::Missing) return false;
+    return ReplaceHostFile(DevicePathToHost(devicePath), contents);
 }
 
 std::string ProgramFolder() {

@@ -1,19 +1,27 @@
 // Named mutexes over lock files: flock(2) on "<name>.lock" in the install folder. The kernel
 // drops the lock with the process, so a runner that dies holding it never blocks the next one.
 //
-// Not implemented: unnamed mutexes, initial ownership, recursive ownership, time-outs other than
-// INFINITE and 0, events and semaphores.
+// A lock file is a file kept beside settings.ini: one that is not this user's own regular file is
+// not used (a lock another user holds would stop the programs for as long as they like). A wait
+// with a time limit tries the lock every few milliseconds until the limit.
+//
+// Not implemented: unnamed mutexes, initial ownership, recursive ownership, events and semaphores.
 
 #include "core/device.h"
 
 #include "core/files.h"
 
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
+#include <thread>
 #include <sys/file.h>
 #include <unistd.h>
 
 namespace {
+
+// How often a wait with a time limit tries the lock again.
+constexpr std::chrono::milliseconds LockRetryInterval(5);
 
 // A mutex handle points at one of these; the tag tells it from the other handles of the layer.
 struct Mutex {
@@ -31,15 +39,17 @@ Mutex* MutexOf(HANDLE h) {
 
 } // namespace
 
-HANDLE CreateMutexW(void*, BOOL bInitialOwner, LPCWSTR lpName) {
-    if (bInitialOwner || !lpName || !*lpName) return nullptr;
+std::u16string MutexLockFile(LPCWSTR lpName) {
     // The name is a name, not a path: separators and dots do not lead out of the folder.
     std::u16string file = TIDEWAKE_INSTALL_FOLDER u".";
-    for (const WCHAR* c = lpName; *c; ++c)
+    for (const WCHAR* c = lpName; c && *c; ++c)
         file += (*c == u'\\' || *c == u'/') ? u'_' : *c;
-    file += u".lock";
-    const int fd = open(DevicePathToHost(file).c_str(),
-                        O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    return file + u".lock";
+}
+
+HANDLE CreateMutexW(void*, BOOL bInitialOwner, LPCWSTR lpName) {
+    if (bInitialOwner || !lpName || !*lpName) return nullptr;
+    const int fd = OpenKeptFile(MutexLockFile(lpName).c_str(), O_RDWR | O_CREAT);
     if (fd < 0) return nullptr;
     auto* mutex = new Mutex;
     mutex->fd = fd;
@@ -48,12 +58,21 @@ HANDLE CreateMutexW(void*, BOOL bInitialOwner, LPCWSTR lpName) {
 
 DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {
     Mutex* mutex = MutexOf(hHandle);
-    if (!mutex || (dwMilliseconds != INFINITE && dwMilliseconds != 0)) return WAIT_FAILED;
-    const int how = dwMilliseconds == 0 ? LOCK_EX | LOCK_NB : LOCK_EX;
-    int rc;
-    while ((rc = flock(mutex->fd, how)) != 0 && errno == EINTR) {
+    if (!mutex) return WAIT_FAILED;
+    return WaitForLockFile(mutex->fd, dwMilliseconds);
+}
+
+DWORD WaitForLockFile(int fd, DWORD dwMilliseconds) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(dwMilliseconds);
+    const int how = dwMilliseconds == INFINITE ? LOCK_EX : LOCK_EX | LOCK_NB;
+    for (;;) {
+        if (flock(fd, how) == 0) return WAIT_OBJECT_0;
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK || Clock::now() >= deadline) break;
+        std::this_thread::sleep_for(LockRetryInterval);
     }
-    return rc == 0 ? WAIT_OBJECT_0 : WAIT_FAILED;
+    return errno == EWOULDBLOCK ? WAIT_TIMEOUT : WAIT_FAILED;
 }
 
 BOOL ReleaseMutex(HANDLE hMutex) {

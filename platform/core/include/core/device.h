@@ -115,15 +115,21 @@ BOOL CloseHandle(HANDLE hObject);
 
 constexpr DWORD INFINITE = 0xFFFFFFFF;
 constexpr DWORD WAIT_OBJECT_0 = 0x00000000;
+constexpr DWORD WAIT_TIMEOUT = 0x00000102;
 constexpr DWORD WAIT_FAILED = 0xFFFFFFFF;
 
 // A mutex shared by every process of one install folder that opens the same name: a lock file
 // in the install folder, so the programs of one folder (and never those of another) wait for
-// each other. Null when the lock file cannot be made. Unnamed mutexes and initial ownership are
-// not provided.
+// each other. Null when the lock file cannot be made or is not this user's own private file.
+// Unnamed mutexes and initial ownership are not provided.
 HANDLE CreateMutexW(void* lpMutexAttributes, BOOL bInitialOwner, LPCWSTR lpName);
-// With a mutex and INFINITE: waits until this process owns it.
+// The device path of the lock file behind a mutex name.
+std::u16string MutexLockFile(LPCWSTR lpName);
+// Waits until this process owns the mutex, at most the given milliseconds (INFINITE: no limit):
+// WAIT_OBJECT_0, WAIT_TIMEOUT, or WAIT_FAILED.
 DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds);
+// The same wait for an exclusive flock(2) on an open file.
+DWORD WaitForLockFile(int fd, DWORD dwMilliseconds);
 BOOL ReleaseMutex(HANDLE hMutex);
 // Closes a mutex handle (CloseHandle calls it): true when the handle was a mutex's.
 bool CloseMutexHandle(HANDLE hObject);

@@ -61,10 +61,34 @@ enum class FileTrust {
     OthersMayWrite,       // its group or everybody may write it
     FolderOthersMayWrite, // a folder it lives in lets others replace it
     NotRegularFile,       // a FIFO, a device or a folder: reading it could block or never end
+    Link,                 // a symbolic link, where only a file itself is taken
 };
 // Judges the file at a device path (followed through symbolic links) and the folders that hold
 // it and the link.
 FileTrust CheckDeviceFileTrust(LPCWSTR devicePath);
+
+// ---- files kept beside settings.ini ----
+//
+// The programs keep small files of their own in the install folder: the at job record, the lock
+// files, the wake alarm's record, Setup's wake notice. Whoever may add a name to that folder (a
+// sticky shared folder lets every user do so) could put a file or a link there in their place, so
+// a kept file is used only when it is this user's own regular file that nobody else may write;
+// a link is never followed. Each of them is small: a larger one is damaged, not read.
+
+constexpr std::size_t KeptFileSizeLimit = 1 << 20;
+
+// Whether the kept file at a device path may be used: Trusted, Missing (nothing there yet), or
+// why not. Unlike settings.ini, root's files are not the user's own here.
+FileTrust CheckKeptFile(LPCWSTR devicePath);
+// Opens a kept file with open(2)'s flags (O_CREAT makes it private to the user), never following a
+// link and never blocking on a FIFO; the descriptor, or -1 with why in *trust (Missing when the
+// file could not be opened at all).
+int OpenKeptFile(LPCWSTR devicePath, int flags, FileTrust* trust = nullptr);
+// Reads a kept file whole; false when it is missing, not trusted, unreadable or over the limit.
+bool ReadKeptFile(LPCWSTR devicePath, std::string& contents, FileTrust* trust = nullptr);
+// Replaces a kept file as ReplaceDeviceFile does, but only a trusted one (or none): a link is
+// replaced by nothing and followed nowhere. False, the old file unchanged, otherwise.
+bool ReplaceKeptFile(LPCWSTR devicePath, std::string_view contents, FileTrust* trust = nullptr);
 
 // What tells one version of a file from another: a file replaced or written to gets a new one.
 struct DeviceFileIdentity {

@@ -2,6 +2,8 @@
 
 #include "core/eventlog.h"
 #include "core/files.h"
+#include "system/notify.h"
+#include "system/wake_alarm.h"
 
 #include <cstdio>
 #include <future>
@@ -17,6 +19,9 @@ namespace {
 // install folder. Without it two runners started together (two quick saves in Setup, or a save
 // while atd starts the runner) each clear before the other registers, and both wake-ups stay.
 constexpr WCHAR PlanningMutexName[] = u"planning";
+// How long a runner waits for another one's re-plan: a re-plan takes milliseconds, or a few
+// seconds when a wake alarm's manager is slow to answer. A lock held longer is stuck.
+constexpr DWORD PlanningWaitMs = 15000;
 
 // Set when this start refused settings.ini, so the refusal is told once.
 bool SettingsRefused = false;
@@ -38,6 +43,7 @@ LPCWSTR TrustProblem(FileTrust trust) {
     case FileTrust::OthersMayWrite: return u"other users may write it";
     case FileTrust::FolderOthersMayWrite: return u"other users may replace it in its folder";
     case FileTrust::NotRegularFile: return u"it is not a regular file";
+    case FileTrust::Link: return u"it is a symbolic link";
     case FileTrust::Trusted:
     case FileTrust::Missing: break;
     }
@@ -54,12 +60,36 @@ bool ClearReported() {
     return false;
 }
 
+// The files the runner keeps beside settings.ini. Another user could have put a file or a link
+// in their place (in a sticky shared folder, say): the runner then refuses to plan rather than
+// take their lock, trust their record, or write through their link.
+bool KeptFilesAreOwn() {
+    const std::u16string lock = MutexLockFile(PlanningMutexName);
+    for (const LPCWSTR kept : {lock.c_str(), AtJobRecordPath, WakeAlarmRecordPath}) {
+        if (LPCWSTR problem = TrustProblem(CheckKeptFile(kept))) {
+            ReportProblem(u"the wake-up is left as it is: " + Utf8ToWide(DevicePathToHost(kept)) +
+                          u" is not used, as " + problem);
+            return false;
+        }
+    }
+    return true;
+}
+
 // Runs the steps that change the runner's wake-ups while holding the planning lock. Without the
 // lock file (a full disk, a folder that cannot be written) they go on alone rather than leave
-// the schedule off.
+// the schedule off; a lock that another runner holds too long, or a kept file that is not the
+// user's own, leaves everything as it is and is reported.
 template <class Steps> bool WhilePlanningLocked(Steps steps) {
+    if (!KeptFilesAreOwn()) return false;
     const HANDLE planning = CreateMutexW(nullptr, FALSE, PlanningMutexName);
-    if (planning) WaitForSingleObject(planning, INFINITE);
+    if (planning && WaitForSingleObject(planning, PlanningWaitMs) != WAIT_OBJECT_0) {
+        CloseHandle(planning);
+        ReportProblem(u"the wake-up is left as it is: another runner of this install folder has "
+                      u"been planning for too long (" +
+                      Utf8ToWide(DevicePathToHost(MutexLockFile(PlanningMutexName))) +
+                      u" stays locked)");
+        return false;
+    }
     const bool ok = steps();
     if (planning) {
         ReleaseMutex(planning);
@@ -114,8 +144,10 @@ bool LoadTaskSettings() {
     }
     DeviceFileIdentity file{};
     const bool found = GetDeviceFileIdentity(SettingsPath, &file);
-    // Loading the same version again would overlay the store with what it holds already.
     if (found && LoadedSettings == file) return true;
+    // A load adds the file to what the store holds: another version goes into an empty store, so
+    // that a key or a task removed in between is gone.
+    SettingsStore->Reset();
     LoadedSettings.reset();
     if (LoadIniFile(*SettingsStore, SettingsPath) >= 0 && found) LoadedSettings = file;
     return true;

@@ -227,15 +227,15 @@ TEST_F(RunnerTest, AnEqualRunDoesNotReplaceThePlannedOne) {
     EXPECT_EQ(Show(PlannedTime), "2026-12-16 10:45");
 }
 
-TEST_F(RunnerTest, SecondLoadOverlaysTheFirst) {
-    // A timed start loads the file twice into one store: keys read again take the new values,
-    // nothing is removed.
+TEST_F(RunnerTest, AChangedFileReplacesWhatTheStoreHeld) {
+    // A timed start loads the file twice when it changed in between: the new version alone
+    // counts, and a key it no longer has (here the count of tasks) is gone.
     WriteTasks({Task(Every, "11", "0")});
     ComputeNextRun(Wednesday1030);
     WriteSettings("[0]\r\nHour = 12\r\n");
     ResetPlannedTime();
     ComputeNextRun(Wednesday1030);
-    EXPECT_EQ(Show(PlannedTime), "2026-12-16 12:00");
+    EXPECT_EQ(Show(PlannedTime), "none");
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -437,31 +439,27 @@ TEST_F(NotifyAt, AStartTimeThatIsNoDateIsRefused) {
     }
 }
 
-// A start in the current minute or before it would make atd start the runner at once, which
-// would plan that minute again.
-TEST_F(NotifyAt, AStartThatIsNotInTheFutureIsRefused) {
+// A wake-up whose minute began or passed while the runner worked starts at once, as the device
+// starts a notification whose time has just passed: the runner then opens that minute's tasks.
+TEST_F(NotifyAt, AStartWhoseMinuteHasBegunStartsAtOnce) {
+    const std::string recorder = temp / "root/recorder";
+    fs::create_directories(temp / "root");
+    testutil::WriteFile(recorder, Recorder);
+    fs::permissions(recorder, fs::perms::owner_all);
     SYSTEMTIME now{};
     GetLocalTime(&now);
     now.wSecond = now.wMilliseconds = 0;
-    double today = 0;
-    SystemTimeToVariantTime(&now, &today);
-    const struct {
-        const char* name;
-        double offset; // days from now's minute
-    } cases[] = {
-        {"yesterday at the same time", -1.0},
-        {"one minute ago", -1.0 / 1440},
-        {"this very minute", 0},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        SYSTEMTIME start{};
-        VariantTimeToSystemTime(today + c.offset, &start);
-        EXPECT_EQ(Register(RunnerDevicePath, u"tidecall", start), nullptr);
+    double minute = 0;
+    SystemTimeToVariantTime(&now, &minute);
+    SYSTEMTIME start{};
+    VariantTimeToSystemTime(minute - 1.0 / 1440, &start);
+    ASSERT_NE(Register(u"\\recorder", u"late", start), nullptr);
+    std::string args;
+    for (int i = 0; i < 200 && args.empty(); ++i) {
+        args = testutil::ReadFile(temp / "root/args");
+        if (args.empty()) usleep(50000);
     }
-    SYSTEMTIME later{};
-    VariantTimeToSystemTime(today + 2.0 / 1440, &later);
-    EXPECT_NE(Register(RunnerDevicePath, u"tidecall", later), nullptr);
+    EXPECT_EQ(args, std::string("late\0", 5));
 }
 
 // No value a variable or a path can take changes how a job reads back: the record is the first
@@ -537,14 +535,14 @@ struct ReadBackLog {
     }
 };
 
-// The record of the install's jobs, as the listing keeps it: the job numbers.
+// The install's own jobs in its record, as the listing keeps it.
 std::vector<long> RecordedJobs(const std::string& home) {
     std::vector<long> jobs;
-    const std::optional<AtJobList> list =
-        ParseAtJobList(testutil::ReadFile(home + "/.at-jobs"), home);
-    if (list)
-        for (const auto& [job, record] : *list)
-            jobs.push_back(job);
+    const std::optional<KnownJobs> known =
+        ParseKnownJobs(testutil::ReadFile(home + "/.at-jobs"), CurrentInstallIdentity());
+    if (known)
+        for (const auto& [job, entry] : *known)
+            if (entry.own) jobs.push_back(job);
     return jobs;
 }
 
@@ -583,11 +581,14 @@ TEST_F(NotifyAt, AListingReadsNoJobBackWhenTheQueueShowsTheRemembered) {
 
     // A remembered job that the queue shows at another time is read back, and stays the install's.
     const std::string recordPath = home + "/.at-jobs";
-    std::string record = testutil::ReadFile(recordPath);
-    const std::size_t at = record.find(" 08:04:00");
-    ASSERT_NE(at, std::string::npos) << record;
-    record.replace(at, 9, " 08:05:00");
-    testutil::WriteFile(recordPath, record);
+    std::optional<KnownJobs> known =
+        ParseKnownJobs(testutil::ReadFile(recordPath), CurrentInstallIdentity());
+    ASSERT_TRUE(known && known->contains(JobNumber(mine)));
+    std::string& shown = (*known)[JobNumber(mine)].shown;
+    const std::size_t at = shown.find(" 08:04:00");
+    ASSERT_NE(at, std::string::npos) << shown;
+    shown.replace(at, 9, " 08:05:00");
+    testutil::WriteFile(recordPath, KnownJobsText(*known, CurrentInstallIdentity()));
     EXPECT_TRUE(Listed(mine));
     EXPECT_EQ(log.Read(), std::vector<long>{JobNumber(mine)});
 
@@ -599,34 +600,76 @@ TEST_F(NotifyAt, AListingReadsNoJobBackWhenTheQueueShowsTheRemembered) {
     EXPECT_EQ(RecordedJobs(home), std::vector<long>{});
 }
 
-// When the record of the install's jobs cannot be trusted, the whole queue is read and the
-// record made anew: an own job that the record lacks is still found, listed and cleared.
-TEST_F(NotifyAt, ARecordInDoubtMakesTheListingReadTheWholeQueue) {
+// A job that the record does not know is read back, and a record that fails any check is not
+// used: the queue is read and the record made anew. Each case's record says, where it can, that
+// the install's own job is another program's; no such record may keep the job from being found
+// and cleared.
+TEST_F(NotifyAt, NoRecordDamagedStaleOrForeignKeepsAnOwnJobFromBeingFound) {
     const PlainAtJob plain(DaysAhead(6, 9, 1));
     ASSERT_GT(plain.job, 0);
     const std::string recordPath = home + "/.at-jobs";
-    // A record of one job, as the listing writes it.
-    const auto recordOf = [&](long job, int minute) {
-        AtJobRecord record;
+    const InstallIdentity here = CurrentInstallIdentity();
+    // A record that calls the given job another program's, as atq shows it.
+    const auto calledOther = [&](long job, const InstallIdentity& install) {
+        KnownJobs known;
+        const std::string line = AtqLine(job);
+        const std::size_t tab = line.find('\t'), end = line.rfind(' ', line.rfind(' ') - 1);
+        known[job].shown = line.substr(tab + 1, end - tab - 1);
+        return KnownJobsText(known, install);
+    };
+    const auto ownRecord = [&](long job, int minute) {
+        KnownJob entry;
+        entry.shown = "Thu Jan  1 09:00:00 2099";
+        AtJobRecord& record = entry.own.emplace();
         record.home = home;
         record.type = CNT_TIME;
         record.application = RunnerDevicePath;
         record.arguments = u"tidecall";
         record.start = DaysAhead(6, 9, static_cast<WORD>(minute));
-        return AtJobListText({{job, record}});
+        return KnownJobsText({{job, entry}}, here);
     };
     struct Case {
         const char* name;
-        std::function<std::string(long gone)> record; // what the file holds; nullptr: no file
+        // What the file holds, given the own job and a removed one; nullptr: no file.
+        std::function<std::string(long mine, long gone)> record;
     };
     const Case cases[] = {
         {"no record", nullptr},
-        {"a garbled record", [&](long gone) { return recordOf(gone, 3) + "x\n"; }},
-        {"a record of an older kind", [](long) { return std::string("12\n"); }},
-        {"a remembered job is gone", [&](long gone) { return recordOf(gone, 3); }},
+        {"a record that does not know the job (the runner stopped right after at -t)",
+         [&](long, long) { return KnownJobsText({}, here); }},
+        {"a garbled record", [&](long mine, long) { return calledOther(mine, here) + "x\n"; }},
+        {"a record of an older kind",
+         [](long mine, long) {
+             return "at jobs of this install folder, 2\n" + std::to_string(mine) + "\n";
+         }},
+        {"one flipped byte",
+         [&](long mine, long) {
+             std::string text = calledOther(mine, here);
+             text[text.find("other") + 1] ^= 0x20;
+             return text;
+         }},
+        {"a record cut at a line",
+         [&](long mine, long) {
+             const std::string text = calledOther(mine, here);
+             return text.substr(0, text.rfind("sum\t"));
+         }},
+        {"the record of the folder this one was copied from",
+         [&](long mine, long) {
+             InstallIdentity original = here;
+             original.home += "-original";
+             return calledOther(mine, original);
+         }},
+        {"a record restored into a new folder at the same path",
+         [&](long mine, long) {
+             InstallIdentity before = here;
+             before.inode += 1;
+             return calledOther(mine, before);
+         }},
+        {"a remembered job is gone", [&](long, long gone) { return ownRecord(gone, 3); }},
         // (at numbers its jobs in turn and comes back to a number after about a million jobs:
         // only a record that is wrong can name someone else's job, and the time tells it.)
-        {"a remembered number is someone else's job", [&](long) { return recordOf(plain.job, 7); }},
+        {"a remembered number is someone else's job",
+         [&](long, long) { return ownRecord(plain.job, 7); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -635,15 +678,62 @@ TEST_F(NotifyAt, ARecordInDoubtMakesTheListingReadTheWholeQueue) {
         ASSERT_TRUE(mine && removed);
         RunHostProgram({"atrm", std::to_string(JobNumber(removed))});
         fs::remove(recordPath);
-        if (c.record) testutil::WriteFile(recordPath, c.record(JobNumber(removed)));
+        if (c.record)
+            testutil::WriteFile(recordPath, c.record(JobNumber(mine), JobNumber(removed)));
 
-        ASSERT_TRUE(Listed(mine)) << "found by reading the whole queue";
+        ASSERT_TRUE(Listed(mine)) << "found by reading it back";
         EXPECT_EQ(RecordedJobs(home), std::vector<long>{JobNumber(mine)})
             << "the record is made anew";
+        EXPECT_NE(AtqLine(plain.job), "") << "another program's job stays";
         CeClearUserNotification(mine);
         EXPECT_EQ(AtqLine(JobNumber(mine)), "") << "cleared";
         made.clear();
     }
+}
+
+// Another program's job is read back once in its life: the record remembers what it was found to
+// be, at the time atq shows.
+TEST_F(NotifyAt, AnotherProgramsJobIsReadBackOnce) {
+    const PlainAtJob plain(DaysAhead(6, 10, 1));
+    ASSERT_GT(plain.job, 0);
+    ReadBackLog log(temp / "shim");
+    // (Tests running beside this one add jobs of their own to the queue.)
+    const auto readBack = [&] {
+        const std::vector<long> read = log.Read();
+        return std::find(read.begin(), read.end(), plain.job) != read.end();
+    };
+    EXPECT_TRUE(Listed(reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(plain.job))));
+    EXPECT_TRUE(readBack());
+    ListedHandles();
+    EXPECT_FALSE(readBack());
+}
+
+// A record of another user in the install folder (a sticky shared folder lets them put one
+// there) is not used: it could make a listing take a job of the user's for the install's own.
+TEST_F(NotifyAt, ARecordOfAnotherUserIsNotUsed) {
+    if (geteuid() != 0) GTEST_SKIP() << "making a file of another user takes root";
+    const PlainAtJob plain(DaysAhead(6, 11, 1));
+    ASSERT_GT(plain.job, 0);
+    KnownJob forged;
+    forged.shown = AtqLine(plain.job).substr(AtqLine(plain.job).find('\t') + 1, 24);
+    AtJobRecord& record = forged.own.emplace();
+    record.home = home;
+    record.type = CNT_TIME;
+    record.application = RunnerDevicePath;
+    record.arguments = u"tidecall";
+    const std::string recordPath = home + "/.at-jobs";
+    const std::string text = KnownJobsText({{plain.job, forged}}, CurrentInstallIdentity());
+    testutil::WriteFile(recordPath, text);
+    ASSERT_EQ(chown(recordPath.c_str(), 65534, 65534), 0);
+
+    ListedHandles();
+    InfoBuffer buffer(8192);
+    DWORD needed = 0;
+    ASSERT_TRUE(
+        CeGetUserNotification(reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(plain.job)),
+                              8192, &needed, buffer.data()));
+    EXPECT_EQ(buffer.header()->pcent, nullptr) << "the plain job has no trigger";
+    EXPECT_EQ(testutil::ReadFile(recordPath), text) << "the other user's file is left as it is";
 }
 
 } // namespace

@@ -5,9 +5,14 @@
 
 #include "core/device.h"
 
+#include <csignal>
+
 int wmain(int argc, WCHAR** argv);
 
 int main(int argc, char** argv) {
+    // Process-wide, once: a host program that leaves before reading what it is given must not
+    // end this process (RunHostProgram's pipes, on whichever thread).
+    signal(SIGPIPE, SIG_IGN);
     std::vector<std::u16string> words;
     words.reserve(argc);
     for (int i = 0; i < argc; ++i) {

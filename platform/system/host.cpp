@@ -1,5 +1,9 @@
 // Running a host program and collecting what it prints: the at queue's commands.
 //
+// Safe on any thread: it keeps no state. A program that exits before it has read its input makes
+// the write fail with EPIPE rather than end this process, as the programs' start-up code sets
+// SIGPIPE aside for the whole process once (startup.cpp, winstartup.cpp).
+//
 // Not implemented: other working folders.
 
 #include "host.h"
@@ -86,11 +90,6 @@ HostRunResult RunHostProgram(const std::vector<std::string>& argv, const std::st
     result.started = true;
 
     // Feed the input and drain both outputs together, so that neither side can block the other.
-    // A writer whose reader went away must not kill this process.
-    struct sigaction ignore {
-    }, previous{};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGPIPE, &ignore, &previous);
     std::size_t written = 0;
     int inFd = in[1];
     if (input.empty()) close(inFd), inFd = -1;
@@ -138,7 +137,6 @@ HostRunResult RunHostProgram(const std::vector<std::string>& argv, const std::st
     if (inFd >= 0) close(inFd);
     if (outFd >= 0) close(outFd);
     if (errFd >= 0) close(errFd);
-    sigaction(SIGPIPE, &previous, nullptr);
 
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {

@@ -10,14 +10,16 @@
 // entries. Jobs of the user that this layer did not make are listed without a trigger record.
 // Jobs that atd is running already are no longer registered and are not listed.
 //
-// Reading a job back costs a run of at -c, so a listing reads no job it need not: the jobs this
-// install folder registered are kept, with their triggers, in the install folder (.at-jobs), and
-// a remembered job that atq shows at its time is taken from there; the other jobs of the user are
-// listed without a record, unread. A remembered job at another time is read back. The whole queue
-// is read, and the record made anew, when that record is missing or garbled, when a remembered
-// job is gone from the queue, or when a remembered number now belongs to a job that is not this
-// install's. Registering, clearing and listing hold a lock on that file, so a listing never misses
-// a job registered meanwhile.
+// What each job was found to be is remembered in the install folder (at_job_record.cpp), so a
+// listing reads back only the jobs it has not met. Registering, clearing and listing hold a lock
+// on that record, waited for a bounded time, so a listing never misses a job registered
+// meanwhile; without the record (locked too long, damaged, not the user's own file) a listing
+// reads every job and nothing is remembered.
+//
+// Threads: the functions here may run on any thread, one call at a time per process (the runner
+// clears on a second thread while its first one reads settings.ini, and registers only after the
+// clearing ended). What a listing leaves for the fetches after it is guarded by a mutex; the
+// programs set SIGPIPE aside once, at start, for the host programs' pipes.
 //
 // Not implemented: user notifications (dialogs, sounds), event and period triggers, replacing
 // an existing notification through CeSetUserNotificationEx, end times.
@@ -36,9 +38,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <pwd.h>
-#include <set>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -47,10 +49,12 @@ extern char** environ;
 namespace {
 
 constexpr std::string_view JobMarker = "# Tidewake notification";
-constexpr double OneMinuteOfDay = 1.0 / 1440;
+// How long a registration, a listing or a clearing waits for another one's hold on the record.
+constexpr DWORD RecordWaitMs = 5000;
 
-// What the last listing read back, by job number; a later fetch of the same job uses it.
-std::map<long, std::optional<AtJobRecord>> KnownJobs;
+// What the last listing found of each job, by number; a later fetch of the same job uses it.
+std::mutex ListedJobsMutex;
+std::map<long, std::optional<AtJobRecord>> ListedJobs;
 
 // A notification's handle is its at job number (numbers start at 1, so no handle is null).
 HANDLE JobHandle(long job) {
@@ -62,8 +66,9 @@ long JobOfHandle(HANDLE h) {
     return value <= 0x7FFFFFFF ? static_cast<long>(value) : -1;
 }
 
-// Header values stay on one line: '%', control characters and DEL are written as %XX.
-std::string Encode(std::string_view text) {
+} // namespace
+
+std::string EncodeAtJobText(std::string_view text) {
     std::string out;
     for (const unsigned char c : text) {
         if (c < 0x20 || c == 0x7F || c == '%') {
@@ -77,6 +82,8 @@ std::string Encode(std::string_view text) {
     return out;
 }
 
+namespace {
+
 int HexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -84,7 +91,9 @@ int HexValue(char c) {
     return -1;
 }
 
-std::string Decode(std::string_view text) {
+} // namespace
+
+std::string DecodeAtJobText(std::string_view text) {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
@@ -97,6 +106,8 @@ std::string Decode(std::string_view text) {
     }
     return out;
 }
+
+namespace {
 
 // A word for /bin/sh that stands for exactly its text.
 std::string ShellQuote(std::string_view word) {
@@ -148,19 +159,15 @@ std::vector<std::string> JobEnvironment() {
 std::string AtJobScript(const CE_NOTIFICATION_TRIGGER& t) {
     const std::u16string application = t.lpszApplication ? t.lpszApplication : u"";
     const std::u16string arguments = t.lpszArguments ? t.lpszArguments : u"";
-    const SYSTEMTIME& s = t.stStartTime;
-    char start[40];
-    std::snprintf(start, sizeof start, "%04u-%02u-%02u %02u:%02u:%02u", s.wYear, s.wMonth, s.wDay,
-                  s.wHour, s.wMinute, s.wSecond);
 
     std::string script;
     script += JobMarker;
-    script += "\n# home: " + Encode(InstallFolder());
+    script += "\n# home: " + EncodeAtJobText(InstallFolder());
     script += "\n# type: " + std::to_string(t.dwType);
     script += "\n# event: " + std::to_string(t.dwEvent);
-    script += "\n# application: " + Encode(WideToUtf8(application));
-    script += "\n# arguments: " + Encode(WideToUtf8(arguments));
-    script += "\n# start: " + std::string(start);
+    script += "\n# application: " + EncodeAtJobText(WideToUtf8(application));
+    script += "\n# arguments: " + EncodeAtJobText(WideToUtf8(arguments));
+    script += "\n# start: " + AtJobStartText(t.stStartTime);
     script += "\ncd / || exit 1\n";
     const auto set = [&](const char* name, const std::string& value) {
         script += name;
@@ -208,28 +215,19 @@ std::optional<AtJobRecord> ParseAtJobScript(std::string_view script, std::string
         if (colon == std::string_view::npos) continue;
         const std::string_view key = line.substr(2, colon - 2), value = line.substr(colon + 2);
         if (key == "home") {
-            record.home = Decode(value), haveHome = true;
+            record.home = DecodeAtJobText(value), haveHome = true;
         } else if (key == "type") {
             record.type = static_cast<DWORD>(std::strtoul(std::string(value).c_str(), nullptr, 10));
         } else if (key == "event") {
             record.event =
                 static_cast<DWORD>(std::strtoul(std::string(value).c_str(), nullptr, 10));
         } else if (key == "application") {
-            record.application = Utf8ToWide(Decode(value));
+            record.application = Utf8ToWide(DecodeAtJobText(value));
         } else if (key == "arguments") {
-            record.arguments = Utf8ToWide(Decode(value));
+            record.arguments = Utf8ToWide(DecodeAtJobText(value));
         } else if (key == "start") {
-            unsigned y, mo, d, h, mi, s;
-            if (std::sscanf(std::string(value).c_str(), "%u-%u-%u %u:%u:%u", &y, &mo, &d, &h, &mi,
-                            &s) == 6) {
-                record.start = {static_cast<WORD>(y),
-                                static_cast<WORD>(mo),
-                                0,
-                                static_cast<WORD>(d),
-                                static_cast<WORD>(h),
-                                static_cast<WORD>(mi),
-                                static_cast<WORD>(s),
-                                0};
+            if (const std::optional<SYSTEMTIME> start = ParseAtJobStart(value)) {
+                record.start = *start;
                 haveStart = true;
             }
         }
@@ -238,21 +236,20 @@ std::optional<AtJobRecord> ParseAtJobScript(std::string_view script, std::string
     return record;
 }
 
-namespace {
-
-constexpr std::string_view JobListHeading = "at jobs of this install folder, 2\n";
-
-std::string StartText(const SYSTEMTIME& s) {
+std::string AtJobStartText(const SYSTEMTIME& s) {
     char text[40];
     std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", s.wYear, s.wMonth, s.wDay,
                   s.wHour, s.wMinute, s.wSecond);
     return text;
 }
 
-std::optional<SYSTEMTIME> ParseStart(const std::string& text) {
+std::optional<SYSTEMTIME> ParseAtJobStart(std::string_view text) {
     unsigned y, mo, d, h, mi, sec;
     char end;
-    if (std::sscanf(text.c_str(), "%u-%u-%u %u:%u:%u%c", &y, &mo, &d, &h, &mi, &sec, &end) != 6)
+    if (text.size() > 40 || std::sscanf(std::string(text).c_str(), "%u-%u-%u %u:%u:%u%c", &y, &mo,
+                                        &d, &h, &mi, &sec, &end) != 6)
+        return std::nullopt;
+    if (y > 0xFFFF || mo > 0xFFFF || d > 0xFFFF || h > 0xFFFF || mi > 0xFFFF || sec > 0xFFFF)
         return std::nullopt;
     return SYSTEMTIME{static_cast<WORD>(y),
                       static_cast<WORD>(mo),
@@ -264,68 +261,10 @@ std::optional<SYSTEMTIME> ParseStart(const std::string& text) {
                       0};
 }
 
-std::optional<DWORD> ParseNumber(std::string_view text) {
-    if (text.empty() || text.size() > 10) return std::nullopt;
-    unsigned long long n = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        n = n * 10 + static_cast<unsigned>(c - '0');
-    }
-    return n <= 0xFFFFFFFFull ? std::optional<DWORD>(static_cast<DWORD>(n)) : std::nullopt;
-}
-
-} // namespace
-
 bool operator==(const AtJobRecord& a, const AtJobRecord& b) {
     return a.home == b.home && a.type == b.type && a.event == b.event &&
            a.application == b.application && a.arguments == b.arguments &&
-           StartText(a.start) == StartText(b.start);
-}
-
-std::string AtJobListText(const AtJobList& jobs) {
-    // A job a line: its number, start, type, event, application and arguments, apart by tabs
-    // (which Encode writes as %09 inside a text).
-    std::string text(JobListHeading);
-    for (const auto& [job, record] : jobs)
-        text += std::to_string(job) + '\t' + StartText(record.start) + '\t' +
-                std::to_string(record.type) + '\t' + std::to_string(record.event) + '\t' +
-                Encode(WideToUtf8(record.application)) + '\t' +
-                Encode(WideToUtf8(record.arguments)) + '\n';
-    return text;
-}
-
-std::optional<AtJobList> ParseAtJobList(std::string_view text, std::string_view home) {
-    if (!text.starts_with(JobListHeading)) return std::nullopt;
-    text.remove_prefix(JobListHeading.size());
-    AtJobList jobs;
-    while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        if (end == std::string_view::npos) return std::nullopt;
-        std::string_view line = text.substr(0, end);
-        text.remove_prefix(end + 1);
-        std::vector<std::string_view> fields;
-        for (std::size_t tab; (tab = line.find('\t')) != std::string_view::npos;) {
-            fields.push_back(line.substr(0, tab));
-            line.remove_prefix(tab + 1);
-        }
-        fields.push_back(line);
-        if (fields.size() != 6) return std::nullopt;
-        const std::optional<DWORD> job = ParseNumber(fields[0]);
-        const std::optional<SYSTEMTIME> start = ParseStart(std::string(fields[1]));
-        const std::optional<DWORD> type = ParseNumber(fields[2]);
-        const std::optional<DWORD> event = ParseNumber(fields[3]);
-        if (!job || *job == 0 || *job > 0x7FFFFFFF || !start || !type || !event ||
-            jobs.contains(*job))
-            return std::nullopt;
-        AtJobRecord& record = jobs[*job];
-        record.home = home;
-        record.start = *start;
-        record.type = *type;
-        record.event = *event;
-        record.application = Utf8ToWide(Decode(fields[4]));
-        record.arguments = Utf8ToWide(Decode(fields[5]));
-    }
-    return jobs;
+           AtJobStartText(a.start) == AtJobStartText(b.start);
 }
 
 namespace {
@@ -339,30 +278,37 @@ bool JobNotThere(const HostRunResult& r) {
     return r.err.find("Cannot find jobid") != std::string::npos;
 }
 
-std::optional<AtJobRecord> ReadJob(long job) {
+JobReadBack ReadJob(long job) {
+    JobReadBack back;
     for (int attempt = 0; attempt < AtTries; ++attempt) {
         const HostRunResult r = RunHostProgram({"at", "-c", std::to_string(job)});
-        if (r.started && r.exitCode == 0) return ParseAtJobScript(r.out, InstallFolder());
+        if (r.started && r.exitCode == 0) {
+            const std::optional<AtJobRecord> record = ParseAtJobScript(r.out, InstallFolder());
+            back.reading = record ? JobReading::Own : JobReading::Other;
+            if (record) back.record = *record;
+            break;
+        }
         if (!r.started || JobNotThere(r)) break;
     }
-    return std::nullopt;
+    return back;
 }
 
-// The jobs this install folder registered, with their triggers, in .at-jobs in the install
-// folder, with the file's lock held while the record and the queue change together. Without a
-// usable file (none yet, unreadable, garbled) the record is unknown, and changes are not kept
-// until a listing reads the whole queue and writes it anew.
+// The record of the queue's jobs (.at-jobs in the install folder), held locked while the record
+// and the queue change together. Without a usable file (not the user's own, locked too long,
+// damaged, another folder's) the record is unknown: a listing reads every job, and a change is
+// not kept until a listing writes the record anew.
 class JobRecord {
   public:
-    JobRecord() {
-        const std::string path = DevicePathToHost(TIDEWAKE_INSTALL_FOLDER u".at-jobs");
-        fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    JobRecord() : install_(CurrentInstallIdentity()) {
+        fd_ = OpenKeptFile(AtJobRecordPath, O_RDWR | O_CREAT);
         if (fd_ < 0) return;
-        int rc;
-        while ((rc = flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
+        if (WaitForLockFile(fd_, RecordWaitMs) != WAIT_OBJECT_0) {
+            close(fd_);
+            fd_ = -1;
+            return;
         }
-        if (rc != 0) return;
-        jobs_ = ParseAtJobList(ReadAll(), InstallFolder());
+        text_ = ReadAll();
+        jobs_ = ParseKnownJobs(text_, install_);
     }
     ~JobRecord() {
         if (fd_ >= 0) close(fd_); // which unlocks
@@ -371,29 +317,32 @@ class JobRecord {
     JobRecord& operator=(const JobRecord&) = delete;
 
     // The remembered jobs, or none when the record is unknown.
-    const std::optional<AtJobList>& Jobs() const { return jobs_; }
+    const KnownJobs* Jobs() const { return jobs_ ? &*jobs_ : nullptr; }
 
-    // Keeps these jobs as the record, known from now on.
-    void Keep(const AtJobList& jobs) {
-        if (fd_ < 0 || jobs_ == jobs) return;
-        const std::string text = AtJobListText(jobs);
+    // Keeps these jobs as the record, known from now on. A write that fails part-way leaves a
+    // record whose checksum fails, which no listing uses.
+    void Keep(const KnownJobs& jobs) {
+        if (fd_ < 0) return;
+        const std::string text = KnownJobsText(jobs, install_);
+        if (text == text_) return;
         if (ftruncate(fd_, 0) != 0 ||
             pwrite(fd_, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) {
-            // What is there now may be a part: the next listing reads the whole queue.
             jobs_.reset();
+            text_.clear();
             return;
         }
         jobs_ = jobs;
+        text_ = text;
     }
-    void Add(long job, const AtJobRecord& record) {
+    void Add(long job, KnownJob known) {
         if (!jobs_) return;
-        AtJobList jobs = *jobs_;
-        jobs[job] = record;
+        KnownJobs jobs = *jobs_;
+        jobs[job] = std::move(known);
         Keep(jobs);
     }
     void Remove(long job) {
         if (!jobs_) return;
-        AtJobList jobs = *jobs_;
+        KnownJobs jobs = *jobs_;
         jobs.erase(job);
         Keep(jobs);
     }
@@ -408,14 +357,15 @@ class JobRecord {
             if (n <= 0) break;
             text.append(chunk, static_cast<std::size_t>(n));
             at += n;
-            // A record is a few lines: a large file is none.
-            if (text.size() > 1 << 20) return {};
+            if (text.size() > KeptFileSizeLimit) return {};
         }
         return text;
     }
 
+    InstallIdentity install_;
     int fd_ = -1;
-    std::optional<AtJobList> jobs_;
+    std::string text_; // what the file holds
+    std::optional<KnownJobs> jobs_;
 };
 
 // How atq shows the minute a job starts: "Thu Dec 17 10:00:00 2026", local time, in English.
@@ -434,8 +384,28 @@ std::string AtqTimeText(const SYSTEMTIME& start) {
     return text;
 }
 
+// The user's own jobs of an atq listing: atq lists only the user's own, but root's lists
+// everybody's.
+std::vector<QueuedJob> OwnQueue(std::string_view listing) {
+    std::vector<QueuedJob> queue = ParseAtqListing(listing);
+    std::erase_if(queue, [](const QueuedJob& q) { return !IsOwnJob(q.owner); });
+    return queue;
+}
+
 std::size_t Aligned(std::size_t n) {
     return (n + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
+}
+
+// The trigger as it was registered, as a job's record keeps it.
+AtJobRecord RecordOf(const CE_NOTIFICATION_TRIGGER& t, const SYSTEMTIME& start) {
+    AtJobRecord made;
+    made.home = InstallFolder();
+    made.type = t.dwType;
+    made.event = t.dwEvent;
+    made.application = t.lpszApplication;
+    made.arguments = t.lpszArguments ? t.lpszArguments : u"";
+    made.start = start;
+    return made;
 }
 
 } // namespace
@@ -444,24 +414,21 @@ HANDLE CeSetUserNotificationEx(HANDLE hNotification, CE_NOTIFICATION_TRIGGER* pc
                                CE_USER_NOTIFICATION* pceun) {
     if (hNotification || pceun || !pcnt || pcnt->dwType != CNT_TIME || !pcnt->lpszApplication)
         return nullptr;
-    // at has minute resolution: the job starts in the trigger's minute.
+    // at has minute resolution: the job starts in the trigger's minute. A minute that has begun
+    // or passed meanwhile starts the job at once, as the device starts a notification whose time
+    // has just passed.
     SYSTEMTIME s = pcnt->stStartTime;
     s.wSecond = s.wMilliseconds = 0;
     double start = 0;
     if (!SystemTimeToVariantTime(&s, &start)) return nullptr;
-    // at starts a job whose time has passed at once; a wake-up for the current minute or one
-    // before it would start the runner again right away, which plans that minute again.
-    SYSTEMTIME now{};
-    GetLocalTime(&now);
-    now.wSecond = now.wMilliseconds = 0;
-    double current = 0;
-    if (SystemTimeToVariantTime(&now, &current) && start < current + OneMinuteOfDay / 2)
-        return nullptr;
 
     char when[32];
     std::snprintf(when, sizeof when, "%04u%02u%02u%02u%02u", s.wYear, s.wMonth, s.wDay, s.wHour,
                   s.wMinute);
     const std::vector<std::string> environment = JobEnvironment();
+    // Held across at -t: a listing waits until the new job is in the record. Should this process
+    // end before the record is written, the next listing meets a job it does not know and reads
+    // it back.
     JobRecord record;
     const HostRunResult r = RunHostProgram({"at", "-t", when}, AtJobScript(*pcnt), &environment);
     if (!r.started || r.exitCode != 0) return nullptr;
@@ -471,98 +438,30 @@ HANDLE CeSetUserNotificationEx(HANDLE hNotification, CE_NOTIFICATION_TRIGGER* pc
     if (pos == std::string::npos) return nullptr;
     const long job = std::strtol(r.err.c_str() + pos + 4, nullptr, 10);
     if (job <= 0) return nullptr;
-    AtJobRecord made;
-    made.home = InstallFolder();
-    made.type = pcnt->dwType;
-    made.event = pcnt->dwEvent;
-    made.application = pcnt->lpszApplication;
-    made.arguments = pcnt->lpszArguments ? pcnt->lpszArguments : u"";
-    made.start = s;
-    record.Add(job, made);
+    record.Add(job, KnownJob{AtqTimeText(s), RecordOf(*pcnt, s)});
     return JobHandle(job);
 }
 
 BOOL CeGetUserNotificationHandles(HANDLE* rghNotifications, DWORD cHandles,
                                   DWORD* pcHandlesNeeded) {
-    JobRecord remembered;
+    JobRecord record;
     const HostRunResult r = RunHostProgram({"atq"});
     if (!r.started || r.exitCode != 0) return FALSE;
 
-    // "12<TAB>Thu Dec 17 10:00:00 2026 a user": job, date, queue, owner. Queue "=" is running.
-    std::vector<long> waiting;
-    std::map<long, std::string> waitingTimes;
-    std::set<long> running;
-    std::size_t lineStart = 0;
-    while (lineStart < r.out.size()) {
-        std::size_t lineEnd = r.out.find('\n', lineStart);
-        if (lineEnd == std::string::npos) lineEnd = r.out.size();
-        const std::string line = r.out.substr(lineStart, lineEnd - lineStart);
-        lineStart = lineEnd + 1;
-
-        char* end = nullptr;
-        const long job = std::strtol(line.c_str(), &end, 10);
-        if (job <= 0 || end == line.c_str()) continue;
-        const std::size_t lastSpace = line.find_last_of(" \t");
-        if (lastSpace == std::string::npos || !IsOwnJob(line.substr(lastSpace + 1))) continue;
-        const std::size_t queueSpace = line.find_last_of(" \t", lastSpace - 1);
-        if (queueSpace == std::string::npos) continue;
-        if (line.substr(queueSpace + 1, lastSpace - queueSpace - 1) == "=") {
-            running.insert(job);
-        } else {
-            waiting.push_back(job);
-            const std::size_t tab = line.find('\t');
-            if (tab != std::string::npos && tab < queueSpace)
-                waitingTimes[job] = line.substr(tab + 1, queueSpace - tab - 1);
-        }
+    const QueueSorting sorting = SortQueue(OwnQueue(r.out), record.Jobs(), ReadJob);
+    record.Keep(sorting.known);
+    {
+        const std::lock_guard<std::mutex> lock(ListedJobsMutex);
+        ListedJobs.clear();
+        for (const long job : sorting.other)
+            ListedJobs[job] = std::nullopt;
+        for (const long job : sorting.own)
+            ListedJobs[job] = sorting.known.at(job).own;
     }
-
-    // The remembered jobs are this install's; the others are not, and are not read. A remembered
-    // job that the queue shows at its time is the one registered (at numbers its jobs in turn),
-    // one at another time is read back to tell. A remembered job that atd runs now is done with;
-    // one that is gone otherwise, or that is not this install's, puts the record in doubt, and
-    // the whole queue is read.
-    std::vector<long> own, foreign;
-    KnownJobs.clear();
-    bool readAll = !remembered.Jobs();
-    if (!readAll) {
-        for (const auto& [job, record] : *remembered.Jobs())
-            readAll = readAll || (!running.contains(job) &&
-                                  std::find(waiting.begin(), waiting.end(), job) == waiting.end());
-        for (std::size_t i = 0; i < waiting.size() && !readAll; ++i) {
-            const long job = waiting[i];
-            std::optional<AtJobRecord> record;
-            if (const auto found = remembered.Jobs()->find(job);
-                found != remembered.Jobs()->end()) {
-                const auto shown = waitingTimes.find(job);
-                if (shown != waitingTimes.end() &&
-                    shown->second == AtqTimeText(found->second.start))
-                    record = found->second;
-                else
-                    record = ReadJob(job);
-                readAll = !record;
-            }
-            (record ? own : foreign).push_back(job);
-            KnownJobs[job] = std::move(record);
-        }
-    }
-    if (readAll) {
-        own.clear();
-        foreign.clear();
-        KnownJobs.clear();
-        for (const long job : waiting) {
-            std::optional<AtJobRecord> record = ReadJob(job);
-            (record ? own : foreign).push_back(job);
-            KnownJobs[job] = std::move(record);
-        }
-    }
-    AtJobList kept;
-    for (const long job : own)
-        kept[job] = *KnownJobs[job];
-    remembered.Keep(kept);
 
     // The room goes to this install's own entries first.
-    std::vector<long> jobs = own;
-    jobs.insert(jobs.end(), foreign.begin(), foreign.end());
+    std::vector<long> jobs = sorting.own;
+    jobs.insert(jobs.end(), sorting.other.begin(), sorting.other.end());
     const DWORD count = static_cast<DWORD>(std::min<std::size_t>(jobs.size(), cHandles));
     for (DWORD i = 0; i < count && rghNotifications; ++i)
         rghNotifications[i] = JobHandle(jobs[i]);
@@ -570,13 +469,30 @@ BOOL CeGetUserNotificationHandles(HANDLE* rghNotifications, DWORD cHandles,
     return TRUE;
 }
 
+namespace {
+
+// What the last listing found of a job, or what reading it back finds now.
+std::optional<AtJobRecord> TriggerOf(long job) {
+    {
+        const std::lock_guard<std::mutex> lock(ListedJobsMutex);
+        const auto listed = ListedJobs.find(job);
+        if (listed != ListedJobs.end()) return listed->second;
+    }
+    const JobReadBack back = ReadJob(job);
+    std::optional<AtJobRecord> trigger;
+    if (back.reading == JobReading::Own) trigger = back.record;
+    const std::lock_guard<std::mutex> lock(ListedJobsMutex);
+    ListedJobs[job] = trigger;
+    return trigger;
+}
+
+} // namespace
+
 BOOL CeGetUserNotification(HANDLE hNotification, UINT cBufferSize, DWORD* pcBytesNeeded,
                            BYTE* pBuffer) {
     const long job = JobOfHandle(hNotification);
     if (job <= 0) return FALSE;
-    auto known = KnownJobs.find(job);
-    if (known == KnownJobs.end()) known = KnownJobs.emplace(job, ReadJob(job)).first;
-    const std::optional<AtJobRecord>& record = known->second;
+    const std::optional<AtJobRecord> record = TriggerOf(job);
 
     std::size_t needed = Aligned(sizeof(CE_NOTIFICATION_INFO_HEADER));
     std::size_t triggerAt = needed, applicationAt = 0, argumentsAt = 0;
@@ -621,7 +537,10 @@ BOOL CeClearUserNotification(HANDLE hNotification) {
         removed = r.started && (r.exitCode == 0 || (attempt > 0 && JobNotThere(r)));
         if (!r.started || JobNotThere(r)) break;
     }
-    KnownJobs.erase(job);
+    {
+        const std::lock_guard<std::mutex> lock(ListedJobsMutex);
+        ListedJobs.erase(job);
+    }
     if (!removed) return FALSE;
     record.Remove(job);
     return TRUE;

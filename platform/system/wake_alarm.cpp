@@ -25,7 +25,6 @@
 
 namespace {
 
-constexpr WCHAR AlarmRecordPath[] = TIDEWAKE_INSTALL_FOLDER u".wake-alarm";
 // A manager gets this long to answer one call.
 constexpr int ManagerTimeLimitMs = 2000;
 // The first systemd whose user managers may wake the machine.
@@ -167,18 +166,51 @@ long long ScheduleKdeWakeUp(const std::string& bus, std::time_t when) {
     return -1;
 }
 
-// The record file: "systemd", "kde COOKIE" or "none STATE".
-std::string ReadRecord() {
+// The record file: its first line says how the last alarm was armed ("systemd", "kde COOKIE" or
+// "none STATE"); a line "uncleared kde COOKIE" follows for each alarm of the power manager that
+// a clearing could not take back (the manager did not answer in time), so that the next clearing
+// asks again instead of an arming forgetting it.
+struct AlarmRecord {
+    std::string armed;
+    std::vector<long long> uncleared;
+};
+
+constexpr std::string_view UnclearedPrefix = "uncleared kde ";
+
+AlarmRecord ReadRecord() {
+    AlarmRecord record;
     std::string text;
-    if (!ReadDeviceFile(AlarmRecordPath, text)) return {};
-    return text.substr(0, text.find('\n'));
+    if (!ReadKeptFile(WakeAlarmRecordPath, text)) return record;
+    std::string_view rest = text;
+    for (bool first = true; !rest.empty(); first = false) {
+        const std::size_t end = rest.find('\n');
+        const std::string_view line = rest.substr(0, end);
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+        if (first)
+            record.armed = line;
+        else if (line.starts_with(UnclearedPrefix))
+            record.uncleared.push_back(
+                std::atoll(std::string(line.substr(UnclearedPrefix.size())).c_str()));
+    }
+    return record;
 }
 
-// Written only when it changes: a re-plan that arms the same way pays no write to disk.
-void WriteRecord(const std::string& line) {
+// Written only when it changes: a re-plan that arms the same way pays no write to disk. A record
+// that is not the user's own file (a link, another user's) is neither read nor written.
+void WriteRecord(const AlarmRecord& record) {
+    std::string line = record.armed + '\n';
+    for (const long long cookie : record.uncleared)
+        line += std::string(UnclearedPrefix) + std::to_string(cookie) + '\n';
     std::string text;
-    if (ReadDeviceFile(AlarmRecordPath, text) && text == line + "\n") return;
-    ReplaceDeviceFile(AlarmRecordPath, line + "\n");
+    if (ReadKeptFile(WakeAlarmRecordPath, text) && text == line) return;
+    ReplaceKeptFile(WakeAlarmRecordPath, line);
+}
+
+// Keeps how the alarm was armed, beside the alarms still to be taken back.
+void WriteArmed(const std::string& armed) {
+    AlarmRecord record = ReadRecord();
+    record.armed = armed;
+    WriteRecord(record);
 }
 
 std::string LocalText(std::time_t t) {
@@ -218,7 +250,7 @@ WakeAlarmOutcome ArmWakeAlarm(const SYSTEMTIME& start) {
 
     if (!HasSession()) {
         outcome.state = WakeAlarmState::NoSession;
-        WriteRecord("none no-session");
+        WriteArmed("none no-session");
         return outcome;
     }
     outcome.state = WakeAlarmState::NoUserManager;
@@ -236,7 +268,7 @@ WakeAlarmOutcome ArmWakeAlarm(const SYSTEMTIME& start) {
             outcome.way = WakeAlarmWay::SystemdTimer;
             outcome.state = WakeAlarmState::Ready;
             outcome.detail = unit + ".timer";
-            WriteRecord("systemd");
+            WriteArmed("systemd");
             return outcome;
         }
         // A refused timer is gone already (--collect); a timed-out start may stand half-made.
@@ -251,29 +283,33 @@ WakeAlarmOutcome ArmWakeAlarm(const SYSTEMTIME& start) {
             outcome.way = WakeAlarmWay::KdePowerManagement;
             outcome.state = WakeAlarmState::Ready;
             outcome.detail = "cookie " + std::to_string(cookie);
-            WriteRecord("kde " + std::to_string(cookie));
+            WriteArmed("kde " + std::to_string(cookie));
             return outcome;
         }
     }
     for (const StateWord& w : StateWords)
-        if (w.state == outcome.state) WriteRecord(std::string("none ") + w.word);
+        if (w.state == outcome.state) WriteArmed(std::string("none ") + w.word);
     return outcome;
 }
 
 bool ClearWakeAlarm() {
     bool cleared = true;
     if (UserManagerReachable()) cleared = StopTimer();
-    const std::string record = ReadRecord();
-    if (record.starts_with("kde ")) {
-        const std::string bus = SessionBusAddress();
-        const long long cookie = std::atoll(record.c_str() + 4);
+    AlarmRecord record = ReadRecord();
+    std::vector<long long> cookies = record.uncleared;
+    if (record.armed.starts_with("kde ")) cookies.push_back(std::atoll(record.armed.c_str() + 4));
+    record.uncleared.clear();
+    const std::string bus = SessionBusAddress();
+    for (const long long cookie : cookies) {
         // A power manager that is gone took its wake-ups with it.
+        if (bus.empty()) break;
         const HostRunResult r =
-            bus.empty() ? HostRunResult{}
-                        : CallPowerManager(bus, "clearWakeup", {"int32:" + std::to_string(cookie)});
-        if (r.timedOut) cleared = false;
+            CallPowerManager(bus, "clearWakeup", {"int32:" + std::to_string(cookie)});
+        if (r.timedOut) record.uncleared.push_back(cookie);
     }
-    if (cleared && !record.empty() && !record.starts_with("none ")) WriteRecord("none cleared");
+    cleared = cleared && record.uncleared.empty();
+    if (!record.armed.empty() && !record.armed.starts_with("none ")) record.armed = "none cleared";
+    if (!cookies.empty() || !record.uncleared.empty()) WriteRecord(record);
     return cleared;
 }
 
@@ -281,9 +317,9 @@ WakeAlarmState CheckWakeAlarm() {
     if (!HasSession()) return WakeAlarmState::NoSession;
     if (!HasRealTimeClock()) return WakeAlarmState::NoClock;
     // A refusal that the last arming met is the system's own answer.
-    const std::string record = ReadRecord();
+    const std::string armed = ReadRecord().armed;
     for (const StateWord& w : StateWords)
-        if (record == std::string("none ") + w.word) return w.state;
+        if (armed == std::string("none ") + w.word) return w.state;
 
     WakeAlarmState state = WakeAlarmState::NoUserManager;
     if (UserManagerReachable()) {

@@ -4,8 +4,10 @@
 
 #include "system/notify.h"
 
-#include <optional>
+#include <functional>
 #include <map>
+#include <optional>
+#include <vector>
 #include <string>
 #include <string_view>
 
@@ -27,12 +29,61 @@ std::string AtJobScript(const CE_NOTIFICATION_TRIGGER& trigger);
 // folder `home`; none for any other job, and for any text that is no such job.
 std::optional<AtJobRecord> ParseAtJobScript(std::string_view script, std::string_view home);
 
-// The record of the jobs an install folder registered (.at-jobs in it): a heading, then a line a
-// job with its number and its trigger, so that a listing that finds a remembered job in the queue
-// at its time needs not read the job back. Parsing gives none for any text that is not such a
-// record (an empty file too), so that a listing reads the whole queue instead.
-using AtJobList = std::map<long, AtJobRecord>;
-std::string AtJobListText(const AtJobList& jobs);
-std::optional<AtJobList> ParseAtJobList(std::string_view text, std::string_view home);
-
 bool operator==(const AtJobRecord& a, const AtJobRecord& b);
+
+// Header values stay on one line: '%', control characters and DEL are written as %XX.
+std::string EncodeAtJobText(std::string_view text);
+std::string DecodeAtJobText(std::string_view text);
+// A start time as a job's header and the record write it, "YYYY-MM-DD HH:MM:SS", and back; none
+// for any other text.
+std::string AtJobStartText(const SYSTEMTIME& start);
+std::optional<SYSTEMTIME> ParseAtJobStart(std::string_view text);
+
+// ---- the record of the queue's jobs (at_job_record.cpp) ----
+
+// The install folder a record belongs to: its path and the folder itself, so that a copy, a
+// restore from a backup or a move is another install folder.
+struct InstallIdentity {
+    std::string home;
+    unsigned long long device = 0, inode = 0;
+};
+InstallIdentity CurrentInstallIdentity();
+
+// What a job of the queue was found to be when it was read back, and the time atq showed for it
+// then: with a trigger, this install's; without, another program's (or another install's).
+struct KnownJob {
+    std::string shown;
+    std::optional<AtJobRecord> own;
+    bool operator==(const KnownJob&) const = default;
+};
+using KnownJobs = std::map<long, KnownJob>;
+
+// The record as it is kept in .at-jobs: a heading, the install folder, a line a job, and a
+// checksum. Parsing gives none for any text that is not a whole record of this install folder.
+std::string KnownJobsText(const KnownJobs& jobs, const InstallIdentity& install);
+std::optional<KnownJobs> ParseKnownJobs(std::string_view text, const InstallIdentity& install);
+
+// One line of atq: the job, the time it shows, its queue ("=" while atd runs it) and its owner.
+struct QueuedJob {
+    long job = 0;
+    std::string shown, queue, owner;
+};
+std::vector<QueuedJob> ParseAtqListing(std::string_view listing);
+
+// What reading a job back (at -c) found.
+enum class JobReading { Own, Other, Unreadable };
+struct JobReadBack {
+    JobReading reading = JobReading::Unreadable;
+    AtJobRecord record; // for Own
+};
+
+// The waiting jobs of the queue sorted into this install's and the others, each in the queue's
+// order, and what to remember of them. A job that the remembered record knows at the time atq
+// shows is taken from the record; any other is read back. A job that cannot be read counts as
+// another's this time and is not remembered.
+struct QueueSorting {
+    std::vector<long> own, other;
+    KnownJobs known;
+};
+QueueSorting SortQueue(const std::vector<QueuedJob>& queue, const KnownJobs* remembered,
+                       const std::function<JobReadBack(long job)>& read);

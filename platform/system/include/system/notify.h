@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/device.h"
+#include "core/files.h"
 
 constexpr DWORD CNT_EVENT = 1;
 constexpr DWORD CNT_TIME = 2;
@@ -37,6 +38,9 @@ struct CE_NOTIFICATION_INFO_HEADER {
     CE_NOTIFICATION_TRIGGER* pcent; // absent for an entry this layer did not make
     CE_USER_NOTIFICATION* pceun;
 };
+
+// The record of what the queue's jobs were found to be, kept in the install folder.
+constexpr WCHAR AtJobRecordPath[] = TIDEWAKE_INSTALL_FOLDER u".at-jobs";
 
 // Registers a new notification (hNotification none) and returns its handle, or none on failure.
 HANDLE CeSetUserNotificationEx(HANDLE hNotification, CE_NOTIFICATION_TRIGGER* pcnt,

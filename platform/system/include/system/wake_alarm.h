@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/device.h"
+#include "core/files.h"
 
 #include <string>
 
@@ -31,6 +32,9 @@ struct WakeAlarmOutcome {
     std::string wakeAt; // the local time the machine wakes, "YYYY-MM-DD HH:MM:SS"
     std::string detail; // the timer's name, the power manager's cookie, or the systemd version
 };
+
+// Where arming keeps what came of it, and what clearing still has to take back.
+constexpr WCHAR WakeAlarmRecordPath[] = TIDEWAKE_INSTALL_FOLDER u".wake-alarm";
 
 // How far ahead of the start the machine wakes, so that it is up in time.
 constexpr int WakeAlarmLeadSeconds = 60;

@@ -1,0 +1,288 @@
+// The built runner when things go wrong around it: stopped dead at each command it gives the at
+// queue or the wake alarm's manager, started on a copied install folder, on a folder where
+// another user left files, or across a minute boundary. Whatever happened, the next update leaves
+// exactly one wake-up and one wake alarm, stop leaves none, and no job of another program or
+// another install folder is ever removed.
+//
+// Stand-ins first on the PATH hand each call on (at, atq, atrm to the real at queue; systemctl and
+// systemd-run to a stand-in user manager that keeps its one timer as a file) and, at the chosen
+// call, kill the runner with SIGKILL just before or just after the command took effect.
+
+#include "core/files.h"
+#include "system/host.h"
+#include "test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A Wednesday far enough ahead that atd never runs the jobs the tests register under faketime.
+constexpr const char* Wednesday1030 = "2035-01-03 10:30:00";
+
+constexpr const char* Settings = "[Settings]\r\nNumberOfTimes = 1\r\n\r\n\r\n[0]\r\n0 = 1\r\n"
+                                 "1 = 1\r\n2 = 1\r\n3 = 1\r\n4 = 1\r\n5 = 1\r\n6 = 1\r\n"
+                                 "Path = \\Tools\\task\r\nArg = \r\nHour = 11\r\nMinute = 15\r\n"
+                                 "Period = 0\r\nRepetition = 0\r\n";
+
+// Counts the calls of every stand-in; at call KILL_AT it kills its caller, the runner, before
+// (KILL_WHEN=before) or after the real command ran.
+std::string StandIn(const std::string& real) {
+    return "#!/bin/sh\n"
+           "n=$(cat \"$STAND_IN/count\" 2>/dev/null || echo 0); n=$((n + 1))\n"
+           "echo $n > \"$STAND_IN/count\"\n"
+           "if [ \"$n\" = \"${KILL_AT:-0}\" ] && [ \"$KILL_WHEN\" = before ]; then\n"
+           "    touch \"$STAND_IN/killed\"; kill -9 $PPID; exit 1\nfi\n" +
+           real +
+           "\nrc=$?\n"
+           "if [ \"$n\" = \"${KILL_AT:-0}\" ] && [ \"$KILL_WHEN\" = after ]; then\n"
+           "    touch \"$STAND_IN/killed\"; kill -9 $PPID\nfi\n"
+           "exit $rc\n";
+}
+
+// The user manager's side: one timer, kept as the file "timer".
+constexpr const char* Systemctl = R"(case "$*" in
+*show*) echo 257; true ;;
+*stop*) if [ -e "$STAND_IN/timer" ]; then rm "$STAND_IN/timer"; else (exit 5); fi ;;
+*) (exit 1) ;;
+esac)";
+constexpr const char* SystemdRun = R"(if [ -e "$STAND_IN/timer" ]; then
+    echo "Unit already loaded" >&2; (exit 1)
+else
+    echo "$*" > "$STAND_IN/timer"
+fi)";
+
+class Interrupted : public ::testing::Test {
+  protected:
+    testutil::TempDir home, root, standIn, runtime, otherHome;
+    testutil::ScopedEnv homeEnv{"TIDEWAKE_HOME", home.path.string()};
+    testutil::ScopedEnv rootEnv{"TIDEWAKE_ROOT", root.path.string()};
+    testutil::ScopedEnv display{"DISPLAY", std::nullopt};
+    testutil::ScopedEnv bus{"DBUS_SESSION_BUS_ADDRESS", std::nullopt};
+    testutil::ScopedEnv runtimeEnv{"XDG_RUNTIME_DIR", runtime.path.string()};
+    testutil::ScopedEnv standInEnv{"STAND_IN", standIn.path.string()};
+    std::optional<testutil::ScopedEnv> path;
+    std::map<std::string, std::string> real; // the real at commands
+    int managerSocket = -1;
+    long foreignJob = -1;
+
+    void SetUp() override {
+#if defined(__SANITIZE_ADDRESS__)
+        setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 0);
+#endif
+        if (!testutil::EnsureAtd()) GTEST_SKIP() << "atd is not running and cannot be started";
+        const char* bin = std::getenv("TIDEWAKE_BIN");
+        ASSERT_TRUE(bin) << "TIDEWAKE_BIN names the folder of the built programs";
+        fs::create_symlink(fs::path(bin) / "Tidewake.exe", home.path / "Tidewake.exe");
+        fs::create_symlink(fs::path(bin) / "Tidewake.exe", otherHome.path / "Tidewake.exe");
+        testutil::WriteFile(home / "settings.ini", Settings);
+        testutil::WriteFile(otherHome / "settings.ini", Settings);
+        fs::permissions(home.path, fs::perms::owner_all, fs::perm_options::replace);
+
+        for (const char* at : {"at", "atq", "atrm"}) {
+            real[at] = FindInPath(at);
+            WriteStandIn(at, "\"" + real[at] + "\" \"$@\"");
+        }
+        WriteStandIn("systemctl", Systemctl);
+        WriteStandIn("systemd-run", SystemdRun);
+        path.emplace("PATH", standIn.path.string() + ":" + std::getenv("PATH"));
+
+        // The user manager answers on its socket in the runtime folder.
+        fs::create_directories(runtime / "systemd");
+        managerSocket = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string socketPath = runtime / "systemd/private";
+        ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+        std::strcpy(address.sun_path, socketPath.c_str());
+        ASSERT_EQ(bind(managerSocket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+        // Another program's job, and another install folder's wake-up.
+        const HostRunResult plain = RunHostProgram({"at", "-t", "203502011200"}, "true\n");
+        const std::size_t job = plain.err.find("job ");
+        ASSERT_NE(job, std::string::npos) << plain.err;
+        foreignJob = std::atol(plain.err.c_str() + job + 4);
+        ASSERT_EQ(Runner("update", otherHome.path.string()).exitCode, 0);
+    }
+
+    void TearDown() override {
+        if (managerSocket >= 0) close(managerSocket);
+        if (IsSkipped()) return;
+        Runner("stop");
+        Runner("stop", otherHome.path.string());
+        RunHostProgram({"atrm", std::to_string(foreignJob)});
+    }
+
+    void WriteStandIn(const std::string& name, const std::string& real) {
+        testutil::WriteFile(standIn / name, StandIn(real));
+        fs::permissions(standIn / name, fs::perms::owner_all);
+    }
+
+    HostRunResult Runner(const std::string& verb, const std::string& folder = {}) {
+        std::vector<std::string> argv = {"env"};
+        if (!folder.empty()) argv.push_back("TIDEWAKE_HOME=" + folder);
+        argv.insert(argv.end(),
+                    {"faketime", Wednesday1030,
+                     (folder.empty() ? home.path.string() : folder) + "/Tidewake.exe", verb});
+        return RunHostProgram(argv);
+    }
+
+    // The runner started with its kill at the given call of a stand-in.
+    HostRunResult KilledRunner(const std::string& verb, int call, const char* when) {
+        fs::remove(standIn / "count");
+        fs::remove(standIn / "killed");
+        const testutil::ScopedEnv at("KILL_AT", std::to_string(call));
+        const testutil::ScopedEnv phase("KILL_WHEN", when);
+        return Runner(verb);
+    }
+
+    // How many calls of the stand-ins a start makes.
+    int CallsOf(const std::string& verb) {
+        fs::remove(standIn / "count");
+        Runner(verb);
+        return std::atoi(testutil::ReadFile(standIn / "count").c_str());
+    }
+
+    // The at jobs of an install folder, by the home their scripts name.
+    std::vector<long> JobsOf(const std::string& folder) {
+        std::vector<long> jobs;
+        std::istringstream lines(RunHostProgram({"atq"}).out);
+        for (std::string line; std::getline(lines, line);) {
+            const long job = std::atol(line.c_str());
+            const std::string script = RunHostProgram({"at", "-c", std::to_string(job)}).out;
+            if (script.find("\n# home: " + folder + "\n") != std::string::npos) jobs.push_back(job);
+        }
+        return jobs;
+    }
+
+    bool QueueHolds(long job) {
+        return RunHostProgram({"at", "-c", std::to_string(job)}).exitCode == 0;
+    }
+
+    void ExpectOthersUntouched() {
+        EXPECT_TRUE(QueueHolds(foreignJob)) << "another program's job";
+        EXPECT_EQ(JobsOf(otherHome.path.string()).size(), 1u) << "another install's wake-up";
+    }
+};
+
+// At each call the runner makes, before and after it takes effect, during an update and during a
+// stop: the next update leaves one wake-up and one alarm, and stop then leaves none.
+TEST_F(Interrupted, AKillAtAnyCallLeavesNothingTheNextStartCannotMend) {
+    ASSERT_EQ(Runner("update").exitCode, 0);
+    const int updateCalls = CallsOf("update");
+    const int stopCalls = CallsOf("stop");
+    ASSERT_GT(updateCalls, 3);
+    ASSERT_GT(stopCalls, 1);
+    for (const std::string verb : {"update", "stop"}) {
+        for (int call = 1; call <= (verb == "update" ? updateCalls : stopCalls); ++call) {
+            for (const char* when : {"before", "after"}) {
+                SCOPED_TRACE(verb + " killed " + when + " call " + std::to_string(call));
+                ASSERT_EQ(Runner("update").exitCode, 0);
+                const HostRunResult killed = KilledRunner(verb, call, when);
+                ASSERT_TRUE(fs::exists(standIn / "killed"))
+                    << "the runner was killed: " << killed.exitCode << killed.err;
+
+                EXPECT_EQ(Runner("update").exitCode, 0);
+                EXPECT_EQ(JobsOf(home.path.string()).size(), 1u) << "one wake-up";
+                EXPECT_TRUE(fs::exists(standIn / "timer")) << "one alarm";
+                ExpectOthersUntouched();
+
+                EXPECT_EQ(Runner("stop").exitCode, 0);
+                EXPECT_EQ(JobsOf(home.path.string()).size(), 0u) << "stop leaves no wake-up";
+                EXPECT_FALSE(fs::exists(standIn / "timer")) << "and no alarm";
+                ExpectOthersUntouched();
+            }
+        }
+    }
+}
+
+// A copy of the install folder (cp -a, a backup restored elsewhere) carries the original's record
+// of its jobs: the copy must not take the original's wake-up for its own.
+TEST_F(Interrupted, ACopiedInstallFolderLeavesTheOriginalsWakeUp) {
+    ASSERT_EQ(Runner("update").exitCode, 0);
+    const std::vector<long> original = JobsOf(home.path.string());
+    ASSERT_EQ(original.size(), 1u);
+    testutil::TempDir copyParent;
+    const std::string copy = copyParent / "copy";
+    fs::copy(home.path, copy, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+
+    EXPECT_EQ(Runner("stop", copy).exitCode, 0);
+    EXPECT_EQ(JobsOf(home.path.string()), original);
+    EXPECT_EQ(Runner("update", copy).exitCode, 0);
+    EXPECT_EQ(JobsOf(copy).size(), 1u);
+    EXPECT_EQ(JobsOf(home.path.string()), original);
+    EXPECT_EQ(Runner("stop", copy).exitCode, 0);
+    EXPECT_EQ(JobsOf(copy).size(), 0u);
+}
+
+// A file or link that is not the user's own beside settings.ini is refused, not used: the runner
+// says why, ends with 1, and neither the queue nor the file a link leads to changes.
+TEST_F(Interrupted, AKeptFileThatIsNotTheUsersOwnIsRefused) {
+    ASSERT_EQ(Runner("update").exitCode, 0);
+    const std::vector<long> before = JobsOf(home.path.string());
+    testutil::TempDir elsewhere;
+    const std::string victim = elsewhere / "precious";
+    testutil::WriteFile(victim, "keep me\n");
+    struct Case {
+        const char* name;
+        const char* file;
+        bool needsRoot;
+    };
+    const Case cases[] = {
+        {"a link in place of the wake alarm's record", ".wake-alarm", false},
+        {"a link in place of the job record", ".at-jobs", false},
+        {"a link in place of the planning lock", ".planning.lock", false},
+        {"the job record of another user", ".at-jobs", true},
+        {"the planning lock of another user", ".planning.lock", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && geteuid() != 0) continue;
+        const std::string kept = home / c.file;
+        fs::remove(kept);
+        if (c.needsRoot) {
+            testutil::WriteFile(kept, "");
+            ASSERT_EQ(chown(kept.c_str(), 65534, 65534), 0);
+        } else {
+            fs::create_symlink(victim, kept);
+        }
+        for (const char* verb : {"update", "stop"}) {
+            const HostRunResult r = Runner(verb);
+            EXPECT_EQ(r.exitCode, 1) << verb;
+            EXPECT_NE(r.err.find(kept), std::string::npos) << r.err;
+            EXPECT_EQ(JobsOf(home.path.string()), before) << verb;
+        }
+        EXPECT_EQ(testutil::ReadFile(victim), "keep me\n");
+        fs::remove(kept);
+    }
+    ExpectOthersUntouched();
+}
+
+// An update whose clearing takes so long that the planned minute begins before it registers: the
+// wake-up for that minute is registered all the same (atd starts it at once).
+TEST_F(Interrupted, AReplanAcrossAMinuteBoundaryKeepsTheWakeUp) {
+    std::string at1030 = Settings;
+    at1030.replace(at1030.find("Hour = 11\r\nMinute = 15"), 22, "Hour = 10\r\nMinute = 30");
+    testutil::WriteFile(home / "settings.ini", at1030);
+    // atq is slow: the runner starts at 10:29:59 and registers after 10:30 began.
+    WriteStandIn("atq", "sleep 1.5; \"" + real["atq"] + "\" \"$@\"");
+    const HostRunResult r =
+        RunHostProgram({"faketime", "2035-01-03 10:29:59", (home / "Tidewake.exe"), "update"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const std::vector<long> jobs = JobsOf(home.path.string());
+    ASSERT_EQ(jobs.size(), 1u);
+    const std::string line = RunHostProgram({"atq"}).out;
+    EXPECT_NE(line.find(std::to_string(jobs[0]) + "\tWed Jan  3 10:30:00 2035"), std::string::npos)
+        << line;
+}
+
+} // namespace

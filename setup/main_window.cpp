@@ -143,6 +143,7 @@ LRESULT MainWindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
         FillTaskList(TaskList, hWnd);
         return 0;
     case WM_DESTROY: PostQuitMessage(0); return 0;
+    case WM_NOTIFY: OnTaskListNotify(reinterpret_cast<const NMHDR*>(lParam)); return 0;
     case WM_STARTUPCHECKS: RunStartupChecks(); return 0;
     case WM_DRAWITEM: {
         const auto* dis = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);

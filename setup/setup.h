@@ -173,6 +173,12 @@ void AddTaskRow(LPCWSTR text);
 // The row text of a task.
 std::u16string TaskRowText(const TaskTexts& task);
 void FindSelectedTask();
+// Highlights the row of SelectedTask, which is first kept within the rows: while tasks exist one of
+// them is always highlighted, and it is the task Edit and Delete act on.
+void HighlightSelectedTask();
+// The task list's notifications to the main window: a row the user highlights becomes
+// SelectedTask, and a tap beside the rows leaves the highlight where it was.
+void OnTaskListNotify(const NMHDR* header);
 void DrawTaskRow(const DRAWITEMSTRUCT* dis);
 void MeasureTaskRow(MEASUREITEMSTRUCT* mis);
 

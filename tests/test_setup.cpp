@@ -230,27 +230,42 @@ TEST_F(SetupTest, TheLeftSoftKeyHasNoLabelAndDoesNothing) {
     EXPECT_EQ(Rows().size(), 3u);
 }
 
-TEST_F(SetupTest, EditTakesTheSelectedRowOrElseTheTaskSelectedLast) {
-    WriteSettings(ThreeTasks());
-    Start();
-    EditThenCancel();
-    EXPECT_EQ(SelectedTask, 0) << "after start";
-    EXPECT_EQ(EditorMode, 1);
-
-    TapRow(2);
-    EditThenCancel();
-    EXPECT_EQ(SelectedTask, 2);
-
-    UserTap(TaskList, 20, 3 * static_cast<int>(TaskRowHeight) + 40); // below the last row
-    PumpMessages();
-    ASSERT_EQ(SelectedRow(), -1);
-    EditThenCancel();
-    EXPECT_EQ(SelectedTask, 2) << "no row selected keeps the last";
-
-    TapRow(0);
-    UserPressKey(window, VK_DOWN);
-    EditThenCancel();
-    EXPECT_EQ(SelectedTask, 1) << "the arrow keys move the selection";
+// Edit and Delete act on the highlighted task, and a task is always highlighted: a tap below the
+// rows, which takes the list view's highlight away, leaves it where it was.
+TEST_F(SetupTest, EditTakesTheHighlightedRowWhichATapBelowTheRowsLeavesWhereItIs) {
+    const auto tapBelow = [] {
+        UserTap(TaskList, 20, 3 * static_cast<int>(TaskRowHeight) + 40);
+        PumpMessages();
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::function<void()>> steps;
+        int task;
+    };
+    const std::vector<Case> cases = {
+        {"after start", {}, 0},
+        {"after start, a tap below the rows", {tapBelow}, 0},
+        {"a tapped row", {[] { TapRow(2); }}, 2},
+        {"a tapped row, then a tap below the rows", {[] { TapRow(2); }, tapBelow}, 2},
+        {"an arrow key, then a tap below the rows",
+         {[] { TapRow(0); }, [this] { UserPressKey(window, VK_DOWN); }, tapBelow},
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteSettings(ThreeTasks());
+        Start();
+        for (const auto& step : c.steps)
+            step();
+        EXPECT_EQ(SelectedRow(), c.task) << "the highlight shows the task";
+        EditThenCancel();
+        EXPECT_EQ(SelectedTask, c.task);
+        EXPECT_EQ(EditorMode, 1);
+        EXPECT_EQ(SelectedRow(), c.task);
+        DestroyWindow(window);
+        window = nullptr;
+        ResetSetup();
+    }
 }
 
 TEST_F(SetupTest, AFillSelectsTheRowOfSelectedTaskAgain) {
@@ -259,9 +274,11 @@ TEST_F(SetupTest, AFillSelectsTheRowOfSelectedTaskAgain) {
     SelectedTask = 2;
     FillTaskList(TaskList, window);
     EXPECT_EQ(SelectedRow(), 2);
-    SelectedTask = 7; // the file shrank under Setup: no row to select
+    // The file shrank under Setup: the last row stands for the task past it.
+    SelectedTask = 7;
     FillTaskList(TaskList, window);
-    EXPECT_EQ(SelectedRow(), -1);
+    EXPECT_EQ(SelectedRow(), 2);
+    EXPECT_EQ(SelectedTask, 2);
 }
 
 TEST_F(SetupTest, ASelectedRowShowsInTheHighlightColours) {

@@ -57,6 +57,10 @@ TEST_F(SetupTest, AFileThatCannotBeLoadedIsKeptAsideBeforeANewOneIsWritten) {
             EXPECT_EQ(ReadFile(home / keptAs), c.bytes) << keptAs;
             EXPECT_EQ(ReadFile(SettingsFile()), NoTask);
             EXPECT_TRUE(Rows().empty());
+            // An empty list alone would say the tasks are gone.
+            EXPECT_EQ(Boxes(), std::vector<std::u16string>{
+                                   FillInName(strSettingsUnreadable, Utf8ToWide(keptAs))});
+            Boxes().clear();
             DestroyWindow(window);
             window = nullptr;
             ResetSetup();
@@ -76,6 +80,39 @@ TEST_F(SetupTest, ABrokenFileThatCannotBeMovedIsLeftWhole) {
     EXPECT_EQ(ReadFile(SettingsFile()), bytes);
     EXPECT_TRUE(Rows().empty());
     EXPECT_TRUE(Grayed(IDM_EDIT));
+    EXPECT_EQ(Boxes(), std::vector<std::u16string>{strSettingsLeftUnread});
+}
+
+// The name the file was kept under takes the place of the first "%s" of the text, also of one
+// from language.ini; the text is never taken as a format.
+TEST_F(SetupTest, TheNameAnUnreadableFileWasKeptUnderIsTold) {
+    struct Case {
+        const char* name;
+        std::string language;
+        std::u16string told;
+    };
+    const Case cases[] = {
+        {"the built-in text", "",
+         u"settings.ini could not be read, so it was kept as settings.ini.unreadable and the list "
+         u"starts empty; nothing was saved over it"},
+        {"a text of language.ini", "strSettingsUnreadable = Unlesbar, nun %s\r\n",
+         u"Unlesbar, nun settings.ini.unreadable"},
+        {"only the first %s is filled in, and other % stay",
+         "strSettingsUnreadable = %s %s %d %n\r\n", u"settings.ini.unreadable %s %d %n"},
+        {"a text without %s", "strSettingsUnreadable = Unlesbar\r\n", u"Unlesbar"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteLanguage(c.language);
+        WriteSettings("NumberOfTimes = caf\xE9\r\n");
+        Start();
+        EXPECT_EQ(Boxes(), std::vector<std::u16string>{c.told});
+        Boxes().clear();
+        DestroyWindow(window);
+        window = nullptr;
+        ResetSetup();
+        std::remove((home / "settings.ini.unreadable").c_str());
+    }
 }
 
 TEST_F(SetupTest, RowsSumUpEachTask) {

@@ -437,25 +437,25 @@ TEST_F(SettingsLockTest, NoBoxShowsWhileTheLockIsHeld) {
         UserStep step;
         bool writable;
         std::optional<std::string> other;
-        std::vector<std::u16string> boxes;
+        std::vector<LPCWSTR*> boxes; // the texts as language.ini leaves them once Setup started
     };
     const Case cases[] = {
-        {"a new task that cannot be written", UserStep::New, false, std::nullopt, {strSaveFailed}},
+        {"a new task that cannot be written", UserStep::New, false, std::nullopt, {&strSaveFailed}},
         {"a deletion that cannot be written",
          UserStep::Delete,
          false,
          std::nullopt,
-         {strAreYouSure, strSaveFailed}},
+         {&strAreYouSure, &strSaveFailed}},
         {"a new task after a change elsewhere",
          UserStep::New,
          true,
          TasksAt({"1", "2", "3", "4"}),
-         {strFileChanged}},
+         {&strFileChanged}},
         {"a deletion of a task changed elsewhere",
          UserStep::Delete,
          true,
          TasksAt({"1", "5", "3"}),
-         {strAreYouSure, strTaskChanged}},
+         {&strAreYouSure, &strTaskChanged}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -469,8 +469,11 @@ TEST_F(SettingsLockTest, NoBoxShowsWhileTheLockIsHeld) {
         if (c.other) ChangeElsewhere(*c.other);
         SaveOrDelete(c.step);
         setrlimit(RLIMIT_FSIZE, &old);
-        EXPECT_EQ(Boxes(), c.boxes);
-        EXPECT_EQ(LockFreeAtBoxes(), std::vector<bool>(c.boxes.size(), true));
+        std::vector<std::u16string> boxes;
+        for (const LPCWSTR* text : c.boxes)
+            boxes.emplace_back(*text);
+        EXPECT_EQ(Boxes(), boxes);
+        EXPECT_EQ(LockFreeAtBoxes(), std::vector<bool>(boxes.size(), true));
         LockFreeAtBoxes().clear();
         Restart();
     }

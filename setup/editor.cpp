@@ -197,9 +197,10 @@ void SaveTask(HWND dlg) {
 
     // From here to the save SettingsIni is settings.ini as it is now, and no other Setup saves.
     // When it cannot be read, or the edited task is no longer there as it was, nothing is saved
-    // and the list shows the file anew.
+    // and the list shows the file anew. Without the lock nothing is saved either, and the entries
+    // stay here to be saved again.
     if (!BeginSettingsChange()) {
-        EndDialog(dlg, IDCANCEL);
+        if (RefreshNotice) EndDialog(dlg, IDCANCEL);
         return;
     }
     // A new task goes after whatever the file holds now.
@@ -234,9 +235,7 @@ void SaveTask(HWND dlg) {
     SettingsIni.SetValue(section, PeriodKey, _itow(period, number, 10));
     SettingsIni.SetValue(section, RepetitionKey, _itow(repetition, number, 10));
     // When the file cannot be written the entries stay in the editor, to be saved again.
-    const bool saved = SaveTasks();
-    EndSettingsChange();
-    if (!saved) return;
+    if (!SaveTasks()) return;
     // The row of a task that moved under Setup is selected where the task is now.
     if (EditorMode == 1) SelectedTask = task;
     StartRunner(RunnerPath, TideCallVerb);

@@ -23,6 +23,7 @@ int EditorMode = 0;
 HWND TaskList = nullptr;
 int MenuBarHasTasks = 0;
 LPCWSTR RefreshNotice = nullptr;
+DWORD SettingsLockWait = 3000;
 NotificationService (*CheckWakeUpService)() = CheckNotificationService;
 
 namespace {
@@ -30,6 +31,13 @@ namespace {
 // The settings.ini that SettingsIni holds as it was loaded, unchanged since; empty when SettingsIni
 // may differ from every version of the file.
 std::optional<DeviceFileIdentity> HeldSettings;
+
+// A settings.ini that OpenSettings found unreadable, until the user is told: the device path it
+// was kept under, or an empty text when it could not be moved and was left where it is.
+std::optional<std::u16string> UnreadSettings;
+// How many times OpenSettings found settings.ini unreadable, so that a caller sees whether its own
+// load did.
+int UnreadSettingsFound = 0;
 
 // Loads settings.ini into SettingsIni unless SettingsIni holds that very version already: with a
 // thousand tasks loading is most of the time a refill takes. Another version is loaded into an
@@ -143,6 +151,7 @@ LRESULT MainWindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
         FillTaskList(TaskList, hWnd);
         return 0;
     case WM_DESTROY: PostQuitMessage(0); return 0;
+    case WM_NOTIFY: OnTaskListNotify(reinterpret_cast<const NMHDR*>(lParam)); return 0;
     case WM_STARTUPCHECKS: RunStartupChecks(); return 0;
     case WM_DRAWITEM: {
         const auto* dis = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
@@ -175,10 +184,18 @@ void OpenSettings() {
     FinishEarlySettingsLoad();
     if (LoadSettingsFile()) return;
     // A file that is there but cannot be loaded still holds the user's tasks: it is moved aside
-    // before a new one is written, and when it cannot be moved nothing is written at all.
+    // before a new one is written, and when it cannot be moved nothing is written at all. Either
+    // way the user is told, as an empty list alone would say the tasks are gone.
     const bool keepOld = DeviceFileExists(SettingsPath);
     SettingsIni.SetValue(SettingsSection, NumberOfTimesKey, u"0");
-    if (keepOld && !SetAsideDeviceFile(SettingsPath, u".unreadable", nullptr)) return;
+    if (keepOld) {
+        std::u16string keptAs;
+        const bool moved = SetAsideDeviceFile(SettingsPath, u".unreadable", &keptAs);
+        UnreadSettings = moved ? keptAs : std::u16string();
+        ++UnreadSettingsFound;
+        RefreshNotice = moved ? strSettingsUnreadable : strSettingsLeftUnread;
+        if (!moved) return;
+    }
     if (SaveSettings() >= 0) LoadSettingsFile();
 }
 
@@ -204,6 +221,8 @@ void ShowWarning(LPCWSTR text) {
 }
 
 void RunStartupChecks() {
+    // A settings.ini that could not be read was dealt with while the window was made.
+    TellRefreshNotice();
     // The runner refuses such a file; Setup still shows it, so the user sees what would run.
     const FileTrust trust = CheckDeviceFileTrust(SettingsPath);
     if (trust != FileTrust::Trusted && trust != FileTrust::Missing) ShowWarning(strSettingsUnsafe);
@@ -270,16 +289,33 @@ int FindStoredTask(const StoredTask& task, int near) {
 }
 
 bool BeginSettingsChange() {
-    // Without a lock file (a folder Setup may not write) the save fails later and says so.
+    // Without the lock (a lock file that is a folder, a link or another user's, or a folder Setup
+    // may not write) two Setups could save over each other, so nothing is saved.
     SettingsLock = CreateMutexW(nullptr, FALSE, SettingsMutexName);
-    if (SettingsLock) WaitForSingleObject(SettingsLock, INFINITE);
+    const DWORD waited =
+        SettingsLock ? WaitForSingleObject(SettingsLock, SettingsLockWait) : WAIT_FAILED;
+    if (waited != WAIT_OBJECT_0) {
+        if (SettingsLock) CloseHandle(SettingsLock);
+        SettingsLock = nullptr;
+        // Another Setup's save takes milliseconds and it shows no box while it holds the lock;
+        // one that holds it this long is stuck, and the user may try again.
+        ShowWarning(waited == WAIT_TIMEOUT ? strOtherSetupSaving : strSaveFailed);
+        return false;
+    }
     DeviceFileIdentity file{};
     if (HeldSettings && GetDeviceFileIdentity(SettingsPath, &file) && *HeldSettings == file)
         return true;
     // A file written again with the same text (touched, or saved unchanged) shows nothing new.
     std::string held, now;
     SettingsIni.Save(held);
+    const int unreadBefore = UnreadSettingsFound;
     ReloadSettings();
+    // A file that became unreadable was kept aside, or left: what the user changed is not saved
+    // in its place, and the list shows the empty one.
+    if (UnreadSettingsFound != unreadBefore) {
+        EndSettingsChange();
+        return false;
+    }
     if (HeldSettings) {
         SettingsIni.Save(now);
         if (now != held) RefreshNotice = strFileChanged;
@@ -300,17 +336,48 @@ void EndSettingsChange() {
 
 void RefillTaskList() {
     FillTaskList(TaskList, GetParent(TaskList));
+    TellRefreshNotice();
+}
+
+void TellRefreshNotice() {
     const LPCWSTR notice = RefreshNotice;
     RefreshNotice = nullptr;
+    if (UnreadSettings) {
+        // The text is taken as it stands now: at start the file is dealt with before
+        // language.ini is read.
+        const LPCWSTR text =
+            UnreadSettings->empty() ? strSettingsLeftUnread : strSettingsUnreadable;
+        const std::u16string told = FillInName(text ? text : u"", FileNameOf(*UnreadSettings));
+        UnreadSettings.reset();
+        return ShowWarning(told.c_str());
+    }
     if (notice) ShowWarning(notice);
 }
 
 bool SaveTasks() {
-    if (SaveSettings() >= 0) return true;
+    // The lock is held, so no other Setup is writing settings.ini: a temporary file of its name
+    // is what a save cut short left behind.
+    if (SettingsLock) RemoveReplaceLeftovers(SettingsPath);
+    const bool saved = SaveSettings() >= 0;
     // A task that is not on disk would show in the list and never run.
-    ShowWarning(strSaveFailed);
-    ReloadSettings();
-    return false;
+    if (!saved) ReloadSettings();
+    // No box while the lock is held: another Setup's save would wait for this user's answer.
+    EndSettingsChange();
+    if (!saved) ShowWarning(strSaveFailed);
+    return saved;
+}
+
+std::u16string_view FileNameOf(std::u16string_view devicePath) {
+    const std::size_t slash = devicePath.find_last_of(u"\\/");
+    return slash == std::u16string_view::npos ? devicePath : devicePath.substr(slash + 1);
+}
+
+std::u16string FillInName(std::u16string_view text, std::u16string_view name) {
+    // Only the first "%s" takes the name; the text is never a format, whatever language.ini holds.
+    std::u16string filled(text);
+    const std::size_t at = filled.find(u"%s");
+    if (at != std::u16string::npos) filled.replace(at, 2, name);
+    return filled;
 }
 
 SI_Error SaveSettings() {

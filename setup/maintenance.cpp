@@ -23,7 +23,11 @@ void DeleteSelectedTask() {
     // The task the user chose is the one that holds what its row shows; another program may have
     // moved, changed or deleted it since.
     const StoredTask chosen = ReadStoredTask(SelectedTask);
-    if (!BeginSettingsChange()) return RefillTaskList();
+    // Without the lock the user was told already, and the list still shows what it showed.
+    if (!BeginSettingsChange()) {
+        if (RefreshNotice) RefillTaskList();
+        return;
+    }
     const int task = FindStoredTask(chosen, SelectedTask);
     if (task < 0) {
         EndSettingsChange();
@@ -49,7 +53,6 @@ void DeleteSelectedTask() {
     SettingsIni.Delete(_itow(TaskCount - 1, number, 10), nullptr, false);
     // After a failed save the refill shows the old list, which is what the file holds.
     SaveTasks();
-    EndSettingsChange();
     StartRunner(RunnerPath, TideCallVerb);
     SelectedTask = 0;
     RefillTaskList();

@@ -6,6 +6,8 @@
 #include "core/files.h"
 #include "texts.h"
 
+#include <vector>
+
 namespace {
 
 HWND FolderTree = nullptr;
@@ -160,6 +162,35 @@ std::u16string ExtensionOf(std::u16string_view name) {
     return std::u16string(name.substr(dot + 1));
 }
 
+// The extensions Extensions.txt lists, each as a line gives it: at most ExtensionRoom - 1
+// characters at a time, so that a longer line gives its rest as the next piece, and up to its
+// first line end. It is read as settings.ini is, never waiting on a FIFO nor reading a device,
+// and within a size no list of extensions comes near; what cannot be read lists nothing.
+std::vector<std::u16string> ReadExtensions() {
+    constexpr std::size_t ExtensionsSizeLimit = 64 * 1024;
+    std::vector<std::u16string> entries;
+    std::string bytes;
+    if (!ReadDeviceFile(ExtensionsPath, bytes, ExtensionsSizeLimit)) return entries;
+    const std::u16string text = Utf8ToWide(bytes);
+    std::u16string piece;
+    const auto endPiece = [&] {
+        entries.push_back(piece.substr(0, piece.find_first_of(std::u16string_view(u"\r\n\0", 3))));
+        piece.clear();
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const WCHAR c = text[i];
+        // A character past the basic plane takes two halves and goes whole to the next piece when
+        // only one half would fit.
+        const bool pair = c >= 0xD800 && c < 0xDC00 && i + 1 < text.size();
+        if (pair && piece.size() + 2 > ExtensionRoom - 1) endPiece();
+        piece += c;
+        if (pair) piece += text[++i];
+        if (c == u'\n' || piece.size() >= ExtensionRoom - 1) endPiece();
+    }
+    if (!piece.empty()) endPiece();
+    return entries;
+}
+
 void FillExtensionBox(HWND box, const std::u16string& extension) {
     const auto add = [box](LPCWSTR text) {
         SendMessageW(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
@@ -167,15 +198,9 @@ void FillExtensionBox(HWND box, const std::u16string& extension) {
     add(u"All");
     add(u"exe");
     if (!EqualIgnoringCase(extension, u"exe")) add(extension.c_str());
-    if (std::FILE* file = _wfopen(ExtensionsPath, u"r")) {
-        WCHAR piece[ExtensionRoom];
-        while (!std::feof(file) && fgetws(piece, ExtensionRoom, file)) {
-            std::u16string entry(piece);
-            entry = entry.substr(0, entry.find_first_of(u"\r\n"));
-            if (entry.empty() || EqualIgnoringCase(entry, u"exe")) continue;
-            add(entry.c_str());
-        }
-        std::fclose(file);
+    for (const std::u16string& entry : ReadExtensions()) {
+        if (entry.empty() || EqualIgnoringCase(entry, u"exe")) continue;
+        add(entry.c_str());
     }
     SendMessageW(box, CB_SELECTSTRING, static_cast<WPARAM>(-1),
                  reinterpret_cast<LPARAM>(extension.c_str()));

@@ -94,8 +94,11 @@ extern TaskTiming CurrentTiming;
 extern WCHAR PickedPath[PathRoom];
 extern int MenuBarHasTasks; // 1 when the menu bar was last built for a list with tasks
 // What to tell the user once the list shows settings.ini again after another program changed it
-// (strFileChanged, strTaskChanged or strSaveFailed); null when there is nothing to tell.
+// (strFileChanged, strTaskChanged or strSaveFailed) or after it was found unreadable
+// (strSettingsUnreadable, strSettingsLeftUnread); null when there is nothing to tell.
 extern LPCWSTR RefreshNotice;
+// How long a save waits for another Setup's save, in milliseconds (tests shorten it).
+extern DWORD SettingsLockWait;
 // Asks whether timed starts can work; the start-up check calls it (tests put a stand-in here).
 extern NotificationService (*CheckWakeUpService)();
 
@@ -108,15 +111,18 @@ void UseSetupResources(HINSTANCE hInstance);
 HWND CreateMainWindow(HINSTANCE hInstance, int nShowCmd);
 LRESULT MainWindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
 // Loads settings.ini into SettingsIni. A missing file is created with no task; a file that is
-// there but cannot be loaded is first moved aside, so no task the user stored is lost.
+// there but cannot be loaded is first moved aside, so no task the user stored is lost, and when it
+// cannot be moved nothing is written. Either way RefreshNotice is set for the user to be told.
 void OpenSettings();
 // Saves SettingsIni to settings.ini. Every change to SettingsIni goes out through here, so the
 // next OpenSettings loads the file again (and, after a failed save, puts back what it holds).
 SI_Error SaveSettings();
 // Tells OpenSettings that SettingsIni was changed or emptied some other way.
 void ForgetLoadedSettings();
-// Saves the tasks Setup has changed in SettingsIni. When the file cannot be written the user is
-// told, and SettingsIni and TaskCount go back to what the file holds; false then.
+// Saves the tasks Setup has changed in SettingsIni and ends the change BeginSettingsChange began,
+// first removing what saves cut short left behind. When the file cannot be written the user is
+// told once the lock is let go, and SettingsIni and TaskCount go back to what the file holds;
+// false then.
 bool SaveTasks();
 // A warning box with an empty caption, as Setup's checks show them.
 void ShowWarning(LPCWSTR text);
@@ -155,14 +161,23 @@ StoredTask ReadStoredTask(int task);
 // Where a task with these stored values stands in SettingsIni: at `near` when it is still there,
 // else at the nearest index that holds them (the lower of two as near), -1 when none does.
 int FindStoredTask(const StoredTask& task, int near);
-// Takes the settings lock (another Setup waits until EndSettingsChange) and makes SettingsIni and
-// TaskCount what settings.ini holds now: a file changed since Setup read it is read again, and
-// RefreshNotice says so. False, with the lock let go and RefreshNotice set, when it cannot be
-// read; nothing may be saved then.
+// Takes the settings lock (another Setup waits until EndSettingsChange, for SettingsLockWait at
+// most) and makes SettingsIni and TaskCount what settings.ini holds now: a file changed since
+// Setup read it is read again, and RefreshNotice says so. False when nothing may be saved, with
+// the lock let go: when the lock cannot be had the user is told at once (strSaveFailed, or
+// strOtherSetupSaving after the wait) and RefreshNotice stays null, so the editor keeps the
+// entries; when the file cannot be read RefreshNotice is set, for the list to show it anew.
 bool BeginSettingsChange();
 void EndSettingsChange();
 // Fills the task list again, then tells the user what RefreshNotice holds.
 void RefillTaskList();
+// Tells the user what RefreshNotice holds, and clears it. A settings.ini found unreadable is told
+// with the name it was kept under.
+void TellRefreshNotice();
+// The part of a device path after its last separator.
+std::u16string_view FileNameOf(std::u16string_view devicePath);
+// The text with its first "%s" replaced by the name; any other "%" stays as written.
+std::u16string FillInName(std::u16string_view text, std::u16string_view name);
 
 // ---- the task list ----
 
@@ -173,6 +188,12 @@ void AddTaskRow(LPCWSTR text);
 // The row text of a task.
 std::u16string TaskRowText(const TaskTexts& task);
 void FindSelectedTask();
+// Highlights the row of SelectedTask, which is first kept within the rows: while tasks exist one of
+// them is always highlighted, and it is the task Edit and Delete act on.
+void HighlightSelectedTask();
+// The task list's notifications to the main window: a row the user highlights becomes
+// SelectedTask, and a tap beside the rows leaves the highlight where it was.
+void OnTaskListNotify(const NMHDR* header);
 void DrawTaskRow(const DRAWITEMSTRUCT* dis);
 void MeasureTaskRow(MEASUREITEMSTRUCT* mis);
 

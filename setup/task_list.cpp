@@ -6,6 +6,8 @@
 #include "common/settings.h"
 #include "texts.h"
 
+#include <algorithm>
+
 namespace {
 
 // The index the next appended row gets.
@@ -127,11 +129,37 @@ void FillTaskList(HWND listView, HWND mainWindow) {
     }
 
     SendMessageW(listView, LVM_REDRAWITEMS, 0, static_cast<LPARAM>(TaskCount) - 1);
+    HighlightSelectedTask();
+}
+
+void HighlightSelectedTask() {
+    // A file that shrank under Setup leaves SelectedTask past its rows: the nearest, the last,
+    // takes its place, so Edit and Delete never act on a task that shows no highlight.
+    const int rows = static_cast<int>(SendMessageW(TaskList, LVM_GETITEMCOUNT, 0, 0));
+    if (rows <= 0) return;
+    SelectedTask = std::clamp(SelectedTask, 0, rows - 1);
     LVITEMW item{};
     item.state = LVIS_SELECTED;
     item.stateMask = LVIS_SELECTED;
-    SendMessageW(listView, LVM_SETITEMSTATE, static_cast<WPARAM>(SelectedTask),
+    SendMessageW(TaskList, LVM_SETITEMSTATE, static_cast<WPARAM>(SelectedTask),
                  reinterpret_cast<LPARAM>(&item));
+}
+
+void OnTaskListNotify(const NMHDR* header) {
+    if (!header || !TaskList || header->hwndFrom != TaskList) return;
+    switch (header->code) {
+    case LVN_ITEMCHANGED: {
+        const auto* change = reinterpret_cast<const NMLISTVIEW*>(header);
+        if ((change->uNewState & LVIS_SELECTED) && !(change->uOldState & LVIS_SELECTED))
+            SelectedTask = change->iItem;
+        break;
+    }
+    // The list view takes the highlight away for a tap below its rows; the chosen task stays.
+    case NM_CLICK:
+        if (SendMessageW(TaskList, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED) < 0)
+            HighlightSelectedTask();
+        break;
+    }
 }
 
 void AddTaskRow(LPCWSTR text) {

@@ -9,6 +9,7 @@ LPCWSTR strMo, strTu, strWe, strTh, strFr, strSa, strSu;
 LPCWSTR strTime, strPeriodL, strmin, strrep, strday, strProg;
 LPCWSTR strAreYouSure, strValidRepetition, strValidPeriod, strValidTime, strSaveFailed;
 LPCWSTR strFileChanged, strTaskChanged, strPathTooLong;
+LPCWSTR strOtherSetupSaving, strSettingsUnreadable, strSettingsLeftUnread;
 LPCWSTR strNoWakeUpsNoAt, strNoWakeUpsNoDaemon, strNoWakeUpsNotAllowed, strSettingsUnsafe;
 LPCWSTR strNoWakeNoSession, strNoWakeNoManager, strNoWakeOldSystemd, strNoWakeNoClock,
     strNoWakeNotAllowed;
@@ -82,6 +83,22 @@ const InterfaceText Texts[] = {
      u"This task was changed or deleted by another program, so nothing was saved; the list "
      u"shows settings.ini as it is now",
      &strTaskChanged},
+    // Shown when another Setup held the settings lock for longer than a save waits: nothing was
+    // saved, and the entries stay in the editor.
+    {u"strOtherSetupSaving", u"Another Setup is saving the tasks. Try again in a moment.",
+     &strOtherSetupSaving},
+    // Shown when settings.ini could not be read (no read permission, bytes that are not UTF-8):
+    // at start, or when it became so while Setup showed it. "%s" stands for the name it was kept
+    // under beside settings.ini.
+    {u"strSettingsUnreadable",
+     u"settings.ini could not be read, so it was kept as %s and the list starts empty; nothing "
+     u"was saved over it",
+     &strSettingsUnreadable},
+    // The same when it could not even be moved aside: nothing is ever saved over it.
+    {u"strSettingsLeftUnread",
+     u"settings.ini could not be read, nor kept aside, so it was left as it is: the list is empty "
+     u"and nothing can be saved",
+     &strSettingsLeftUnread},
     // Shown when the picker's file has a longer path than a task can hold: nothing is picked.
     {u"strPathTooLong",
      u"This file's path is longer than 259 characters, more than a task can hold", &strPathTooLong},

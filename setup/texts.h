@@ -21,6 +21,11 @@ extern LPCWSTR strTime, strPeriodL, strmin, strrep, strday, strProg;
 extern LPCWSTR strAreYouSure, strValidRepetition, strValidPeriod, strValidTime, strSaveFailed;
 // What Setup tells when another program changed settings.ini under it.
 extern LPCWSTR strFileChanged, strTaskChanged;
+// A save waited its while for another Setup's save; nothing was saved.
+extern LPCWSTR strOtherSetupSaving;
+// settings.ini could not be read: kept aside under the name that stands for "%s" in the text, or
+// left where it was when it could not be moved.
+extern LPCWSTR strSettingsUnreadable, strSettingsLeftUnread;
 // The picker's file does not fit in a task's path.
 extern LPCWSTR strPathTooLong;
 // Warnings at start: timed starts cannot work (one text per reason), or others may change

@@ -27,16 +27,18 @@ const Reason Reasons[] = {
 
 void TellWhyTasksDoNotWakeTheMachine() {
     const WakeAlarmState state = CheckWakeAlarmService();
+    // A kept file: one that is not this user's own regular file (a link, another user's) is
+    // neither believed nor written through, and the reason is told again.
     std::string told;
-    ReadDeviceFile(NoticePath, told);
+    ReadKeptFile(NoticePath, told);
     for (const Reason& r : Reasons) {
         if (r.state != state) continue;
         const std::string line = std::string(r.word) + "\n";
         if (told == line) return;
         // Told once: a box at every start would only teach the user to close it unread.
-        ReplaceDeviceFile(NoticePath, line);
+        ReplaceKeptFile(NoticePath, line);
         ShowWarning(*r.text);
         return;
     }
-    if (!told.empty()) ReplaceDeviceFile(NoticePath, "");
+    if (!told.empty()) ReplaceKeptFile(NoticePath, "");
 }

@@ -425,7 +425,13 @@ TEST_F(SetupTest, DeletingMovesTheLaterTasksDown) {
         {"the only task", 1, {0}, IDYES, {}},
         {"the first of three", 3, {0}, IDYES, {"2", "3"}},
         {"the middle one", 3, {1}, IDYES, {"1", "3"}},
-        {"no row selected: the task that Edit took last", 3, {2, -1}, IDYES, {"1", "2"}},
+        {"a tap below the rows after start: the first, still highlighted",
+         3,
+         {-1},
+         IDYES,
+         {"2", "3"}},
+        {"a tap below the rows: the task highlighted before", 3, {2, -1}, IDYES, {"1", "2"}},
+        {"two taps below the rows", 3, {1, -1, -1}, IDYES, {"1", "3"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -436,16 +442,19 @@ TEST_F(SetupTest, DeletingMovesTheLaterTasksDown) {
         WriteSettings(before);
         Start();
         for (const int row : c.taps) {
-            if (row >= 0) {
+            if (row >= 0)
                 TapRow(row);
-            } else {
-                // Edit takes the row selected so far; then a tap beside the rows selects none.
-                EditThenCancel();
+            else
                 UserTap(TaskList, 20, 3 * static_cast<int>(TaskRowHeight) + 40);
-            }
         }
         PumpMessages();
         const int selectedBefore = SelectedRow();
+        // What is deleted is the task the user sees highlighted when asked.
+        ASSERT_NE(selectedBefore, -1);
+        if (c.answer == IDYES) {
+            EXPECT_EQ(Utf8(Rows().at(static_cast<std::size_t>(selectedBefore))).substr(0, 11),
+                      "Time: 0" + std::to_string(selectedBefore + 1) + ":00");
+        }
         BoxAnswer() = c.answer;
         ChooseFromMenu(IDM_DELETE);
         PumpMessages();
@@ -471,20 +480,21 @@ TEST_F(SetupTest, DeletingMovesTheLaterTasksDown) {
     }
 }
 
-TEST_F(SetupTest, DeletingATaskThatIsNoLongerThereChangesNothing) {
+TEST_F(SetupTest, AfterTheListShrankDeleteRemovesTheTaskItHighlights) {
     WriteSettings(ThreeTasks);
     Start();
     TapRow(2);
     EditThenCancel(); // SelectedTask = 2
-    // Another program shortens the list; the refill leaves no row selected.
+    // Another program shortens the list; the refill highlights its last row in place of row 2.
     const std::string two = SettingsText({Task(EveryDay, "1", "0"), Task(EveryDay, "2", "0")});
     WriteSettings(two);
     FillTaskList(TaskList, window);
+    EXPECT_EQ(SelectedRow(), 1);
     BoxAnswer() = IDYES;
     ChooseFromMenu(IDM_DELETE);
     PumpMessages();
-    EXPECT_EQ(ReadFile(SettingsFile()), two);
-    EXPECT_EQ(Rows().size(), 2u);
+    EXPECT_EQ(ReadFile(SettingsFile()), SettingsText({Task(EveryDay, "1", "0")}));
+    EXPECT_EQ(Rows().size(), 1u);
 }
 
 TEST_F(SetupTest, DeletingUnderACountInTheBillionsStaysQuick) {

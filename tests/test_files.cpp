@@ -278,6 +278,83 @@ TEST_F(DeviceFiles, ReadFailsForWhatIsNoFile) {
     }
 }
 
+// A reader with a size limit takes a regular file up to the limit, and a device never: /dev/zero
+// would never end and /dev/urandom would grow without end.
+TEST_F(DeviceFiles, AReadWithinALimitRefusesLargerFilesAndDevices) {
+    testutil::WriteFile(root + "/data/ten.txt", "0123456789");
+    fs::create_symlink("/dev/zero", root + "/data/zero");
+    fs::create_symlink("/dev/urandom", root + "/data/urandom");
+    struct Case {
+        const char* name;
+        LPCWSTR device;
+        std::size_t limit;
+        bool read;
+    };
+    const Case cases[] = {
+        {"a file of the limit's size", u"\\data\\ten.txt", 10, true},
+        {"a file one byte over the limit", u"\\data\\ten.txt", 9, false},
+        {"a link to /dev/zero", u"\\data\\zero", 1 << 16, false},
+        {"a link to /dev/urandom", u"\\data\\urandom", 1 << 16, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string contents = "stale";
+        EXPECT_EQ(ReadDeviceFile(c.device, contents, c.limit), c.read);
+        EXPECT_EQ(contents, c.read ? "0123456789" : "");
+    }
+}
+
+// Temporary files of replacements that were cut short go with the next cleaning; nothing else of
+// a similar name does.
+TEST_F(DeviceFiles, LeftoversOfInterruptedReplacementsAreRemovedAndNothingElse) {
+    const std::string data = root + "/data";
+    testutil::WriteFile(data + "/settings.ini", "tasks");
+    testutil::WriteFile(data + "/elsewhere.txt", "kept");
+    struct Entry {
+        const char* name;
+        enum { File, Link, Folder, Fifo } kind;
+        bool removed;
+    };
+    const Entry entries[] = {
+        {"settings.ini.a1B2c3", Entry::File, true},
+        {"settings.ini.ZZZZZZ", Entry::File, true},
+        {"settings.ini.a1B2c", Entry::File, false},   // five characters
+        {"settings.ini.a1B2c3d", Entry::File, false}, // seven
+        {"settings.ini.a1-2c3", Entry::File, false},  // not what mkstemp writes
+        {"settings.ini.unreadable", Entry::File, false},
+        {"settings.iniXa1B2c3", Entry::File, false},
+        {"other.ini.a1B2c3", Entry::File, false},
+        {"settings.ini.L1nk00", Entry::Link, false}, // a link, and what it leads to, stay
+        {"settings.ini.F0lder", Entry::Folder, false},
+        {"settings.ini.F1f0ab", Entry::Fifo, false},
+    };
+    std::set<std::string> left{"settings.ini", "elsewhere.txt"};
+    for (const Entry& e : entries) {
+        const std::string path = data + "/" + e.name;
+        switch (e.kind) {
+        case Entry::File: testutil::WriteFile(path, "part"); break;
+        case Entry::Link: fs::create_symlink("elsewhere.txt", path); break;
+        case Entry::Folder: fs::create_directories(path); break;
+        case Entry::Fifo: ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); break;
+        }
+        if (!e.removed) left.insert(e.name);
+    }
+    EXPECT_EQ(RemoveReplaceLeftovers(u"\\data\\settings.ini"), 2);
+    EXPECT_EQ(Entries(data), left);
+    EXPECT_EQ(testutil::ReadFile(data + "/settings.ini"), "tasks");
+    EXPECT_EQ(testutil::ReadFile(data + "/elsewhere.txt"), "kept");
+    EXPECT_EQ(RemoveReplaceLeftovers(u"\\missing\\settings.ini"), 0);
+}
+
+TEST_F(DeviceFiles, LeftoversOfAnotherUserStay) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+    const std::string leftover = root + "/data/settings.ini.a1B2c3";
+    testutil::WriteFile(leftover, "theirs");
+    ASSERT_EQ(chown(leftover.c_str(), 65534, 65534), 0);
+    EXPECT_EQ(RemoveReplaceLeftovers(u"\\data\\settings.ini"), 0);
+    EXPECT_EQ(testutil::ReadFile(leftover), "theirs");
+}
+
 // A settings.ini that is a link to a file kept elsewhere (a dotfiles folder, say) stays a link.
 TEST_F(DeviceFiles, ReplaceWritesThroughASymbolicLink) {
     fs::create_directories(root + "/dotfiles");

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <sys/stat.h>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -160,6 +161,14 @@ TEST_F(PickerTest, ItOpensAtThePathsFolderWithItsExtension) {
           "txt",
           {"notes.txt", "readme.txt"},
           "notes.txt"}},
+        {"a line longer than 7 characters gives its rest as the next entry; CR LF ends a line",
+         "\\Windows\\notes.txt",
+         "abcdefghij\r\ncab\r\n",
+         {"Windows",
+          {"abcdefg", "All", "cab", "exe", "hij", "txt"},
+          "txt",
+          {"notes.txt", "readme.txt"},
+          "notes.txt"}},
         {"an 8-character extension matches no filter",
          "\\Windows\\long.abcdefgh",
          "",
@@ -268,6 +277,42 @@ TEST_F(PickerTest, AFileWhosePathATaskCannotHoldIsRefusedNotCut) {
     EXPECT_EQ(field, "");
     EXPECT_TRUE(pickerStayed) << "the user may pick another file";
     EXPECT_EQ(Boxes(), std::vector<std::u16string>{strPathTooLong});
+}
+
+// Extensions.txt is read as settings.ini is: what is no regular file of a sane size (a FIFO would
+// stop Setup for good, /dev/zero never ends, /dev/urandom grows without end) lists nothing more.
+TEST_F(PickerTest, AnExtensionsFileThatCannotBeReadGivesTheBuiltInEntries) {
+    const std::string file = home / "Extensions.txt";
+    std::string large;
+    while (large.size() <= 64 * 1024)
+        large += "cab\n";
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"a FIFO", [&] { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); }},
+        {"a link to /dev/zero", [&] { fs::create_symlink("/dev/zero", file); }},
+        {"a link to /dev/urandom", [&] { fs::create_symlink("/dev/urandom", file); }},
+        {"a folder", [&] { fs::create_directory(file); }},
+        {"a file over 64 KiB", [&] { testutil::WriteFile(file, large); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(file);
+        c.make();
+        PickerView seen;
+        Pick("\\Windows\\readme.txt", {[&](HWND picker) {
+                 seen = Look(picker);
+                 UserPressKey(picker, VK_F2);
+             }});
+        EXPECT_EQ(seen.boxEntries, (std::vector<std::string>{"All", "exe", "txt"}));
+        EXPECT_EQ(seen.files, (std::vector<std::string>{"notes.txt", "readme.txt"}));
+        DestroyWindow(window);
+        window = nullptr;
+        ResetSetup();
+    }
+    fs::remove_all(file);
 }
 
 TEST_F(PickerTest, CancelLeavesTheField) {

@@ -57,6 +57,10 @@ TEST_F(SetupTest, AFileThatCannotBeLoadedIsKeptAsideBeforeANewOneIsWritten) {
             EXPECT_EQ(ReadFile(home / keptAs), c.bytes) << keptAs;
             EXPECT_EQ(ReadFile(SettingsFile()), NoTask);
             EXPECT_TRUE(Rows().empty());
+            // An empty list alone would say the tasks are gone.
+            EXPECT_EQ(Boxes(), std::vector<std::u16string>{
+                                   FillInName(strSettingsUnreadable, Utf8ToWide(keptAs))});
+            Boxes().clear();
             DestroyWindow(window);
             window = nullptr;
             ResetSetup();
@@ -76,6 +80,39 @@ TEST_F(SetupTest, ABrokenFileThatCannotBeMovedIsLeftWhole) {
     EXPECT_EQ(ReadFile(SettingsFile()), bytes);
     EXPECT_TRUE(Rows().empty());
     EXPECT_TRUE(Grayed(IDM_EDIT));
+    EXPECT_EQ(Boxes(), std::vector<std::u16string>{strSettingsLeftUnread});
+}
+
+// The name the file was kept under takes the place of the first "%s" of the text, also of one
+// from language.ini; the text is never taken as a format.
+TEST_F(SetupTest, TheNameAnUnreadableFileWasKeptUnderIsTold) {
+    struct Case {
+        const char* name;
+        std::string language;
+        std::u16string told;
+    };
+    const Case cases[] = {
+        {"the built-in text", "",
+         u"settings.ini could not be read, so it was kept as settings.ini.unreadable and the list "
+         u"starts empty; nothing was saved over it"},
+        {"a text of language.ini", "strSettingsUnreadable = Unlesbar, nun %s\r\n",
+         u"Unlesbar, nun settings.ini.unreadable"},
+        {"only the first %s is filled in, and other % stay",
+         "strSettingsUnreadable = %s %s %d %n\r\n", u"settings.ini.unreadable %s %d %n"},
+        {"a text without %s", "strSettingsUnreadable = Unlesbar\r\n", u"Unlesbar"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteLanguage(c.language);
+        WriteSettings("NumberOfTimes = caf\xE9\r\n");
+        Start();
+        EXPECT_EQ(Boxes(), std::vector<std::u16string>{c.told});
+        Boxes().clear();
+        DestroyWindow(window);
+        window = nullptr;
+        ResetSetup();
+        std::remove((home / "settings.ini.unreadable").c_str());
+    }
 }
 
 TEST_F(SetupTest, RowsSumUpEachTask) {
@@ -230,27 +267,42 @@ TEST_F(SetupTest, TheLeftSoftKeyHasNoLabelAndDoesNothing) {
     EXPECT_EQ(Rows().size(), 3u);
 }
 
-TEST_F(SetupTest, EditTakesTheSelectedRowOrElseTheTaskSelectedLast) {
-    WriteSettings(ThreeTasks());
-    Start();
-    EditThenCancel();
-    EXPECT_EQ(SelectedTask, 0) << "after start";
-    EXPECT_EQ(EditorMode, 1);
-
-    TapRow(2);
-    EditThenCancel();
-    EXPECT_EQ(SelectedTask, 2);
-
-    UserTap(TaskList, 20, 3 * static_cast<int>(TaskRowHeight) + 40); // below the last row
-    PumpMessages();
-    ASSERT_EQ(SelectedRow(), -1);
-    EditThenCancel();
-    EXPECT_EQ(SelectedTask, 2) << "no row selected keeps the last";
-
-    TapRow(0);
-    UserPressKey(window, VK_DOWN);
-    EditThenCancel();
-    EXPECT_EQ(SelectedTask, 1) << "the arrow keys move the selection";
+// Edit and Delete act on the highlighted task, and a task is always highlighted: a tap below the
+// rows, which takes the list view's highlight away, leaves it where it was.
+TEST_F(SetupTest, EditTakesTheHighlightedRowWhichATapBelowTheRowsLeavesWhereItIs) {
+    const auto tapBelow = [] {
+        UserTap(TaskList, 20, 3 * static_cast<int>(TaskRowHeight) + 40);
+        PumpMessages();
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::function<void()>> steps;
+        int task;
+    };
+    const std::vector<Case> cases = {
+        {"after start", {}, 0},
+        {"after start, a tap below the rows", {tapBelow}, 0},
+        {"a tapped row", {[] { TapRow(2); }}, 2},
+        {"a tapped row, then a tap below the rows", {[] { TapRow(2); }, tapBelow}, 2},
+        {"an arrow key, then a tap below the rows",
+         {[] { TapRow(0); }, [this] { UserPressKey(window, VK_DOWN); }, tapBelow},
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteSettings(ThreeTasks());
+        Start();
+        for (const auto& step : c.steps)
+            step();
+        EXPECT_EQ(SelectedRow(), c.task) << "the highlight shows the task";
+        EditThenCancel();
+        EXPECT_EQ(SelectedTask, c.task);
+        EXPECT_EQ(EditorMode, 1);
+        EXPECT_EQ(SelectedRow(), c.task);
+        DestroyWindow(window);
+        window = nullptr;
+        ResetSetup();
+    }
 }
 
 TEST_F(SetupTest, AFillSelectsTheRowOfSelectedTaskAgain) {
@@ -259,9 +311,11 @@ TEST_F(SetupTest, AFillSelectsTheRowOfSelectedTaskAgain) {
     SelectedTask = 2;
     FillTaskList(TaskList, window);
     EXPECT_EQ(SelectedRow(), 2);
-    SelectedTask = 7; // the file shrank under Setup: no row to select
+    // The file shrank under Setup: the last row stands for the task past it.
+    SelectedTask = 7;
     FillTaskList(TaskList, window);
-    EXPECT_EQ(SelectedRow(), -1);
+    EXPECT_EQ(SelectedRow(), 2);
+    EXPECT_EQ(SelectedTask, 2);
 }
 
 TEST_F(SetupTest, ASelectedRowShowsInTheHighlightColours) {

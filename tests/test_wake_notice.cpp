@@ -1,6 +1,11 @@
 // What Setup tells at start of waking the machine for tasks: why it cannot, once per reason.
 #include "setup_fixture.h"
 
+#include <filesystem>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 WakeAlarmState AlarmAnswer = WakeAlarmState::Ready;
@@ -76,6 +81,56 @@ TEST_F(WakeNoticeTest, NothingOfWakingWhenTasksCannotStartAtAll) {
     EXPECT_EQ(StartWith(WakeAlarmState::NoClock, NotificationService::NoDaemon),
               std::vector<std::u16string>{strNoWakeUpsNoDaemon});
     EXPECT_EQ(StartWith(WakeAlarmState::NoClock), std::vector<std::u16string>{strNoWakeNoClock});
+}
+
+// .wake-notice is a kept file: a link or a FIFO there is neither believed nor written through,
+// so the reason is told, and what the link leads to stays as it was.
+TEST_F(WakeNoticeTest, ANoticeFileThatIsNotTheUsersOwnIsNeitherBelievedNorWritten) {
+    const std::string notice = home / ".wake-notice";
+    const std::string elsewhere = home / "elsewhere";
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        std::optional<std::string> elsewhereAfter; // nullopt: not there
+    };
+    const Case cases[] = {
+        {"a link to a file that says the reason was told",
+         [&] {
+             testutil::WriteFile(elsewhere, "no-session\n");
+             std::filesystem::create_symlink(elsewhere, notice);
+         },
+         "no-session\n"},
+        {"a link to nothing", [&] { std::filesystem::create_symlink(elsewhere, notice); },
+         std::nullopt},
+        {"a FIFO", [&] { ASSERT_EQ(mkfifo(notice.c_str(), 0600), 0); }, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(notice);
+        std::filesystem::remove(elsewhere);
+        c.make();
+        for (int start = 0; start < 2; ++start) {
+            EXPECT_EQ(StartWith(WakeAlarmState::NoSession),
+                      std::vector<std::u16string>{strNoWakeNoSession});
+        }
+        EXPECT_FALSE(std::filesystem::is_regular_file(std::filesystem::symlink_status(notice)));
+        if (c.elsewhereAfter) {
+            EXPECT_EQ(testutil::ReadFile(elsewhere), *c.elsewhereAfter);
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(elsewhere));
+        }
+    }
+}
+
+TEST_F(WakeNoticeTest, AnotherUsersNoticeFileIsNeitherBelievedNorWritten) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+    const std::string notice = home / ".wake-notice";
+    testutil::WriteFile(notice, "no-session\n");
+    ASSERT_EQ(chown(notice.c_str(), 65534, 65534), 0);
+    EXPECT_EQ(StartWith(WakeAlarmState::NoSession),
+              std::vector<std::u16string>{strNoWakeNoSession});
+    EXPECT_EQ(StartWith(WakeAlarmState::Ready), std::vector<std::u16string>{});
+    EXPECT_EQ(testutil::ReadFile(notice), "no-session\n");
 }
 
 // Setup's texts come from language.ini like every other.

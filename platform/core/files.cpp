@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
@@ -107,14 +108,15 @@ std::string DevicePathToHost(std::u16string_view devicePath) {
     return host;
 }
 
-bool ReadDeviceFile(LPCWSTR devicePath, std::string& contents) {
+bool ReadDeviceFile(LPCWSTR devicePath, std::string& contents, std::size_t sizeLimit) {
     contents.clear();
     // Opening a FIFO would wait for a writer for ever; without blocking, anything but a regular
     // file is refused at once.
     const int fd = open(DevicePathToHost(devicePath).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
     struct stat st {};
-    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+              static_cast<unsigned long long>(st.st_size) <= sizeLimit;
     if (ok) contents.reserve(static_cast<std::size_t>(st.st_size));
     char chunk[65536];
     while (ok) {
@@ -125,6 +127,8 @@ bool ReadDeviceFile(LPCWSTR devicePath, std::string& contents) {
             break;
         else if (errno != EINTR)
             ok = false;
+        // The file may grow while it is read.
+        if (contents.size() > sizeLimit) ok = false;
     }
     close(fd);
     if (!ok) contents.clear();
@@ -201,6 +205,53 @@ bool ReplaceHostFile(const std::string& target, std::string_view contents) {
 
 bool ReplaceDeviceFile(LPCWSTR devicePath, std::string_view contents) {
     return ReplaceHostFile(FollowLinks(DevicePathToHost(devicePath)), contents);
+}
+
+namespace {
+
+// What mkstemp puts in place of "XXXXXX".
+bool IsTempNameCharacter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// Whether a folder entry is a temporary file of ReplaceHostFile for the file of that name.
+bool IsReplaceLeftoverName(std::string_view entry, std::string_view file) {
+    constexpr std::size_t TempNameLength = 6;
+    if (entry.size() != file.size() + 1 + TempNameLength || !entry.starts_with(file) ||
+        entry[file.size()] != '.')
+        return false;
+    for (const char c : entry.substr(file.size() + 1))
+        if (!IsTempNameCharacter(c)) return false;
+    return true;
+}
+
+} // namespace
+
+int RemoveReplaceLeftovers(LPCWSTR devicePath) {
+    if (!devicePath) return 0;
+    const std::string path = DevicePathToHost(devicePath);
+    const std::size_t slash = path.rfind('/');
+    const std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (file.empty()) return 0;
+    const int folder = open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return 0;
+    DIR* entries = fdopendir(folder);
+    if (!entries) {
+        close(folder);
+        return 0;
+    }
+    int removed = 0;
+    while (const dirent* entry = readdir(entries)) {
+        if (!IsReplaceLeftoverName(entry->d_name, file)) continue;
+        // Judged by the entry itself: a link of that name is a link, whatever it leads to.
+        struct stat st {};
+        if (fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_uid != geteuid())
+            continue;
+        if (unlinkat(folder, entry->d_name, 0) == 0) ++removed;
+    }
+    closedir(entries);
+    return removed;
 }
 
 bool DeviceFileExists(LPCWSTR devicePath) {

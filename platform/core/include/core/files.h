@@ -37,14 +37,23 @@ bool PrepareInstallFolder(std::initializer_list<const char*> programs);
 // prefix is matched without regard to case; every other name is taken as written.
 std::string DevicePathToHost(std::u16string_view devicePath);
 
-// Reads a whole file given by its device path. False when it is missing, cannot be read, or is
-// not a regular file (a FIFO is refused at once, never waited on).
-bool ReadDeviceFile(LPCWSTR devicePath, std::string& contents);
+// Reads a whole file given by its device path. False when it is missing, cannot be read, is not
+// a regular file (a FIFO is refused at once, never waited on, and so is a device such as
+// /dev/zero), or holds more than sizeLimit bytes.
+bool ReadDeviceFile(LPCWSTR devicePath, std::string& contents,
+                    std::size_t sizeLimit = static_cast<std::size_t>(-1));
 // Replaces a file given by its device path: writes a temporary file in the same folder, flushes
 // it to disk and renames it over the old one, so a reader sees the old file or the new one,
 // never a part, and syncs the folder so the rename survives a crash. A symbolic link stays: the
 // file it leads to is replaced. On failure the old file is left as it was.
 bool ReplaceDeviceFile(LPCWSTR devicePath, std::string_view contents);
+// Removes what replacements of the file that were cut short (a crash, a power cut) left beside
+// it: the temporary files named as the file, a dot and six letters or digits. Only this user's
+// regular files of that very name form go; a link, a folder or another user's file of such a name
+// stays, and no link is followed. Call it only while no other replacement of the file can be
+// under way (its writers take turns through a lock), as one under way would lose its file. The
+// number of files removed.
+int RemoveReplaceLeftovers(LPCWSTR devicePath);
 
 // Whether anything is at a device path, also a file that cannot be read.
 bool DeviceFileExists(LPCWSTR devicePath);

@@ -533,11 +533,12 @@ TEST_F(ChangesElsewhereTest, AFileThatBecameUnreadableAndCannotBeMovedIsLeftWhol
 // nothing else.
 TEST_F(ChangesElsewhereTest, ASaveRemovesWhatSavesCutShortLeftBehind) {
     WriteSettings(TasksAt({"1", "2", "3"}));
-    for (const char* name : {"settings.ini.k3Xq9Z", "settings.ini.unreadable", "settings.ini.k3Xq9",
-                             "language.ini.k3Xq9Z"})
+    for (const char* name : {"settings.ini.saving-k3Xq9Z", "settings.ini.unreadable",
+                             "settings.ini.saving-k3Xq9", "language.ini.saving-k3Xq9Z"})
         testutil::WriteFile(home / name, "kept?");
     Start();
-    EXPECT_TRUE(std::filesystem::exists(home / "settings.ini.k3Xq9Z")) << "a start removes nothing";
+    EXPECT_TRUE(std::filesystem::exists(home / "settings.ini.saving-k3Xq9Z"))
+        << "a start removes nothing";
     Act(UserStep::Edit, 0, std::nullopt);
     EXPECT_EQ(ReadFile(SettingsFile()), TasksAt({"7", "2", "3"}));
     std::set<std::string> left;
@@ -545,5 +546,5 @@ TEST_F(ChangesElsewhereTest, ASaveRemovesWhatSavesCutShortLeftBehind) {
         left.insert(entry.path().filename().string());
     EXPECT_EQ(left,
               (std::set<std::string>{".settings.lock", "settings.ini", "settings.ini.unreadable",
-                                     "settings.ini.k3Xq9", "language.ini.k3Xq9Z"}));
+                                     "settings.ini.saving-k3Xq9", "language.ini.saving-k3Xq9Z"}));
 }

@@ -316,17 +316,19 @@ TEST_F(DeviceFiles, LeftoversOfInterruptedReplacementsAreRemovedAndNothingElse) 
         bool removed;
     };
     const Entry entries[] = {
-        {"settings.ini.a1B2c3", Entry::File, true},
-        {"settings.ini.ZZZZZZ", Entry::File, true},
-        {"settings.ini.a1B2c", Entry::File, false},   // five characters
-        {"settings.ini.a1B2c3d", Entry::File, false}, // seven
-        {"settings.ini.a1-2c3", Entry::File, false},  // not what mkstemp writes
+        {"settings.ini.saving-a1B2c3", Entry::File, true},
+        {"settings.ini.saving-ZZZZZZ", Entry::File, true},
+        {"settings.ini.saving-a1B2c", Entry::File, false},   // five characters
+        {"settings.ini.saving-a1B2c3d", Entry::File, false}, // seven
+        {"settings.ini.saving-a1-2c3", Entry::File, false},  // not what mkstemp writes
+        {"settings.ini.backup", Entry::File, false},         // a copy of the user's own
+        {"settings.ini.a1B2c3", Entry::File, false},
         {"settings.ini.unreadable", Entry::File, false},
-        {"settings.iniXa1B2c3", Entry::File, false},
-        {"other.ini.a1B2c3", Entry::File, false},
-        {"settings.ini.L1nk00", Entry::Link, false}, // a link, and what it leads to, stay
-        {"settings.ini.F0lder", Entry::Folder, false},
-        {"settings.ini.F1f0ab", Entry::Fifo, false},
+        {"settings.iniXsaving-a1B2c3", Entry::File, false},
+        {"other.ini.saving-a1B2c3", Entry::File, false},
+        {"settings.ini.saving-L1nk00", Entry::Link, false}, // a link, and what it leads to, stay
+        {"settings.ini.saving-F0lder", Entry::Folder, false},
+        {"settings.ini.saving-F1f0ab", Entry::Fifo, false},
     };
     std::set<std::string> left{"settings.ini", "elsewhere.txt"};
     for (const Entry& e : entries) {
@@ -348,7 +350,7 @@ TEST_F(DeviceFiles, LeftoversOfInterruptedReplacementsAreRemovedAndNothingElse) 
 
 TEST_F(DeviceFiles, LeftoversOfAnotherUserStay) {
     if (geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
-    const std::string leftover = root + "/data/settings.ini.a1B2c3";
+    const std::string leftover = root + "/data/settings.ini.saving-a1B2c3";
     testutil::WriteFile(leftover, "theirs");
     ASSERT_EQ(chown(leftover.c_str(), 65534, 65534), 0);
     EXPECT_EQ(RemoveReplaceLeftovers(u"\\data\\settings.ini"), 0);

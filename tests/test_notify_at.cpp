@@ -524,6 +524,15 @@ struct ReadBackLog {
         fs::permissions(folder + "/at", fs::perms::owner_all);
         path.emplace("PATH", folder + ":" + std::getenv("PATH"));
     }
+    // The jobs among the given ones read back since the last call (tests running beside this one
+    // add jobs of their own to the queue, which a listing reads once).
+    std::vector<long> ReadAmong(const std::vector<long>& watched) {
+        std::vector<long> jobs = Read();
+        std::erase_if(jobs, [&](long job) {
+            return std::find(watched.begin(), watched.end(), job) == watched.end();
+        });
+        return jobs;
+    }
     // The jobs read back since the last call.
     std::vector<long> Read() {
         std::vector<long> jobs;
@@ -546,9 +555,9 @@ std::vector<long> RecordedJobs(const std::string& home) {
     return jobs;
 }
 
-// The jobs of the user that this install did not register are listed unread, however many there
-// are, and the install's own job, which atq shows at its time, is taken from the install's
-// record: a listing and a fetch of every entry read no job back.
+// The jobs of the user that this install did not register are read back once, by the first
+// listing that meets them, and the install's own job, which atq shows at its time, is taken from
+// the install's record: a later listing and a fetch of every entry read no job back.
 TEST_F(NotifyAt, AListingReadsNoJobBackWhenTheQueueShowsTheRemembered) {
     const PlainAtJob a(DaysAhead(6, 8, 1)), b(DaysAhead(6, 8, 2)), c(DaysAhead(6, 8, 3));
     ASSERT_TRUE(a.job > 0 && b.job > 0 && c.job > 0);
@@ -559,6 +568,7 @@ TEST_F(NotifyAt, AListingReadsNoJobBackWhenTheQueueShowsTheRemembered) {
     const HANDLE mine = Register(RunnerDevicePath, u"tidecall", start);
     ASSERT_NE(mine, nullptr);
     ReadBackLog log(temp / "shim");
+    const std::vector<long> watched = {a.job, b.job, c.job, JobNumber(mine)};
 
     const std::vector<HANDLE> listed = ListedHandles();
     ASSERT_FALSE(listed.empty());
@@ -577,7 +587,7 @@ TEST_F(NotifyAt, AListingReadsNoJobBackWhenTheQueueShowsTheRemembered) {
         EXPECT_EQ(t.stStartTime.wHour, 8);
         EXPECT_EQ(t.stStartTime.wMinute, 4);
     }
-    EXPECT_EQ(log.Read(), std::vector<long>{});
+    EXPECT_EQ(log.ReadAmong(watched), std::vector<long>{});
 
     // A remembered job that the queue shows at another time is read back, and stays the install's.
     const std::string recordPath = home + "/.at-jobs";
@@ -590,13 +600,13 @@ TEST_F(NotifyAt, AListingReadsNoJobBackWhenTheQueueShowsTheRemembered) {
     shown.replace(at, 9, " 08:05:00");
     testutil::WriteFile(recordPath, KnownJobsText(*known, CurrentInstallIdentity()));
     EXPECT_TRUE(Listed(mine));
-    EXPECT_EQ(log.Read(), std::vector<long>{JobNumber(mine)});
+    EXPECT_EQ(log.ReadAmong(watched), std::vector<long>{JobNumber(mine)});
 
     // Cleared, it is forgotten: the next listing reads nothing back.
     ASSERT_TRUE(CeClearUserNotification(mine));
     made.clear();
     EXPECT_FALSE(Listed(mine));
-    EXPECT_EQ(log.Read(), std::vector<long>{});
+    EXPECT_EQ(log.ReadAmong(watched), std::vector<long>{});
     EXPECT_EQ(RecordedJobs(home), std::vector<long>{});
 }
 

@@ -18,6 +18,9 @@
 namespace {
 
 constexpr std::u16string_view InstallPrefix = TIDEWAKE_INSTALL_FOLDER;
+// What a replacement's temporary file adds to the name of the file it replaces, before mkstemp's
+// six characters: a name nobody gives a copy of their own, so cleaning up never takes one.
+constexpr std::string_view SavingMark = ".saving-";
 
 std::optional<std::string> CachedInstall, CachedRoot;
 
@@ -178,7 +181,7 @@ namespace {
 
 // Writes the contents beside the target host path and renames them over it.
 bool ReplaceHostFile(const std::string& target, std::string_view contents) {
-    std::string temp = target + ".XXXXXX";
+    std::string temp = target + std::string(SavingMark) + "XXXXXX";
     const int fd = mkstemp(temp.data());
     if (fd < 0) return false;
 
@@ -217,10 +220,10 @@ bool IsTempNameCharacter(char c) {
 // Whether a folder entry is a temporary file of ReplaceHostFile for the file of that name.
 bool IsReplaceLeftoverName(std::string_view entry, std::string_view file) {
     constexpr std::size_t TempNameLength = 6;
-    if (entry.size() != file.size() + 1 + TempNameLength || !entry.starts_with(file) ||
-        entry[file.size()] != '.')
+    if (entry.size() != file.size() + SavingMark.size() + TempNameLength ||
+        !entry.starts_with(file) || entry.substr(file.size(), SavingMark.size()) != SavingMark)
         return false;
-    for (const char c : entry.substr(file.size() + 1))
+    for (const char c : entry.substr(file.size() + SavingMark.size()))
         if (!IsTempNameCharacter(c)) return false;
     return true;
 }

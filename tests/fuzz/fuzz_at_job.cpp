@@ -6,8 +6,13 @@
 //   preamble like at's, must read back as the same record, whatever bytes the texts hold. The
 //   session's variables and the texts may also carry a whole forged record ("# Tidewake
 //   notification", its lines and a line feed before it); the job's own record must still win.
-// - as the record of an install folder's jobs (.at-jobs): it must not crash, and a record it
-//   reads, written again, reads back as the same jobs.
+// - as the record of what the queue's jobs were found to be (.at-jobs): it must not crash;
+// - as a history of the user's at queue (jobs of this install, of another install, of another
+//   program, each with the time atq shows), the queue as it stands now, and a record written from
+//   part of that history, of this install folder or another, then damaged or not: sorting the
+//   queue with that record must find every job of this install and no other, so that after the
+//   runner's re-plan exactly one wake-up of this install stands and no other job was removed.
+//   The record it keeps, written and read again, is the same.
 
 #include "system/at_job.h"
 #include "core/files.h"
@@ -17,6 +22,7 @@
 
 #include <cctype>
 #include <cstdint>
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -135,16 +141,111 @@ void WrittenAndReadBack(const std::uint8_t* data, std::size_t size) {
                    fuzz::Printable(text).c_str());
 }
 
-// A record that reads, written again, reads back as the same jobs: a listing never keeps a record
-// that it would read as other jobs.
-void JobListReadBack(const std::uint8_t* data, std::size_t size) {
-    const std::string_view text(reinterpret_cast<const char*>(data), size);
-    const std::optional<AtJobList> jobs = ParseAtJobList(text, kHome);
-    if (!jobs) return;
-    for (const auto& [job, record] : *jobs)
-        if (job <= 0 || record.home != kHome) std::abort();
-    const std::string written = AtJobListText(*jobs);
-    if (ParseAtJobList(written, kHome) != jobs) std::abort();
+enum class Owner { Install, OtherInstall, OtherProgram };
+
+struct HistoryJob {
+    long number;
+    std::string shown;
+    Owner owner;
+    bool queued, running;
+};
+
+AtJobRecord OwnTrigger(const std::string& shown) {
+    AtJobRecord record;
+    record.home = std::string(kHome);
+    record.type = 2;
+    record.application = u"\\Program Files\\Quillmoor\\Tidewake\\Tidewake.exe";
+    record.arguments = u"tidecall";
+    record.start = {2035, 1, 0, 3, static_cast<WORD>(shown.size() % 24), 0, 0, 0};
+    return record;
+}
+
+void RecordAndQueueDecisions(const std::uint8_t* data, std::size_t size) {
+    FuzzedDataProvider in(data, size);
+    ParseKnownJobs(std::string_view(reinterpret_cast<const char*>(data), size),
+                   InstallIdentity{std::string(kHome), 1, 2});
+
+    // What the queue held over time: at numbers its jobs in turn, and a job keeps its time.
+    static constexpr const char* Times[] = {"Wed Jan  3 11:15:00 2035", "Wed Jan  3 11:16:00 2035",
+                                            "Thu Jan  4 09:00:00 2035", ""};
+    std::vector<HistoryJob> history;
+    long number = in.ConsumeIntegralInRange<long>(1, 0x7FFFFF00);
+    const int count = in.ConsumeIntegralInRange<int>(0, 12);
+    for (int i = 0; i < count; ++i) {
+        HistoryJob job;
+        job.number = number;
+        number += in.ConsumeIntegralInRange<long>(1, 3);
+        job.shown = Times[in.ConsumeIntegralInRange<int>(0, 3)];
+        job.owner = static_cast<Owner>(in.ConsumeIntegralInRange<int>(0, 2));
+        job.queued = in.ConsumeBool();
+        job.running = job.queued && in.ConsumeIntegralInRange<int>(0, 7) == 0;
+        history.push_back(job);
+    }
+
+    // A record written once from what part of that history was found to be, for this folder or
+    // another one, then maybe damaged.
+    const InstallIdentity here{std::string(kHome), 64769, 1234};
+    InstallIdentity writer = here;
+    switch (in.ConsumeIntegralInRange<int>(0, 3)) {
+    case 1: writer.home += "-copy"; break;
+    case 2: writer.inode += 1; break;
+    default: break;
+    }
+    KnownJobs written;
+    for (const HistoryJob& job : history) {
+        if (!in.ConsumeBool()) continue;
+        KnownJob& known = written[job.number];
+        known.shown = job.shown;
+        if (job.owner == Owner::Install) known.own = OwnTrigger(job.shown);
+    }
+    std::string record = KnownJobsText(written, writer);
+    switch (in.ConsumeIntegralInRange<int>(0, 4)) {
+    case 1:
+        if (!record.empty())
+            record[in.ConsumeIntegralInRange<std::size_t>(0, record.size() - 1)] ^=
+                in.ConsumeIntegralInRange<char>(1, 127);
+        break;
+    case 2: record.resize(in.ConsumeIntegralInRange<std::size_t>(0, record.size())); break;
+    case 3: record = in.ConsumeRandomLengthString(512); break;
+    case 4: record.clear(); break;
+    default: break;
+    }
+    const std::optional<KnownJobs> remembered = ParseKnownJobs(record, here);
+
+    std::vector<QueuedJob> queue;
+    for (const HistoryJob& job : history)
+        if (job.queued) queue.push_back({job.number, job.shown, job.running ? "=" : "a", "user"});
+    const auto truth = [&](long number) -> const HistoryJob& {
+        for (const HistoryJob& job : history)
+            if (job.number == number) return job;
+        fuzz::Fail("job %ld was never in the queue", number);
+        std::abort();
+    };
+    const QueueSorting sorting =
+        SortQueue(queue, remembered ? &*remembered : nullptr, [&](long job) {
+            JobReadBack back;
+            const HistoryJob& j = truth(job);
+            back.reading = j.owner == Owner::Install ? JobReading::Own : JobReading::Other;
+            if (j.owner == Owner::Install) back.record = OwnTrigger(j.shown);
+            return back;
+        });
+
+    // The re-plan clears every job found this install's, then registers one.
+    std::size_t ownLeft = 1;
+    for (const HistoryJob& job : history) {
+        if (!job.queued) continue;
+        const bool cleared =
+            std::find(sorting.own.begin(), sorting.own.end(), job.number) != sorting.own.end();
+        if (cleared && job.owner != Owner::Install)
+            fuzz::Fail("job %ld of another %s was removed", job.number,
+                       job.owner == Owner::OtherProgram ? "program" : "install folder");
+        if (!cleared && job.owner == Owner::Install && !job.running) ++ownLeft;
+    }
+    if (ownLeft != 1) fuzz::Fail("%zu wake-ups of this install stand after a re-plan", ownLeft);
+
+    // What the listing keeps reads back as the same jobs.
+    if (ParseKnownJobs(KnownJobsText(sorting.known, here), here) != sorting.known)
+        fuzz::Fail("the record kept does not read back");
 }
 
 } // namespace
@@ -152,6 +253,6 @@ void JobListReadBack(const std::uint8_t* data, std::size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     ReadAnyText(data, size);
     WrittenAndReadBack(data, size);
-    JobListReadBack(data, size);
+    RecordAndQueueDecisions(data, size);
     return 0;
 }

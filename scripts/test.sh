@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the normal build, then the build with
-# AddressSanitizer and UndefinedBehaviorSanitizer, then each fuzz target for a short while; between
-# the first two, the wake alarm's tests in a container with systemd.
+# AddressSanitizer and UndefinedBehaviorSanitizer, the runner's and the at layer's tests with
+# ThreadSanitizer, then each fuzz target for a short while; between the first two, the wake
+# alarm's tests in a container with systemd.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/common.sh
@@ -17,6 +18,12 @@ cmake -S . -B build-sanitize -G Ninja -DTIDEWAKE_SANITIZE=ON -DBUILD_TESTING=ON 
     -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build-sanitize
 (cd build-sanitize && ctest --output-on-failure -j "$(nproc)")
+
+# The runner's re-plan clears on a second thread: its logic and the at layer under ThreadSanitizer.
+cmake -S . -B build-tsan -G Ninja -DTIDEWAKE_TSAN=ON -DBUILD_TESTING=ON -DTIDEWAKE_BENCHMARKS=OFF -DTIDEWAKE_WERROR=ON \
+    -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake --build build-tsan --target runner_tests system_tests
+(cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j "$(nproc)" -R '^(RunnerTest|EntryTest|NotifyAt|Spawn)\.')
 
 # Each fuzz target for 15 s from its seeds; what the runs find is thrown away after.
 fuzz_work=$(mktemp -d)

@@ -127,6 +127,8 @@ HANDLE CeSetUserNotificationEx(HANDLE existing, CE_NOTIFICATION_TRIGGER* t,
                                t->lpszArguments ? t->lpszArguments : u"");
     e.type = t->dwType;
     e.start = t->stStartTime;
+    // As the at queue does, a registered wake-up arms the wake alarm beside it.
+    ArmWakeAlarm(t->stStartTime);
     return reinterpret_cast<HANDLE>(e.handle);
 }
 

@@ -27,6 +27,7 @@
 #include "system/notify.h"
 
 #include "system/at_job.h"
+#include "system/wake_alarm.h"
 #include "core/files.h"
 #include "host.h"
 
@@ -408,6 +409,27 @@ AtJobRecord RecordOf(const CE_NOTIFICATION_TRIGGER& t, const SYSTEMTIME& start) 
     return made;
 }
 
+// Submits the job for the trigger at the start's minute and keeps it in the record; its number,
+// or 0. The record is held across at -t, so a listing waits until the new job is in it; should
+// this process end before the record is written, the next listing meets a job it does not know
+// and reads it back.
+long SubmitJob(const CE_NOTIFICATION_TRIGGER& trigger, const SYSTEMTIME& start) {
+    char when[32];
+    std::snprintf(when, sizeof when, "%04u%02u%02u%02u%02u", start.wYear, start.wMonth, start.wDay,
+                  start.wHour, start.wMinute);
+    const std::vector<std::string> environment = JobEnvironment();
+    JobRecord record;
+    const HostRunResult r = RunHostProgram({"at", "-t", when}, AtJobScript(trigger), &environment);
+    if (!r.started || r.exitCode != 0) return 0;
+    // at reports "job N at <date>" on standard error.
+    const std::size_t pos = r.err.find("job ");
+    if (pos == std::string::npos) return 0;
+    const long job = std::strtol(r.err.c_str() + pos + 4, nullptr, 10);
+    if (job <= 0) return 0;
+    record.Add(job, KnownJob{AtqTimeText(start), RecordOf(trigger, start)});
+    return job;
+}
+
 } // namespace
 
 HANDLE CeSetUserNotificationEx(HANDLE hNotification, CE_NOTIFICATION_TRIGGER* pcnt,
@@ -422,23 +444,10 @@ HANDLE CeSetUserNotificationEx(HANDLE hNotification, CE_NOTIFICATION_TRIGGER* pc
     double start = 0;
     if (!SystemTimeToVariantTime(&s, &start)) return nullptr;
 
-    char when[32];
-    std::snprintf(when, sizeof when, "%04u%02u%02u%02u%02u", s.wYear, s.wMonth, s.wDay, s.wHour,
-                  s.wMinute);
-    const std::vector<std::string> environment = JobEnvironment();
-    // Held across at -t: a listing waits until the new job is in the record. Should this process
-    // end before the record is written, the next listing meets a job it does not know and reads
-    // it back.
-    JobRecord record;
-    const HostRunResult r = RunHostProgram({"at", "-t", when}, AtJobScript(*pcnt), &environment);
-    if (!r.started || r.exitCode != 0) return nullptr;
-
-    // at reports "job N at <date>" on standard error.
-    const std::size_t pos = r.err.find("job ");
-    if (pos == std::string::npos) return nullptr;
-    const long job = std::strtol(r.err.c_str() + pos + 4, nullptr, 10);
+    const long job = SubmitJob(*pcnt, s);
     if (job <= 0) return nullptr;
-    record.Add(job, KnownJob{AtqTimeText(s), RecordOf(*pcnt, s)});
+    // A machine that sleeps is woken for the job where the system lets the user do so.
+    ArmWakeAlarmReported(s);
     return JobHandle(job);
 }
 

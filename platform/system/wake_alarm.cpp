@@ -13,6 +13,7 @@
 
 #include "system/wake_alarm.h"
 
+#include "core/eventlog.h"
 #include "core/files.h"
 #include "host.h"
 
@@ -339,4 +340,44 @@ WakeAlarmState CheckWakeAlarm() {
             return WakeAlarmState::Ready;
     }
     return state;
+}
+
+namespace {
+
+LPCWSTR WakeAlarmProblem(WakeAlarmState state) {
+    switch (state) {
+    case WakeAlarmState::NoSession:
+        return u"the runner has no session of the user (no runtime folder, no session bus)";
+    case WakeAlarmState::NoUserManager:
+        return u"there is no systemd user manager, and no KDE power management on the session bus";
+    case WakeAlarmState::SystemdTooOld:
+        return u"this systemd keeps wake alarms from users (254 and later allow them)";
+    case WakeAlarmState::NoClock: return u"the machine has no real-time clock that can wake it";
+    case WakeAlarmState::NotAllowed: return u"the system refused it";
+    case WakeAlarmState::Ready: break;
+    }
+    return u"";
+}
+
+} // namespace
+
+void ArmWakeAlarmReported(const SYSTEMTIME& start) {
+    const WakeAlarmOutcome alarm = ArmWakeAlarm(start);
+    char minute[32];
+    std::snprintf(minute, sizeof minute, "%04u-%02u-%02u %02u:%02u", start.wYear, start.wMonth,
+                  start.wDay, start.wHour, start.wMinute);
+    const std::u16string forStart = u" for the start at " + Utf8ToWide(minute);
+    const std::u16string wakes = u"the machine wakes at " + Utf8ToWide(alarm.wakeAt) + forStart;
+    switch (alarm.way) {
+    case WakeAlarmWay::SystemdTimer:
+        LogEvent(LogLevel::Info, wakes + u": systemd user timer " + Utf8ToWide(alarm.detail));
+        return;
+    case WakeAlarmWay::KdePowerManagement:
+        LogEvent(LogLevel::Info, wakes + u": KDE power management, " + Utf8ToWide(alarm.detail));
+        return;
+    case WakeAlarmWay::None: break;
+    }
+    std::u16string text = u"no wake alarm" + forStart + u": " + WakeAlarmProblem(alarm.state);
+    if (!alarm.detail.empty()) text += u" (" + Utf8ToWide(alarm.detail) + u")";
+    LogEvent(LogLevel::Warning, text + u"; a start due while the machine sleeps is missed");
 }

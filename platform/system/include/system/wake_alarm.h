@@ -44,6 +44,10 @@ constexpr int WakeAlarmLeadSeconds = 60;
 // it is remembered in the install folder for CheckWakeAlarm. Any earlier alarm must have been
 // cleared; the caller holds the planning lock.
 WakeAlarmOutcome ArmWakeAlarm(const SYSTEMTIME& start);
+// Arms the wake alarm as ArmWakeAlarm does and tells the system log what came of it. The at job
+// stands either way: a machine that is awake starts the runner on time without an alarm.
+// CeSetUserNotificationEx calls it once the job is registered.
+void ArmWakeAlarmReported(const SYSTEMTIME& start);
 // Removes this install folder's wake alarm, whichever way it was armed; nothing when there is
 // none. False when a manager that holds one could not be asked.
 bool ClearWakeAlarm();

@@ -114,7 +114,12 @@ bool Replan(const SYSTEMTIME& now) {
     if (!clearing.valid()) ok = ClearReported();
     ComputeNextRun(now);
     if (clearing.valid()) ok = clearing.get();
-    if (RegisterWakeUp(RunnerPath, TideCallVerb) != S_OK) {
+    if (PlannedTime.wYear != NothingPlannedYear && !IsEarlier(now, PlannedTime)) {
+        // A run is always planned after now's minute; a minute that began since then is fine.
+        ReportProblem(u"the wake-up for " + TimeText(PlannedTime) +
+                      u" was not registered: that minute is not after " + TimeText(now));
+        ok = false;
+    } else if (RegisterWakeUp(RunnerPath, TideCallVerb) != S_OK) {
         ReportProblem(u"the wake-up for " + TimeText(PlannedTime) +
                       u" could not be registered: the schedule is off until the next update "
                       u"(is atd running, and may this user use at?)");

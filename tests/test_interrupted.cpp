@@ -18,6 +18,8 @@
 #include <filesystem>
 #include <map>
 #include <sstream>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -265,6 +267,21 @@ TEST_F(Interrupted, AKeptFileThatIsNotTheUsersOwnIsRefused) {
         fs::remove(kept);
     }
     ExpectOthersUntouched();
+}
+
+// A planning lock that stays held (a stopped runner of the user's, say) is waited for a bounded
+// time; then the runner reports and ends with 1, the wake-up left as it was.
+TEST_F(Interrupted, AStuckPlanningLockIsWaitedForABoundedTime) {
+    ASSERT_EQ(Runner("update").exitCode, 0);
+    const std::vector<long> before = JobsOf(home.path.string());
+    const int lock = open((home / ".planning.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(flock(lock, LOCK_EX), 0);
+    const HostRunResult r = Runner("update");
+    close(lock);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("planning for too long"), std::string::npos) << r.err;
+    EXPECT_EQ(JobsOf(home.path.string()), before);
 }
 
 // An update whose clearing takes so long that the planned minute begins before it registers: the

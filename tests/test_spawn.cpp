@@ -5,11 +5,13 @@
 #include "system/shell.h"
 
 #include "core/files.h"
+#include "system/host.h"
 #include "test_util.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -33,13 +35,22 @@ const char Recorder[] = "#!/bin/sh\n"
                         "mv \"$out.$$\" \"$out\"\n";
 
 // Writes what the test needs to know about how it was started to "facts" beside itself: its
-// process id, its parent and session, and where its standard streams lead.
+// process id, its parent and session, where its standard streams lead, and the signals it
+// ignores.
 const char Probe[] = "#!/bin/sh\n"
                      "in=$(readlink /proc/$$/fd/0); out=$(readlink /proc/$$/fd/1)\n"
                      "err=$(readlink /proc/$$/fd/2)\n"
                      "facts=\"$(dirname \"$0\")/facts\"\n"
                      "{ echo $$; cut -d' ' -f4,6 /proc/$$/stat; echo \"$in\"; echo \"$out\";\n"
-                     "  echo \"$err\"; } > \"$facts.$$\" && mv \"$facts.$$\" \"$facts\"\n";
+                     "  echo \"$err\"; grep SigIgn /proc/$$/status; } > \"$facts.$$\" && "
+                     "mv \"$facts.$$\" \"$facts\"\n";
+
+// Whether a /proc status line "SigIgn:\t0000000000001000" has SIGPIPE among the ignored signals.
+bool IgnoresSigpipe(const std::string& line) {
+    const std::size_t tab = line.find('\t');
+    return tab != std::string::npos &&
+           (std::strtoull(line.c_str() + tab + 1, nullptr, 16) & (1ull << (SIGPIPE - 1)));
+}
 
 void WriteProgram(const std::string& path, const char* script) {
     testutil::WriteFile(path, script);
@@ -186,6 +197,11 @@ TEST_F(Spawn, CreateProcessPassesTheCommandLineWords) {
 // with its standard streams on /dev/null.
 TEST_F(Spawn, StartedProgramsAreDetached) {
     const std::u16string probe = Device("probe");
+    // As in the programs, which set SIGPIPE aside at start: a started program gets it back.
+    struct sigaction ignore {
+    }, previous{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &previous);
     struct Case {
         const char* name;
         bool createProcess;
@@ -218,7 +234,7 @@ TEST_F(Spawn, StartedProgramsAreDetached) {
         const std::optional<std::string> facts = WaitForFile(appFolder + "/facts");
         ASSERT_TRUE(facts) << "the program did not run";
         const std::vector<std::string> lines = testutil::Split(*facts, '\n');
-        ASSERT_EQ(lines.size(), 5u) << *facts;
+        ASSERT_EQ(lines.size(), 6u) << *facts;
         const pid_t pid = std::atoi(lines[0].c_str());
         const std::size_t blank = lines[1].find(' ');
         ASSERT_NE(blank, std::string::npos) << lines[1];
@@ -232,7 +248,12 @@ TEST_F(Spawn, StartedProgramsAreDetached) {
         EXPECT_EQ(lines[2], "/dev/null") << "standard input";
         EXPECT_EQ(lines[3], "/dev/null") << "standard output";
         EXPECT_EQ(lines[4], "/dev/null") << "standard error";
+        EXPECT_FALSE(IgnoresSigpipe(lines[5])) << lines[5];
     }
+    // So does a host program of the layer's own (at, atq, systemctl).
+    const HostRunResult host = RunHostProgram({"sh", "-c", "grep SigIgn /proc/$$/status"});
+    EXPECT_FALSE(IgnoresSigpipe(host.out)) << host.out;
+    sigaction(SIGPIPE, &previous, nullptr);
 }
 
 TEST_F(Spawn, AFileThatIsNotThereIsNotFound) {

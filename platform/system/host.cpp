@@ -78,9 +78,19 @@ HostRunResult RunHostProgram(const std::vector<std::string>& argv, const std::st
         env.push_back(nullptr);
     }
 
+    // The program gets SIGPIPE's default, which this process set aside for itself.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+
     pid_t pid = -1;
-    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, args.data(),
+    const int rc = posix_spawn(&pid, program.c_str(), &actions, &attributes, args.data(),
                                environment ? env.data() : environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     close(in[0]), close(out[1]), close(err[1]);
     if (rc != 0) {

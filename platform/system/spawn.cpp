@@ -16,6 +16,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -68,6 +69,8 @@ pid_t SpawnDetached(const std::vector<std::string>& argv) {
             }
             if (chdir(folder) != 0 && chdir("/") != 0) {
             }
+            // The programs set SIGPIPE aside for themselves; a started program gets the default.
+            signal(SIGPIPE, SIG_DFL);
             execve(args[0], args.data(), environ);
             const SpawnReport failed{'e', errno};
             if (write(report[1], &failed, sizeof failed) < 0) {

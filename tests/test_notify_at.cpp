@@ -154,6 +154,9 @@ class NotifyAt : public testing::Test {
     std::string home = temp / "home";
     std::optional<FolderEnv> env;
     std::vector<HANDLE> made;
+    // No session: a registration arms no wake alarm with the user's own managers.
+    ScopedEnv runtime{"XDG_RUNTIME_DIR", std::nullopt};
+    ScopedEnv bus{"DBUS_SESSION_BUS_ADDRESS", std::nullopt};
 
     void SetUp() override {
         fs::create_directories(home);

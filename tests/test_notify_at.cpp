@@ -81,9 +81,13 @@ std::string AtqDate(const SYSTEMTIME& st) {
     return text;
 }
 
-// The atq line of a job, empty when the queue does not hold it.
+// The atq line of a job, empty when the queue does not hold it. atq gives up now and then when
+// a spool file vanishes while it looks (tests beside this one remove their jobs): it is asked
+// again.
 std::string AtqLine(long job) {
-    const HostRunResult atq = RunHostProgram({"atq"});
+    HostRunResult atq;
+    for (int attempt = 0; attempt < 3 && (attempt == 0 || atq.exitCode != 0); ++attempt)
+        atq = RunHostProgram({"atq"});
     const std::string prefix = std::to_string(job) + "\t";
     std::size_t start = 0;
     while (start < atq.out.size()) {
@@ -626,6 +630,7 @@ TEST_F(NotifyAt, NoRecordDamagedStaleOrForeignKeepsAnOwnJobFromBeingFound) {
     const auto calledOther = [&](long job, const InstallIdentity& install) {
         KnownJobs known;
         const std::string line = AtqLine(job);
+        EXPECT_NE(line, "") << job;
         const std::size_t tab = line.find('\t'), end = line.rfind(' ', line.rfind(' ') - 1);
         known[job].shown = line.substr(tab + 1, end - tab - 1);
         return KnownJobsText(known, install);
@@ -727,8 +732,10 @@ TEST_F(NotifyAt, ARecordOfAnotherUserIsNotUsed) {
     if (geteuid() != 0) GTEST_SKIP() << "making a file of another user takes root";
     const PlainAtJob plain(DaysAhead(6, 11, 1));
     ASSERT_GT(plain.job, 0);
+    const std::string line = AtqLine(plain.job);
+    ASSERT_NE(line, "");
     KnownJob forged;
-    forged.shown = AtqLine(plain.job).substr(AtqLine(plain.job).find('\t') + 1, 24);
+    forged.shown = line.substr(line.find('\t') + 1, 24);
     AtJobRecord& record = forged.own.emplace();
     record.home = home;
     record.type = CNT_TIME;

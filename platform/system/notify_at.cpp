@@ -454,7 +454,11 @@ HANDLE CeSetUserNotificationEx(HANDLE hNotification, CE_NOTIFICATION_TRIGGER* pc
 BOOL CeGetUserNotificationHandles(HANDLE* rghNotifications, DWORD cHandles,
                                   DWORD* pcHandlesNeeded) {
     JobRecord record;
-    const HostRunResult r = RunHostProgram({"atq"});
+    // atq, too, gives up when a spool file vanishes while it looks.
+    HostRunResult r;
+    for (int attempt = 0; attempt < AtTries && (attempt == 0 || (r.started && r.exitCode != 0));
+         ++attempt)
+        r = RunHostProgram({"atq"});
     if (!r.started || r.exitCode != 0) return FALSE;
 
     const QueueSorting sorting = SortQueue(OwnQueue(r.out), record.Jobs(), ReadJob);

@@ -111,12 +111,12 @@ std::string DevicePathToHost(std::u16string_view devicePath) {
     return host;
 }
 
-bool ReadDeviceFile(LPCWSTR devicePath, std::string& contents, std::size_t sizeLimit) {
-    contents.clear();
-    // Opening a FIFO would wait for a writer for ever; without blocking, anything but a regular
-    // file is refused at once.
-    const int fd = open(DevicePathToHost(devicePath).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return false;
+namespace {
+
+// Reads an open regular file whole, within the size limit (the file may grow while it is read),
+// and closes it. False, with nothing in contents, when it is no regular file, cannot be read or
+// is over the limit.
+bool ReadOpenFile(int fd, std::string& contents, std::size_t sizeLimit) {
     struct stat st {};
     bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
               static_cast<unsigned long long>(st.st_size) <= sizeLimit;
@@ -130,12 +130,21 @@ bool ReadDeviceFile(LPCWSTR devicePath, std::string& contents, std::size_t sizeL
             break;
         else if (errno != EINTR)
             ok = false;
-        // The file may grow while it is read.
         if (contents.size() > sizeLimit) ok = false;
     }
     close(fd);
     if (!ok) contents.clear();
     return ok;
+}
+
+} // namespace
+
+bool ReadDeviceFile(LPCWSTR devicePath, std::string& contents, std::size_t sizeLimit) {
+    contents.clear();
+    // Opening a FIFO would wait for a writer for ever; without blocking, anything but a regular
+    // file is refused at once.
+    const int fd = open(DevicePathToHost(devicePath).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    return fd >= 0 && ReadOpenFile(fd, contents, sizeLimit);
 }
 
 namespace {
@@ -368,22 +377,7 @@ int OpenKeptFile(LPCWSTR devicePath, int flags, FileTrust* trust) {
 bool ReadKeptFile(LPCWSTR devicePath, std::string& contents, FileTrust* trust) {
     contents.clear();
     const int fd = OpenKeptFile(devicePath, O_RDONLY, trust);
-    if (fd < 0) return false;
-    bool ok = true;
-    char chunk[4096];
-    while (ok) {
-        const ssize_t n = read(fd, chunk, sizeof chunk);
-        if (n > 0)
-            contents.append(chunk, static_cast<std::size_t>(n));
-        else if (n == 0)
-            break;
-        else if (errno != EINTR)
-            ok = false;
-        if (contents.size() > KeptFileSizeLimit) ok = false;
-    }
-    close(fd);
-    if (!ok) contents.clear();
-    return ok;
+    return fd >= 0 && ReadOpenFile(fd, contents, KeptFileSizeLimit);
 }
 
 bool ReplaceKeptFile(LPCWSTR devicePath, std::string_view contents, FileTrust* trust) {

@@ -51,8 +51,9 @@ LPCWSTR TrustProblem(FileTrust trust) {
 }
 
 // Clears the runner's notifications; a failure is told, as an old wake-up may then stand on.
-bool ClearReported() {
-    const HRESULT rc = ClearOwnNotifications(RunnerPath);
+// listed is called once the old ones are known.
+bool ClearReported(const std::function<void()>& listed = nullptr) {
+    const HRESULT rc = ClearOwnNotifications(RunnerPath, listed);
     if (rc == S_OK) return true;
     ReportProblem(rc == E_OUTOFMEMORY
                       ? u"the runner's wake-ups could not be cleared: out of memory"
@@ -101,19 +102,25 @@ template <class Steps> bool WhilePlanningLocked(Steps steps) {
 // The re-plan: the old wake-up goes, the next run is found and registered. False when something
 // went wrong that leaves the schedule off or in doubt.
 bool Replan(const SYSTEMTIME& now) {
-    // The old wake-up is cleared on a second thread while this one finds the next run: the at
-    // commands spend their time waiting for at, and with many tasks reading settings.ini takes
-    // as long. The clearing touches neither SettingsStore nor PlannedTime.
+    // The old wake-up is cleared on a second thread while this one finds the next run and, once
+    // the old wake-ups are listed, registers the new one beside their removal: the at commands
+    // spend their time waiting for at, and with many tasks reading settings.ini takes as long. A
+    // wake-up registered after the listing is not among those removed; should the runner be
+    // stopped between the two, the next start finds both and removes the old. The clearing
+    // touches neither SettingsStore nor PlannedTime.
+    std::promise<void> listed;
+    std::future<void> listing = listed.get_future();
+    const auto tellListed = [&listed] { listed.set_value(); };
     std::future<bool> clearing;
     try {
-        clearing = std::async(std::launch::async, ClearReported);
+        clearing = std::async(std::launch::async, [&] { return ClearReported(tellListed); });
     } catch (const std::system_error&) {
         // Without a second thread the clearing runs first, alone.
     }
     bool ok = true;
-    if (!clearing.valid()) ok = ClearReported();
+    if (!clearing.valid()) ok = ClearReported(tellListed);
     ComputeNextRun(now);
-    if (clearing.valid()) ok = clearing.get();
+    listing.wait();
     if (PlannedTime.wYear != NothingPlannedYear && !IsEarlier(now, PlannedTime)) {
         // A run is always planned after now's minute; a minute that began since then is fine.
         ReportProblem(u"the wake-up for " + TimeText(PlannedTime) +
@@ -129,6 +136,7 @@ bool Replan(const SYSTEMTIME& now) {
     } else {
         LogEvent(LogLevel::Info, u"planned the next start for " + TimeText(PlannedTime));
     }
+    if (clearing.valid()) ok = clearing.get() && ok;
     return ok && !SettingsRefused;
 }
 
@@ -186,7 +194,7 @@ int RunnerMain(int argc, WCHAR** argv) {
     } else if (_wcsicmp(verb, u"message") == 0) {
         MessageBoxW(nullptr, u"message", u"", MB_OK | MB_TOPMOST);
     } else {
-        ok = WhilePlanningLocked(ClearReported);
+        ok = WhilePlanningLocked([] { return ClearReported(); });
         if (ok)
             LogEvent(LogLevel::Info,
                      u"the wake-up was removed: no task starts until the next update");

@@ -6,6 +6,8 @@
 #include "core/device.h"
 #include "common/settings.h"
 
+#include <functional>
+
 // The run state of one start.
 extern CSimpleIniW* SettingsStore; // the task settings, loaded by ComputeNextRun and LaunchDueTasks
 extern SYSTEMTIME PlannedTime;     // the earliest coming run, or NothingPlannedYear
@@ -36,7 +38,9 @@ void ForgetLoadedTaskSettings();
 int ComputeNextRun(const SYSTEMTIME& now);
 
 // Removes every notification whose application is the given path, whatever its letter case.
-HRESULT ClearOwnNotifications(LPCWSTR application);
+// When listed is given, it is called once, as soon as the notifications to remove are known (or
+// the listing failed): a notification registered after that is not among them.
+HRESULT ClearOwnNotifications(LPCWSTR application, const std::function<void()>& listed = nullptr);
 // Registers a notification that starts the application with the arguments at PlannedTime.
 HRESULT RegisterWakeUp(LPCWSTR application, LPCWSTR arguments);
 

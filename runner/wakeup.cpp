@@ -10,7 +10,10 @@ constexpr DWORD MaxNotificationHandles = 255;
 
 } // namespace
 
-HRESULT ClearOwnNotifications(LPCWSTR application) {
+HRESULT ClearOwnNotifications(LPCWSTR application, const std::function<void()>& listed) {
+    const auto tellListed = [&] {
+        if (listed) listed();
+    };
     // The wake alarm goes whatever becomes of the at queue below: the next registration arms a
     // new one, and a manager that holds an old one gets it replaced then.
     if (!ClearWakeAlarm())
@@ -18,11 +21,16 @@ HRESULT ClearOwnNotifications(LPCWSTR application) {
                  u"the wake alarm could not be cleared: its manager did not answer in time");
 
     BYTE* buffer = static_cast<BYTE*>(LocalAlloc(LPTR, NotificationBufferSize));
-    if (!buffer) return E_OUTOFMEMORY;
+    if (!buffer) {
+        tellListed();
+        return E_OUTOFMEMORY;
+    }
 
     HANDLE handles[MaxNotificationHandles];
     DWORD count = 0;
-    if (!CeGetUserNotificationHandles(handles, MaxNotificationHandles, &count)) {
+    const BOOL haveList = CeGetUserNotificationHandles(handles, MaxNotificationHandles, &count);
+    tellListed();
+    if (!haveList) {
         LocalFree(buffer);
         return E_FAIL;
     }

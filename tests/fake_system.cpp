@@ -4,10 +4,14 @@
 #include "system/shell.h"
 
 #include <algorithm>
+#include <mutex>
 #include <cstdlib>
 #include <cstring>
 
 namespace fake {
+
+// The runner registers on one thread while it clears on another, as on the real system.
+std::recursive_mutex Lock;
 
 System& Current() {
     static System system;
@@ -19,6 +23,7 @@ void Reset() {
 }
 
 Entry& Add(std::u16string application, std::u16string arguments) {
+    const std::lock_guard<std::recursive_mutex> hold(fake::Lock);
     System& s = Current();
     Entry e;
     e.handle = s.nextHandle++;
@@ -33,6 +38,7 @@ Entry& Add(std::u16string application, std::u16string arguments) {
 using fake::Current;
 
 HLOCAL LocalAlloc(UINT, std::size_t bytes) {
+    const std::lock_guard<std::recursive_mutex> hold(fake::Lock);
     Current().calls.push_back("alloc " + std::to_string(bytes));
     if (Current().failAlloc) return nullptr;
     ++Current().liveAllocations;
@@ -40,6 +46,7 @@ HLOCAL LocalAlloc(UINT, std::size_t bytes) {
 }
 
 HLOCAL LocalFree(HLOCAL mem) {
+    const std::lock_guard<std::recursive_mutex> hold(fake::Lock);
     Current().calls.push_back("free");
     --Current().liveAllocations;
     std::free(mem);
@@ -47,6 +54,7 @@ HLOCAL LocalFree(HLOCAL mem) {
 }
 
 BOOL CloseHandle(HANDLE h) {
+    const std::lock_guard<std::recursive_mutex> hold(fake::Lock);
     // The runner's planning lock is a real one, even over the stand-in.
     if (CloseMutexHandle(h)) return TRUE;
     ++Current().closedHandles;
@@ -54,11 +62,13 @@ BOOL CloseHandle(HANDLE h) {
 }
 
 BOOL PowerPolicyNotify(DWORD message, DWORD data) {
+    const std::lock_guard<std::recursive_mutex> hold(fake::Lock);
     Current().calls.push_back("power " + std::to_string(message) + " " + std::to_string(data));
     return TRUE;
 }
 
 BOOL CeGetUserNotificationHandles(HANDLE* handles, DWORD room, DWORD* count) {
+    const std::lock_guard<std::recursive_mutex> hold(fake::Lock);
     Current().calls.push_back("list " + std::to_string(room));
     if (Current().failList) return FALSE;
     DWORD n = 0;
@@ -71,6 +81,7 @@ BOOL CeGetUserNotificationHandles(HANDLE* handles, DWORD room, DWORD* count) {
 }
 
 BOOL CeGetUserNotification(HANDLE h, UINT size, DWORD* needed, BYTE* buffer) {
+    const std::lock_guard<std::recursive_mutex> hold(fake::Lock);
     const long handle = static_cast<long>(reinterpret_cast<std::intptr_t>(h));
     Current().calls.push_back("get " + std::to_string(handle) + " " + std::to_string(size));
     if (Current().failGet.count(handle)) return FALSE;
@@ -110,6 +121,7 @@ BOOL CeGetUserNotification(HANDLE h, UINT size, DWORD* needed, BYTE* buffer) {
 }
 
 BOOL CeClearUserNotification(HANDLE h) {
+    const std::lock_guard<std::recursive_mutex> hold(fake::Lock);
     const long handle = static_cast<long>(reinterpret_cast<std::intptr_t>(h));
     Current().calls.push_back("clear " + std::to_string(handle));
     if (Current().failClear.count(handle)) return FALSE;
@@ -119,6 +131,7 @@ BOOL CeClearUserNotification(HANDLE h) {
 
 HANDLE CeSetUserNotificationEx(HANDLE existing, CE_NOTIFICATION_TRIGGER* t,
                                CE_USER_NOTIFICATION* user) {
+    const std::lock_guard<std::recursive_mutex> hold(fake::Lock);
     Current().calls.push_back("set");
     if (Current().failRegister || existing || user || !t) return nullptr;
     Current().registered.push_back(t->stStartTime);
@@ -133,6 +146,7 @@ HANDLE CeSetUserNotificationEx(HANDLE existing, CE_NOTIFICATION_TRIGGER* t,
 }
 
 WakeAlarmOutcome ArmWakeAlarm(const SYSTEMTIME& start) {
+    const std::lock_guard<std::recursive_mutex> hold(fake::Lock);
     Current().calls.push_back("arm");
     Current().armed.push_back(start);
     WakeAlarmOutcome outcome;
@@ -146,12 +160,14 @@ WakeAlarmOutcome ArmWakeAlarm(const SYSTEMTIME& start) {
 }
 
 bool ClearWakeAlarm() {
+    const std::lock_guard<std::recursive_mutex> hold(fake::Lock);
     Current().calls.push_back("disarm");
     Current().alarmStands = false;
     return true;
 }
 
 BOOL ShellExecuteEx(SHELLEXECUTEINFO* info) {
+    const std::lock_guard<std::recursive_mutex> hold(fake::Lock);
     fake::Launch l;
     l.fileGiven = info->lpFile != nullptr;
     l.parametersGiven = info->lpParameters != nullptr;
@@ -171,5 +187,6 @@ BOOL ShellExecuteEx(SHELLEXECUTEINFO* info) {
 }
 
 DWORD GetLastError() {
+    const std::lock_guard<std::recursive_mutex> hold(fake::Lock);
     return Current().lastError;
 }

@@ -17,12 +17,14 @@ int RecordBox(HWND, LPCWSTR text, LPCWSTR caption, UINT type) {
     return IDOK;
 }
 
-// The calls of one start, with the details of the notification steps left out.
+// The calls of one start, with the details of the notification steps left out. The old
+// wake-ups' removal ("clear") runs beside the registration, once they are listed: whether it was
+// done is checked on its own.
 std::vector<std::string> Steps() {
     std::vector<std::string> steps;
     for (const std::string& call : fake::Current().calls) {
         const std::string word = call.substr(0, call.find(' '));
-        if (word == "alloc" || word == "free" || word == "get") continue;
+        if (word == "alloc" || word == "free" || word == "get" || word == "clear") continue;
         if (word == "power" || word == "shell" || word == "set")
             steps.push_back(call);
         else if (steps.empty() || steps.back() != word)
@@ -61,13 +63,12 @@ class EntryTest : public RunnerTest {
 
 TEST_F(EntryTest, Verbs) {
     // The wake alarm goes and comes with the at job.
-    const std::vector<std::string> replan = {"power 3 1", "disarm", "list",     "clear",
+    const std::vector<std::string> replan = {"power 3 1", "disarm", "list",
                                              "set",       "arm",    "power 3 0"};
-    const std::vector<std::string> timed = {"power 3 1", "disarm", "list",  "clear",
-                                            "set",       "arm",    "shell", "power 3 0"};
+    const std::vector<std::string> timed = {"power 3 1", "disarm", "list",     "set",
+                                            "arm",       "shell",  "power 3 0"};
     const std::vector<std::string> message = {"power 3 1", "power 3 0", "box"};
-    const std::vector<std::string> clearOnly = {"power 3 1", "disarm",    "list",
-                                                "clear",     "power 3 0", "box"};
+    const std::vector<std::string> clearOnly = {"power 3 1", "disarm", "list", "power 3 0", "box"};
     struct Case {
         const char* name;
         std::vector<std::u16string> argv;
@@ -106,12 +107,16 @@ TEST_F(EntryTest, Verbs) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fake::Reset();
-        fake::Add(RunnerPath); // an old wake-up of the runner
+        const long old = fake::Add(RunnerPath).handle; // an old wake-up of the runner
         Boxes.clear();
         NewStart();
 
         EXPECT_EQ(Run(c.argv), 0);
         EXPECT_EQ(Steps(), c.steps);
+        const bool cleared =
+            std::none_of(fake::Current().entries.begin(), fake::Current().entries.end(),
+                         [&](const fake::Entry& e) { return e.handle == old; });
+        EXPECT_EQ(cleared, c.box == nullptr || c.steps != message) << "the old wake-up goes";
         if (c.box) {
             ASSERT_EQ(Boxes.size(), 1u);
             EXPECT_EQ(Boxes[0].text, c.box);

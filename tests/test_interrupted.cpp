@@ -37,11 +37,14 @@ constexpr const char* Settings = "[Settings]\r\nNumberOfTimes = 1\r\n\r\n\r\n[0]
                                  "Period = 0\r\nRepetition = 0\r\n";
 
 // Counts the calls of every stand-in; at call KILL_AT it kills its caller, the runner, before
-// (KILL_WHEN=before) or after the real command ran.
-std::string StandIn(const std::string& real) {
-    return "#!/bin/sh\n"
-           "n=$(cat \"$STAND_IN/count\" 2>/dev/null || echo 0); n=$((n + 1))\n"
-           "echo $n > \"$STAND_IN/count\"\n"
+// (KILL_WHEN=before) or after the real command ran. Reading a job back (at -c) changes nothing
+// and is not counted: tests running beside this one add jobs to the queue that a start reads
+// once, and the count of a start stays the same.
+std::string StandIn(const std::string& real, const std::string& uncounted) {
+    return "#!/bin/sh\n" + uncounted +
+           // The runner may run two at once: one counts at a time.
+           "n=$({ flock 9; n=$(cat \"$STAND_IN/count\" 2>/dev/null || echo 0); n=$((n + 1));\n"
+           "      echo $n > \"$STAND_IN/count\"; echo $n; } 9>\"$STAND_IN/count.lock\")\n"
            "if [ \"$n\" = \"${KILL_AT:-0}\" ] && [ \"$KILL_WHEN\" = before ]; then\n"
            "    touch \"$STAND_IN/killed\"; kill -9 $PPID; exit 1\nfi\n" +
            real +
@@ -92,7 +95,8 @@ class Interrupted : public ::testing::Test {
 
         for (const char* at : {"at", "atq", "atrm"}) {
             real[at] = FindInPath(at);
-            WriteStandIn(at, "\"" + real[at] + "\" \"$@\"");
+            WriteStandIn(at, "\"" + real[at] + "\" \"$@\"",
+                         "[ \"$1\" = -c ] && exec \"" + real[at] + "\" \"$@\"\n");
         }
         WriteStandIn("systemctl", Systemctl);
         WriteStandIn("systemd-run", SystemdRun);
@@ -124,8 +128,9 @@ class Interrupted : public ::testing::Test {
         RunHostProgram({"atrm", std::to_string(foreignJob)});
     }
 
-    void WriteStandIn(const std::string& name, const std::string& real) {
-        testutil::WriteFile(standIn / name, StandIn(real));
+    void WriteStandIn(const std::string& name, const std::string& real,
+                      const std::string& uncounted = {}) {
+        testutil::WriteFile(standIn / name, StandIn(real, uncounted));
         fs::permissions(standIn / name, fs::perms::owner_all);
     }
 

@@ -11,10 +11,11 @@
 // Jobs that atd is running already are no longer registered and are not listed.
 //
 // What each job was found to be is remembered in the install folder (at_job_record.cpp), so a
-// listing reads back only the jobs it has not met. Registering, clearing and listing hold a lock
-// on that record, waited for a bounded time, so a listing never misses a job registered
-// meanwhile; without the record (locked too long, damaged, not the user's own file) a listing
-// reads every job and nothing is remembered.
+// listing reads back only the jobs it has not met. A listing holds a lock on that record, waited
+// for a bounded time, from atq to its writing; registering and clearing take it only to change
+// the record, so the runner's two threads register and clear side by side. Without the record
+// (locked too long, damaged, not the user's own file) a listing reads every job and nothing is
+// remembered.
 //
 // Threads: the functions here may run on any thread, one call at a time per process (the runner
 // clears on a second thread while its first one reads settings.ini, and registers only after the
@@ -410,15 +411,14 @@ AtJobRecord RecordOf(const CE_NOTIFICATION_TRIGGER& t, const SYSTEMTIME& start) 
 }
 
 // Submits the job for the trigger at the start's minute and keeps it in the record; its number,
-// or 0. The record is held across at -t, so a listing waits until the new job is in it; should
-// this process end before the record is written, the next listing meets a job it does not know
-// and reads it back.
+// or 0. The record is taken only to add the job, so a clearing beside this (the runner's second
+// thread) goes on meanwhile; a listing that meets the job before it is in the record, or after
+// this process ended before writing it, reads it back.
 long SubmitJob(const CE_NOTIFICATION_TRIGGER& trigger, const SYSTEMTIME& start) {
     char when[32];
     std::snprintf(when, sizeof when, "%04u%02u%02u%02u%02u", start.wYear, start.wMonth, start.wDay,
                   start.wHour, start.wMinute);
     const std::vector<std::string> environment = JobEnvironment();
-    JobRecord record;
     const HostRunResult r = RunHostProgram({"at", "-t", when}, AtJobScript(trigger), &environment);
     if (!r.started || r.exitCode != 0) return 0;
     // at reports "job N at <date>" on standard error.
@@ -426,6 +426,7 @@ long SubmitJob(const CE_NOTIFICATION_TRIGGER& trigger, const SYSTEMTIME& start) 
     if (pos == std::string::npos) return 0;
     const long job = std::strtol(r.err.c_str() + pos + 4, nullptr, 10);
     if (job <= 0) return 0;
+    JobRecord record;
     record.Add(job, KnownJob{AtqTimeText(start), RecordOf(trigger, start)});
     return job;
 }
@@ -542,7 +543,6 @@ BOOL CeGetUserNotification(HANDLE hNotification, UINT cBufferSize, DWORD* pcByte
 BOOL CeClearUserNotification(HANDLE hNotification) {
     const long job = JobOfHandle(hNotification);
     if (job <= 0) return FALSE;
-    JobRecord record;
     bool removed = false;
     for (int attempt = 0; attempt < AtTries && !removed; ++attempt) {
         const HostRunResult r = RunHostProgram({"atrm", std::to_string(job)});
@@ -555,6 +555,8 @@ BOOL CeClearUserNotification(HANDLE hNotification) {
         ListedJobs.erase(job);
     }
     if (!removed) return FALSE;
+    // A listing meanwhile drops a remembered job that is gone.
+    JobRecord record;
     record.Remove(job);
     return TRUE;
 }

@@ -3,7 +3,7 @@
 // /org/kde/Solid/PowerManagement as the real one does, and writes each call it took to a file.
 //   stand_in_power_manager MODE LOG
 // MODE: "unsigned" takes the wake-up time as uint64 (t), "signed" as int64 (x); "silent" owns the
-// name and never answers.
+// name and never answers; "slow-clear" is "unsigned" but leaves the first clearWakeup unanswered.
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -25,6 +25,10 @@ class PowerManagement : public QDBusVirtualObject {
     bool handleMessage(const QDBusMessage& call, const QDBusConnection& bus) override {
         if (mode == "silent") return true;
         const QString timeType = mode == "signed" ? "x" : "t";
+        if (mode == "slow-clear" && call.member() == "clearWakeup" && !clearAnsweredBefore) {
+            clearAnsweredBefore = true;
+            return true;
+        }
         const QList<QVariant> args = call.arguments();
         if (call.interface() == "org.kde.Solid.PowerManagement" &&
             call.member() == "scheduleWakeup" && call.signature() == "so" + timeType) {
@@ -59,6 +63,7 @@ class PowerManagement : public QDBusVirtualObject {
 
     QString mode, log;
     uint nextCookie = 7;
+    bool clearAnsweredBefore = false;
 };
 
 } // namespace

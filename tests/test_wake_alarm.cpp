@@ -117,6 +117,23 @@ TEST_F(WakeAlarmTest, ThePowerManagerWakesTheMachineAMinuteAheadAndClearingTakes
     }
 }
 
+// A clearing that the power manager does not answer in time leaves its alarm standing: the record
+// keeps it until a later clearing takes it back, whatever is armed in between.
+TEST_F(WakeAlarmTest, AnAlarmWhoseClearingTimedOutIsKeptUntilItIsCleared) {
+    StartManager("slow-clear");
+    ASSERT_EQ(ArmWakeAlarm(Start1030).detail, "cookie 7");
+    EXPECT_FALSE(ClearWakeAlarm());
+    EXPECT_EQ(Record(), "none cleared\nuncleared kde 7\n");
+    ASSERT_EQ(ArmWakeAlarm(Start1030).detail, "cookie 8");
+    EXPECT_EQ(Record(), "kde 8\nuncleared kde 7\n");
+
+    EXPECT_TRUE(ClearWakeAlarm());
+    const std::string calls = testutil::ReadFile(CallLog());
+    EXPECT_NE(calls.find("clearWakeup 7\n"), std::string::npos) << calls;
+    EXPECT_NE(calls.find("clearWakeup 8\n"), std::string::npos) << calls;
+    EXPECT_EQ(Record(), "none cleared\n");
+}
+
 TEST_F(WakeAlarmTest, WithoutAPowerManagerThatAnswersThereIsNoAlarm) {
     struct Case {
         const char* name;

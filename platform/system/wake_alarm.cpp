@@ -144,6 +144,12 @@ HostRunResult CallPowerManager(const std::string& bus, const std::string& method
     return RunHostProgram(argv, {}, nullptr, ManagerTimeLimitMs + 500);
 }
 
+// Whether a call went unanswered: dbus-send gave up waiting for the reply, or was stopped.
+bool DidNotAnswer(const HostRunResult& r) {
+    return r.timedOut || (r.exitCode != 0 && (r.err.find("NoReply") != std::string::npos ||
+                                              r.err.find("Timeout") != std::string::npos));
+}
+
 // The number after the reply's type word ("   uint32 7"), or -1.
 long long ReplyNumber(const std::string& out, std::string_view type) {
     const std::size_t at = out.find(std::string(type) + ' ');
@@ -294,9 +300,9 @@ WakeAlarmOutcome ArmWakeAlarm(const SYSTEMTIME& start) {
 }
 
 bool ClearWakeAlarm() {
-    bool cleared = true;
-    if (UserManagerReachable()) cleared = StopTimer();
-    AlarmRecord record = ReadRecord();
+    const bool timerCleared = !UserManagerReachable() || StopTimer();
+    const AlarmRecord before = ReadRecord();
+    AlarmRecord record = before;
     std::vector<long long> cookies = record.uncleared;
     if (record.armed.starts_with("kde ")) cookies.push_back(std::atoll(record.armed.c_str() + 4));
     record.uncleared.clear();
@@ -306,12 +312,14 @@ bool ClearWakeAlarm() {
         if (bus.empty()) break;
         const HostRunResult r =
             CallPowerManager(bus, "clearWakeup", {"int32:" + std::to_string(cookie)});
-        if (r.timedOut) record.uncleared.push_back(cookie);
+        if (DidNotAnswer(r)) record.uncleared.push_back(cookie);
     }
-    cleared = cleared && record.uncleared.empty();
-    if (!record.armed.empty() && !record.armed.starts_with("none ")) record.armed = "none cleared";
-    if (!cookies.empty() || !record.uncleared.empty()) WriteRecord(record);
-    return cleared;
+    // The power manager's alarms that stand are kept as uncleared; a timer that could not be
+    // stopped keeps the record as it was.
+    if (record.armed.starts_with("kde ") || (record.armed == "systemd" && timerCleared))
+        record.armed = "none cleared";
+    if (record.armed != before.armed || record.uncleared != before.uncleared) WriteRecord(record);
+    return timerCleared && record.uncleared.empty();
 }
 
 WakeAlarmState CheckWakeAlarm() {

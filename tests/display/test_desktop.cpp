@@ -325,6 +325,10 @@ TEST_F(DesktopTest, EveryScreenOpensAndClosesInPlaceWithTheKeyboardWhereExpected
     EXPECT_EQ(pickedByDown, "runme") << "exe lists the program; the document is not listed";
     EXPECT_EQ(editorAfterPicker, "abc") << "Esc in the picker changed nothing";
     EXPECT_EQ(TaskCount, 0) << "Esc and the close button saved nothing";
+    // The class a dock matches with the desktop entry's StartupWMClass: instance, then class.
+    EXPECT_NE(Property(xWindow, "WM_CLASS").find("\"tidewake-setup\", \"tidewake-setup\""),
+              std::string::npos)
+        << Property(xWindow, "WM_CLASS");
 }
 
 TEST_F(DesktopTest, TheDeleteQuestionStandsOverSetupAndEscAnswersNo) {
@@ -373,6 +377,37 @@ TEST_F(DesktopTest, TheDeleteQuestionStandsOverSetupAndEscAnswersNo) {
     EXPECT_EQ(functions & (8 | 16), 0u) << motifHints;
     EXPECT_EQ(decorations & (32 | 64), 0u) << motifHints;
     EXPECT_EQ(TaskCount, 1) << "Esc answers No";
+}
+
+TEST_F(DesktopTest, TheBoxesAtStartStandOverSetupsWindow) {
+    CheckWakeUpService = [] { return NotificationService::NoAtCommand; };
+    // Not Start(): its pump would wait inside the box for an answer that only the steps give.
+    window = CreateMainWindow(GetModuleHandleW(nullptr), SW_SHOW);
+    ASSERT_TRUE(window);
+    steps.main = window;
+    xWindow = ScreenWidget(LiveWindow(window)->screen)->window()->winId();
+    QMessageBox* box = nullptr;
+    Geometry boxPlace, setupPlace;
+    std::string text;
+    steps.Run({
+        {"the notice about at shows and has the keyboard",
+         [&] {
+             box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+             return box && box->isVisible() && ActiveWindow() == box->winId();
+         },
+         [&] {
+             boxPlace = GeometryOf(box->winId());
+             setupPlace = GeometryOf(xWindow);
+             text = Utf8(FromQString(box->text()));
+             Keys("Return");
+         }},
+        {"Enter closed it", [] { return QApplication::activeModalWidget() == nullptr; }, nullptr},
+    });
+    EXPECT_EQ(text, Utf8(strNoWakeUpsNoAt));
+    EXPECT_NEAR(boxPlace.x + boxPlace.width / 2, setupPlace.x + setupPlace.width / 2, 4)
+        << boxPlace << " over " << setupPlace;
+    EXPECT_NEAR(boxPlace.y + boxPlace.height / 2, setupPlace.y + setupPlace.height / 2, 30)
+        << boxPlace << " over " << setupPlace;
 }
 
 // The runner's box has no window of its own to stand over: it stands centred on the screen, above

@@ -472,8 +472,11 @@ TEST(RunnerBox, StandsCentredOnTheScreenAboveTheRest) {
     }
     unsigned long box = 0;
     for (auto until = Clock::now() + StepLimit; !box && Clock::now() < until;) {
+        // The active window may be one going away (the last test's Setup): its name is no answer.
         const unsigned long active = ActiveWindow();
-        if (active && WindowName(active) == "Tidewake")
+        const HostRunResult name =
+            RunHostProgram({"xdotool", "getwindowname", std::to_string(active)});
+        if (active && name.exitCode == 0 && name.out == "Tidewake\n")
             box = active;
         else
             std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -342,6 +342,8 @@ INT_PTR ProgramPickerProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
         return FALSE;
     case WM_NOTIFY: {
         const auto* nm = reinterpret_cast<const NMTREEVIEWW*>(lParam);
+        // A double click on a file chooses it, as Select does.
+        if (nm->hdr.code == NM_DBLCLK && nm->hdr.hwndFrom == FileList) SelectFile(hDlg);
         if (nm->hdr.code == TVN_SELCHANGEDW) OnFolderSelected(*nm);
         if (nm->hdr.code == TVN_ITEMEXPANDEDW) OnFolderExpanded(*nm);
         return FALSE;

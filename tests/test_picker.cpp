@@ -251,6 +251,60 @@ TEST_F(PickerTest, SelectGivesTheFullPathOfTheFileSeenSelected) {
     }
 }
 
+TEST_F(PickerTest, EnterAndADoubleClickOnAFileChooseItAsSelectDoes) {
+    struct Case {
+        const char* name;
+        std::string path; // the editor's path when the picker opens
+        std::vector<std::function<void(HWND)>> steps;
+        std::string field;
+    };
+    const auto stillOpenThenCancel = [](HWND picker) {
+        EXPECT_TRUE(ControlsOf(picker).fileList) << "the picker is still open";
+        UserPressKey(picker, VK_F2);
+    };
+    const Case cases[] = {
+        {"Down, then Enter in the file list",
+         "\\Windows\\calc.exe",
+         {[](HWND p) {
+             EXPECT_EQ(GetFocus(), ControlsOf(p).fileList) << "the file list has the keys";
+             UserPressKey(p, VK_DOWN);
+             UserPressKey(p, VK_RETURN);
+         }},
+         "\\Windows\\runme"},
+        {"Enter with the folder tree focused is Select too",
+         "\\Windows\\calc.exe",
+         {[](HWND p) {
+             UserPressKey(p, VK_DOWN);
+             SetFocus(ControlsOf(p).folderTree);
+             UserPressKey(p, VK_RETURN);
+         }},
+         "\\Windows\\runme"},
+        // The root lists one program, top.exe, in the first row.
+        {"a double click on a file",
+         "",
+         {[](HWND p) { UserDoubleTap(ControlsOf(p).fileList, 20, 5); }},
+         "\\top.exe"},
+        {"a double click beside the files chooses nothing",
+         "",
+         {[](HWND p) {
+              const HWND files = ControlsOf(p).fileList;
+              SelectItem(files, SendMessageW(files, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+              RECT rc{};
+              GetClientRect(files, &rc);
+              UserDoubleTap(files, 20, rc.bottom - 10);
+          },
+          stillOpenThenCancel},
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Pick(c.path, c.steps), c.field);
+        DestroyWindow(window);
+        window = nullptr;
+        ResetSetup();
+    }
+}
+
 TEST_F(PickerTest, AFileWhosePathATaskCannotHoldIsRefusedNotCut) {
     // "\\" + 200 + "\\" + 58 is 260 characters, one more than a task holds; 57 fits.
     const std::string folder(200, 'd');

@@ -71,18 +71,21 @@ void SendKey(QWidget* target, Qt::Key key, const QString& text) {
     QApplication::sendEvent(target, &release);
 }
 
-// Presses and releases the mouse at a point of the screen, on whatever is drawn there.
-void TapScreen(QWidget* frame, QPoint at) {
+// Presses and releases the mouse at a point of the screen, on whatever is drawn there; twice
+// makes the second press a double click.
+void TapScreen(QWidget* frame, QPoint at, int times = 1) {
     QWidget* target = frame->childAt(at);
     if (!target) target = frame;
     const QPointF local = target->mapFrom(frame, at);
     const QPointF global = frame->mapToGlobal(at);
-    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(target, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QApplication::sendEvent(target, &release);
+    for (int i = 0; i < times; ++i) {
+        QMouseEvent press(i == 0 ? QEvent::MouseButtonPress : QEvent::MouseButtonDblClick, local,
+                          global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(target, &release);
+    }
 }
 
 struct PictureDC {
@@ -143,6 +146,13 @@ void UserTap(HWND window, int x, int y) {
     QWidget* frame = FrameOf(window);
     if (!w || !frame) return;
     TapScreen(frame, w->widget->mapTo(frame, QPoint(x, y)));
+}
+
+void UserDoubleTap(HWND window, int x, int y) {
+    HWND__* w = LiveWindow(window);
+    QWidget* frame = FrameOf(window);
+    if (!w || !frame) return;
+    TapScreen(frame, w->widget->mapTo(frame, QPoint(x, y)), 2);
 }
 
 void UserTapSoftKey(HWND window, int index) {

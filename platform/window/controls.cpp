@@ -98,6 +98,21 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 // ---- button ----
 
+// A push button with the focus takes Enter as Space: it presses itself, not the dialog's default.
+// A check box leaves Enter to the dialog.
+class PushButtonWidget : public QPushButton {
+  public:
+    using QPushButton::QPushButton;
+
+  protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        if (e->key() != Qt::Key_Return && e->key() != Qt::Key_Enter)
+            return QPushButton::keyPressEvent(e);
+        if (!e->isAutoRepeat()) click();
+        e->accept();
+    }
+};
+
 QWidget* MakeButton(HWND hwnd, QWidget* parent) {
     const QString text = ToQString(hwnd->text);
     switch (hwnd->style & BS_TYPEMASK) {
@@ -122,7 +137,7 @@ QWidget* MakeButton(HWND hwnd, QWidget* parent) {
         return box;
     }
     default: {
-        auto* button = new QPushButton(text, parent);
+        auto* button = new PushButtonWidget(text, parent);
         button->setAutoDefault(false);
         QObject::connect(button, &QPushButton::clicked, button,
                          [hwnd] { PostCommand(hwnd, BN_CLICKED); });

@@ -1,8 +1,11 @@
 // Modal dialogs from templates and the dialog helpers.
 //
+// Enter that no control takes presses the dialog's default, which is always IDOK: a push button
+// with the focus takes Enter itself (controls.cpp), as it does on the desktop.
+//
 // Not implemented: modeless dialogs, dialog templates in the device's binary form, dialog
-// messages (DM_...), default push buttons, IsDialogMessage (Tab and the arrow keys move the focus
-// through Qt's focus chain, which is the template's order).
+// messages (DM_...), default push buttons other than IDOK (DM_SETDEFID), IsDialogMessage (Tab and
+// the arrow keys move the focus through Qt's focus chain, which is the template's order).
 
 #include "window/dialog.h"
 #include "window_internal.h"
@@ -54,24 +57,6 @@ LRESULT DialogWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
 }
 
-// The first control of a dialog, in the order they were made, that has a tab stop and can take
-// the focus now; without such a control, the first that can take the focus at all.
-HWND FirstTabStop(HWND dlg) {
-    HWND__* w = LiveWindow(dlg);
-    if (!w) return nullptr;
-    // (The soft-key bar is a child of the dialog too, but it lies in the screen's bar.)
-    const auto canFocus = [w](HWND control) {
-        return (control->style & WS_CHILD) && w->widget->isAncestorOf(control->widget) &&
-               IsWindowVisible(control) && control->widget->isEnabled() &&
-               control->widget->focusPolicy() != Qt::NoFocus;
-    };
-    for (HWND control : w->children)
-        if ((control->style & WS_TABSTOP) && canFocus(control)) return control;
-    for (HWND control : w->children)
-        if (canFocus(control)) return control;
-    return nullptr;
-}
-
 int Pixels(short dialogUnits) {
     return dialogUnits * DialogUnitPixels;
 }
@@ -80,6 +65,14 @@ int Pixels(short dialogUnits) {
 
 void CancelDialog(HWND hwnd) {
     if (DialogOf(hwnd)) PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0);
+}
+
+bool IsDialogWindow(HWND hwnd) {
+    return DialogOf(hwnd) != nullptr;
+}
+
+void PressDialogDefault(HWND hwnd) {
+    if (DialogOf(hwnd)) PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(IDOK, 0), 0);
 }
 
 void RegisterDialogClass() {

@@ -1,5 +1,5 @@
 // The drawing operations of owner-drawn controls, over QPainter: colours, solid brushes, the
-// stock pens and brushes, filled rectangles and text.
+// stock pens and brushes, filled rectangles and text; and the focus frame of lists and trees.
 //
 // Not implemented: fonts (a device context draws in the application's font), pens other than the
 // stock ones, regions, clipping, bitmaps, and mapping modes.
@@ -27,6 +27,9 @@ struct HDC__ {
 };
 
 namespace {
+
+// The focus frame's lines: wide enough to see on the handheld's screen at a glance.
+constexpr int FocusFrameWidth = 2;
 
 HGDIOBJ__ StockObjects[] = {
     {HGDIOBJ__::Brush, RGB(255, 255, 255), true, false}, // WHITE_BRUSH
@@ -168,4 +171,16 @@ int DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, RECT* lprc, UINT format) {
     p.drawText(rect, flags, text, hdc->bkMode == OPAQUE ? nullptr : &bounds);
     p.restore();
     return bounds.height();
+}
+
+void DrawFocusFrame(QWidget* viewport) {
+    QPainter painter(viewport);
+    QPen pen(ToQColor(GetSysColor(COLOR_HIGHLIGHT)));
+    pen.setWidth(FocusFrameWidth);
+    pen.setJoinStyle(Qt::MiterJoin);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    // A pen's line lies half inside and half outside the rectangle's edge.
+    const int half = FocusFrameWidth / 2;
+    painter.drawRect(viewport->rect().adjusted(half, half, -half - 1, -half - 1));
 }

@@ -5,6 +5,9 @@
 // headers, images, sorting, editing labels, virtual lists, hot tracking, and the
 // notifications other than LVN_ITEMCHANGED and NM_CLICK. LVS_NOSCROLL is not honoured in report
 // view: the device documents the two as incompatible, and rows past the screen stay reachable.
+//
+// While it has the keyboard focus the list draws the focus frame inside its edges, over its rows,
+// also when no row is chosen yet; the owner of owner-drawn rows need not draw ODS_FOCUS.
 
 #include "window_internal.h"
 
@@ -88,11 +91,20 @@ class ListViewWidget : public QAbstractScrollArea {
 
   protected:
     void paintEvent(QPaintEvent* e) override;
+    void PaintRows(QPaintEvent* e, QPainter& painter);
     void mousePressEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void resizeEvent(QResizeEvent* e) override {
         QAbstractScrollArea::resizeEvent(e);
         SyncScrollRange();
+    }
+    void focusInEvent(QFocusEvent* e) override {
+        QAbstractScrollArea::focusInEvent(e);
+        viewport()->update();
+    }
+    void focusOutEvent(QFocusEvent* e) override {
+        QAbstractScrollArea::focusOutEvent(e);
+        viewport()->update();
     }
 
   private:
@@ -170,9 +182,15 @@ void UserSelect(HWND hwnd, int index) {
 
 void ListViewWidget::paintEvent(QPaintEvent* e) {
     SyncStaleRange();
-    const ListView* list = ListOf(hwnd_);
     QPainter painter(viewport());
     painter.fillRect(e->rect(), ToQColor(GetSysColor(COLOR_WINDOW)));
+    PaintRows(e, painter);
+    painter.end();
+    if (GetFocus() == hwnd_) DrawFocusFrame(viewport());
+}
+
+void ListViewWidget::PaintRows(QPaintEvent* e, QPainter& painter) {
+    const ListView* list = ListOf(hwnd_);
     if (!list || list->rows.empty()) return;
     const int h = list->rowHeight;
     const int first = std::max(0, (Top() + e->rect().top()) / h);
@@ -283,6 +301,11 @@ LRESULT ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         return 0;
     }
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+        // The focus frame comes or goes.
+        widget->viewport()->update();
+        return 0;
     case WM_DESTROY:
         delete list;
         LiveWindow(hwnd)->control = nullptr;

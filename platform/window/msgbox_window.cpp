@@ -7,9 +7,35 @@
 #include "msgbox_shape.h"
 #include "window_internal.h"
 
+#include <QApplication>
+#include <QDeadlineTimer>
 #include <QMessageBox>
+#include <QThread>
+#include <QWindow>
 
 namespace {
+
+// An empty caption titles a box with the program's name as its user knows it, as Qt titles an
+// untitled window with the application's name (here the desktop's "tidewake-setup").
+constexpr char UntitledBoxTitle[] = "Setup";
+
+// How long a box waits for the window it stands over to come on the screen: far more than a
+// window manager takes to place a new window.
+constexpr int PlacementWaitMs = 2000;
+// The pause between two looks at the window while the window system gets on with it.
+constexpr int PlacementPollMs = 5;
+
+// A window shown a moment ago (Setup's, when the boxes at start come) is on the screen only once
+// the window manager has placed it; until then the window system has it at the screen's corner,
+// and a box centred over it would stand there.
+void AwaitOnScreen(QWidget* window) {
+    QWindow* handle = window ? window->windowHandle() : nullptr;
+    const QDeadlineTimer limit(PlacementWaitMs);
+    while (handle && !handle->isExposed() && !limit.hasExpired()) {
+        QApplication::processEvents(QEventLoop::AllEvents, PlacementPollMs);
+        QThread::msleep(PlacementPollMs);
+    }
+}
 
 // The desktop window that a box for this owner stands over, or null.
 QWidget* BoxParent(HWND owner) {
@@ -21,9 +47,13 @@ QWidget* BoxParent(HWND owner) {
 }
 
 int WindowMessageBox(HWND owner, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType) {
-    QMessageBox box(BoxParent(owner));
+    QWidget* parent = BoxParent(owner);
+    AwaitOnScreen(parent);
+    QMessageBox box(parent);
     box.setWindowModality(box.parentWidget() ? Qt::WindowModal : Qt::ApplicationModal);
-    box.setWindowTitle(lpCaption ? ToQString(lpCaption) : QStringLiteral("Error"));
+    box.setWindowTitle(!lpCaption   ? QStringLiteral("Error")
+                       : *lpCaption ? ToQString(lpCaption)
+                                    : QString::fromLatin1(UntitledBoxTitle));
     box.setTextFormat(Qt::PlainText);
     box.setText(ToQString(lpText ? lpText : u""));
     ShapeMessageBox(box, uType);

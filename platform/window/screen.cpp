@@ -1,6 +1,7 @@
 // The handheld screen that frames every top-level window: 480 x 640 pixels, the title bar on
 // top, the window's client area, the soft-key bar at the foot, and the popup menu that a soft key
-// opens. As on the handheld, F1 presses the left soft key and F2 the right one.
+// opens. As on the handheld, F1 presses the left soft key and F2 the right one; as on a desktop,
+// Esc cancels a dialog and Enter presses its default.
 //
 // Every screen of the program lies in one window on the desktop, the one shown last in front, as
 // full-screen windows lie on the handheld's display: the desktop's window keeps its place and the
@@ -220,7 +221,8 @@ class ScreenFrame : public QWidget {
         barSlot_->setPalette(palette);
     }
 
-    // The screen's own keys: the soft keys, and Esc, which cancels a dialog.
+    // The screen's own keys: the soft keys, Esc, which cancels a dialog, and Enter, which presses
+    // a dialog's default. Enter gets here only when the control with the focus left it.
     bool HandleKey(QKeyEvent* e) {
         if (e->key() == Qt::Key_F1 || e->key() == Qt::Key_F2) {
             PressSoftKey(bar_, e->key() == Qt::Key_F1 ? 0 : 1);
@@ -228,6 +230,11 @@ class ScreenFrame : public QWidget {
         }
         if (e->key() == Qt::Key_Escape) {
             CancelDialog(window_);
+            return true;
+        }
+        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+            // Held down, Enter repeats: one save, not one for each repeat.
+            if (!e->isAutoRepeat()) PressDialogDefault(window_);
             return true;
         }
         return false;

@@ -21,9 +21,15 @@ namespace {
 // The size of the programs' text on the handheld's screen.
 constexpr int ProgramFontPixels = 15;
 
-// QApplication keeps references to these for its whole life.
+// The name the desktop knows the program by: its command, its desktop entry
+// (tidewake-setup.desktop) and so the window's class on X11 and its app id on Wayland, by which a
+// dock puts the window with its menu entry and icon.
+constexpr char DesktopName[] = "tidewake-setup";
+
+// QApplication keeps references to these for its whole life. The first word gives the X11 window
+// class's instance name.
 int ProgramArgc = 1;
-char ProgramName[] = "Setup";
+char ProgramName[] = "tidewake-setup";
 char* ProgramArgv[] = {ProgramName, nullptr};
 
 // Qt's offscreen platform says on every screen that it cannot tell a window manager the screen's
@@ -66,6 +72,8 @@ void EnsureApplication() {
     if (!FontConfigStarted) StartFontConfigLoad();
     QtHandler = qInstallMessageHandler(FilterQtMessages);
     new QApplication(ProgramArgc, ProgramArgv);
+    QApplication::setApplicationName(QString::fromLatin1(DesktopName));
+    QApplication::setDesktopFileName(QString::fromLatin1(DesktopName));
     QApplication::setQuitOnLastWindowClosed(false);
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(ProgramFontPixels);

@@ -7,13 +7,17 @@
 //
 // Not implemented: images (no image list is drawn), check boxes, editing labels, drag and drop,
 // custom sorting, item states other than selected and expanded, TVN_ notifications other than
-// TVN_SELCHANGEDW and TVN_ITEMEXPANDEDW.
+// TVN_SELCHANGEDW and TVN_ITEMEXPANDEDW, NM_ notifications other than NM_DBLCLK, and NM_DBLCLK for
+// a double click beside the items (it would name no item to act on).
+//
+// While it has the keyboard focus the tree draws the focus frame inside its edges.
 
 #include "window_internal.h"
 
 #include <QAbstractItemModel>
 #include <QHeaderView>
 #include <QMetaObject>
+#include <QMouseEvent>
 #include <QTreeView>
 
 #include <unordered_set>
@@ -270,8 +274,43 @@ void SortChildren(Node* node, bool recurse) {
             SortChildren(child, true);
 }
 
+class TreeViewWidget : public QTreeView {
+  public:
+    TreeViewWidget(HWND hwnd, QWidget* parent) : QTreeView(parent), hwnd_(hwnd) {}
+
+  protected:
+    void paintEvent(QPaintEvent* e) override {
+        QTreeView::paintEvent(e);
+        if (GetFocus() == hwnd_) DrawFocusFrame(viewport());
+    }
+    void focusInEvent(QFocusEvent* e) override {
+        QTreeView::focusInEvent(e);
+        viewport()->update();
+    }
+    void focusOutEvent(QFocusEvent* e) override {
+        QTreeView::focusOutEvent(e);
+        viewport()->update();
+    }
+    void scrollContentsBy(int dx, int dy) override {
+        QTreeView::scrollContentsBy(dx, dy);
+        // Scrolling moves what is drawn, the frame with it: it is drawn again where it belongs.
+        if (GetFocus() == hwnd_) viewport()->update();
+    }
+    void mouseDoubleClickEvent(QMouseEvent* e) override {
+        const bool onItem = indexAt(e->position().toPoint()).isValid();
+        const HWND hwnd = hwnd_;
+        QTreeView::mouseDoubleClickEvent(e);
+        if (!onItem || !LiveWindow(hwnd)) return;
+        NMHDR header{};
+        SendNotify(hwnd, NM_DBLCLK, &header);
+    }
+
+  private:
+    HWND hwnd_;
+};
+
 QWidget* MakeTreeView(HWND hwnd, QWidget* parent) {
-    auto* view = new QTreeView(parent);
+    auto* view = new TreeViewWidget(hwnd, parent);
     view->setHeaderHidden(true);
     view->setRootIsDecorated((hwnd->style & TVS_LINESATROOT) != 0);
     view->setFrameShape((hwnd->style & WS_BORDER) ? QFrame::StyledPanel : QFrame::NoFrame);
@@ -323,6 +362,11 @@ LRESULT TreeViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             Forget(*tree, child);
         delete tree;
         LiveWindow(hwnd)->control = nullptr;
+        return 0;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+        // The focus frame comes or goes.
+        tree->view->viewport()->update();
         return 0;
     case TVM_INSERTITEMW: {
         const auto* ins = reinterpret_cast<const TVINSERTSTRUCTW*>(lParam);

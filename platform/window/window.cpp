@@ -95,6 +95,13 @@ void Wake() {
         dispatcher->wakeUp();
 }
 
+// Whether the window or one of its children has the program's focus.
+bool FocusWithin(HWND hwnd) {
+    for (HWND w = LiveWindow(FocusWindow); w; w = LiveWindow(w->parent))
+        if (w == hwnd) return true;
+    return false;
+}
+
 void DestroyTree(HWND hwnd) {
     HWND__* w = LiveWindow(hwnd);
     if (!w) return;
@@ -155,6 +162,22 @@ HWND TopLevelOf(HWND hwnd) {
     while (w && LiveWindow(w->parent) && (w->style & WS_CHILD))
         w = w->parent;
     return w;
+}
+
+HWND FirstTabStop(HWND parent) {
+    HWND__* w = LiveWindow(parent);
+    if (!w) return nullptr;
+    // (A screen's soft-key bar is a child of its window too, but it lies in the screen's bar.)
+    const auto canFocus = [w](HWND control) {
+        return (control->style & WS_CHILD) && w->widget->isAncestorOf(control->widget) &&
+               IsWindowVisible(control) && control->widget->isEnabled() &&
+               control->widget->focusPolicy() != Qt::NoFocus;
+    };
+    for (HWND control : w->children)
+        if ((control->style & WS_TABSTOP) && canFocus(control)) return control;
+    for (HWND control : w->children)
+        if (canFocus(control)) return control;
+    return nullptr;
 }
 
 LRESULT SendNotify(HWND from, UINT code, NMHDR* header) {
@@ -308,9 +331,17 @@ BOOL ShowWindow(HWND hWnd, int nCmdShow) {
         w->style &= ~WS_VISIBLE;
     w->widget->setVisible(show);
     if (w->screen) {
+        // (A window made visible shows its screen at the end of CreateWindowExW, after WM_CREATE
+        // made its controls.)
+        const bool cameUp = show && ScreenWidget(w->screen)->isHidden();
         ShowScreen(w->screen, show);
         std::erase(ShownScreens(), hWnd);
         if (show) ShownScreens().push_back(hWnd);
+        // As on a desktop, a program's window shows with the keyboard in its first control (the
+        // main list), so the keys work at once. A dialog puts the focus itself, after
+        // WM_INITDIALOG; a window that has the focus keeps it where it is.
+        if (cameUp && !IsDialogWindow(hWnd) && !FocusWithin(hWnd))
+            if (const HWND first = FirstTabStop(hWnd)) SetFocus(first);
     }
     return wasVisible;
 }

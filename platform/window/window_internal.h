@@ -86,6 +86,9 @@ void RegisterComboBoxClass(); // combobox.cpp
 HWND__* LiveWindow(HWND hwnd);
 // The top-level window whose screen holds the window.
 HWND TopLevelOf(HWND hwnd);
+// The first child of a window, in the order they were made, that has a tab stop and can take the
+// focus now; without such a child, the first that can take the focus at all; else null.
+HWND FirstTabStop(HWND parent);
 
 // Sends a WM_NOTIFY from a control to its parent with the header filled in.
 LRESULT SendNotify(HWND from, UINT code, NMHDR* header);
@@ -149,6 +152,11 @@ extern int (*BoxWatcher)(LPCWSTR text, LPCWSTR caption, UINT type);
 // Esc on a dialog's screen: the dialog gets its cancel command (IDCANCEL), as the desktop's
 // dialogs do. Other windows get nothing.
 void CancelDialog(HWND hwnd);
+// Enter on a dialog's screen that no control took: the dialog gets its default command (IDOK), as
+// the desktop's dialog manager gives it. Other windows get nothing.
+void PressDialogDefault(HWND hwnd);
+// Whether the window is a dialog that DialogBoxIndirectParamW runs.
+bool IsDialogWindow(HWND hwnd);
 
 // ---- soft keys (aygshell.cpp) ----
 
@@ -172,3 +180,6 @@ QColor ToQColor(COLORREF color);
 // black pen and white brush.
 HDC CreatePainterDC(QPainter* painter, int bkMode);
 void DeletePainterDC(HDC hdc);
+// The frame that a list or a tree draws inside its edges while it has the keyboard focus: the
+// device showed the focus on a row, but a list with no row chosen yet would show nothing.
+void DrawFocusFrame(QWidget* viewport);

@@ -224,6 +224,11 @@ struct DesktopTest : SetupTest {
         }
         return trees;
     }
+    // The row the task list shows selected, or -1.
+    static int SelectedRow() {
+        return static_cast<int>(
+            SendMessageW(TaskList, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+    }
     static bool IsPicker(HWND w) { return w && Trees(w).size() == 2; }
     static bool IsPreview(HWND w) { return w && Trees(w).size() == 1; }
     static std::string SelectedText(HWND tree) {
@@ -239,18 +244,32 @@ struct DesktopTest : SetupTest {
     }
 };
 
+// Where the keyboard is, screen after screen, and what Esc, Enter and the close button do. (Qt
+// takes the keys of a window shown a second time in one process only after a while, so the
+// checks of where its focus is live in this first test.)
 TEST_F(DesktopTest, EveryScreenOpensAndClosesInPlaceWithTheKeyboardWhereExpected) {
     // A program as this host has them, without extension, and a document beside it.
     testutil::WriteFile((root.path / "runme").string(), "#!/bin/sh\n");
     fs::permissions(root.path / "runme", fs::perms::owner_all);
     testutil::WriteFile((root.path / "notes.txt").string(), "x");
+    WriteSettings(SettingsText({Task(EveryDay, "8", "0"), Task(EveryDay, "9", "0")}));
     StartInCorner();
     const std::string title = Utf8(u"Setup Tidewake");
     HWND editor = nullptr, picker = nullptr;
-    std::string typed, pickedByDown, editorAfterPicker;
+    std::string typed, pickedByDown, editorAfterPicker, pickedByEnter;
     HWND focusOnMain = nullptr;
+    int selectedAtStart = -2, tasksBeforeSave = -1;
+    COLORREF listEdge = 0;
     steps.Run({
-        {"Setup shows its list", nullptr,
+        {"Setup shows its list with the keyboard in it", [] { return FocusIn(TaskList); },
+         [&] {
+             RECT rc{};
+             GetClientRect(TaskList, &rc);
+             listEdge = ScreenPixel(TaskList, 0, rc.bottom / 2);
+             selectedAtStart = SelectedRow();
+             Keys("Down");
+         }},
+        {"Down moved to the next task at once", [] { return SelectedRow() == 1; },
          [&] {
              focusOnMain = GetFocus();
              Keys("F2");
@@ -320,11 +339,42 @@ TEST_F(DesktopTest, EveryScreenOpensAndClosesInPlaceWithTheKeyboardWhereExpected
          [&] { Keys("Return"); }},
         {"the editor opened again", [] { return IsEditor(Front()); }, [] { Keys("alt+F4"); }},
         {"the close button cancels the editor", [&] { return Front() == window; },
+         [&] {
+             ExpectInPlace(title);
+             tasksBeforeSave = TaskCount;
+             Keys("F2");
+         }},
+        {"the menu opened a third time", [&] { return IsPopupMenuOpen(window); },
+         [] { Keys("Return"); }},
+        {"New opened the editor to be saved with Enter", [] { return IsEditor(Front()); },
+         [&] {
+             editor = Front();
+             // Tab goes to ">>", and Enter presses it rather than saving.
+             Keys("Tab Return");
+         }},
+        {"Enter on >> opened the picker", [] { return IsPicker(Front()); }, [] { Keys("Down"); }},
+        {"Down selected the program", [] { return !SelectedText(Trees(Front())[0]).empty(); },
+         [] { Keys("Return"); }},
+        {"Enter chose the program and closed the picker", [&] { return Front() == editor; },
+         [&] {
+             pickedByEnter = Utf8(Text(editor, IDC_PATH));
+             // Back to the path field, where Enter presses the editor's default, Save.
+             Keys("shift+Tab Return");
+         }},
+        {"Enter saved the task and closed the editor", [&] { return Front() == window; },
          [&] { ExpectInPlace(title); }},
     });
+    EXPECT_EQ(selectedAtStart, 0);
+    EXPECT_EQ(listEdge, GetSysColor(COLOR_HIGHLIGHT)) << "the list shows that it has the focus";
+    // The class a dock matches with the desktop entry's StartupWMClass: instance, then class.
+    EXPECT_NE(Property(xWindow, "WM_CLASS").find("\"tidewake-setup\", \"tidewake-setup\""),
+              std::string::npos)
+        << Property(xWindow, "WM_CLASS");
     EXPECT_EQ(pickedByDown, "runme") << "exe lists the program; the document is not listed";
     EXPECT_EQ(editorAfterPicker, "abc") << "Esc in the picker changed nothing";
-    EXPECT_EQ(TaskCount, 0) << "Esc and the close button saved nothing";
+    EXPECT_EQ(tasksBeforeSave, 2) << "Esc and the close button saved nothing";
+    EXPECT_EQ(pickedByEnter, "\\runme");
+    EXPECT_EQ(TaskCount, 3) << "Enter saved";
 }
 
 TEST_F(DesktopTest, TheDeleteQuestionStandsOverSetupAndEscAnswersNo) {
@@ -375,6 +425,37 @@ TEST_F(DesktopTest, TheDeleteQuestionStandsOverSetupAndEscAnswersNo) {
     EXPECT_EQ(TaskCount, 1) << "Esc answers No";
 }
 
+TEST_F(DesktopTest, TheBoxesAtStartStandOverSetupsWindow) {
+    CheckWakeUpService = [] { return NotificationService::NoAtCommand; };
+    // Not Start(): its pump would wait inside the box for an answer that only the steps give.
+    window = CreateMainWindow(GetModuleHandleW(nullptr), SW_SHOW);
+    ASSERT_TRUE(window);
+    steps.main = window;
+    xWindow = ScreenWidget(LiveWindow(window)->screen)->window()->winId();
+    QMessageBox* box = nullptr;
+    Geometry boxPlace, setupPlace;
+    std::string text;
+    steps.Run({
+        {"the notice about at shows and has the keyboard",
+         [&] {
+             box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+             return box && box->isVisible() && ActiveWindow() == box->winId();
+         },
+         [&] {
+             boxPlace = GeometryOf(box->winId());
+             setupPlace = GeometryOf(xWindow);
+             text = Utf8(FromQString(box->text()));
+             Keys("Return");
+         }},
+        {"Enter closed it", [] { return QApplication::activeModalWidget() == nullptr; }, nullptr},
+    });
+    EXPECT_EQ(text, Utf8(strNoWakeUpsNoAt));
+    EXPECT_NEAR(boxPlace.x + boxPlace.width / 2, setupPlace.x + setupPlace.width / 2, 4)
+        << boxPlace << " over " << setupPlace;
+    EXPECT_NEAR(boxPlace.y + boxPlace.height / 2, setupPlace.y + setupPlace.height / 2, 30)
+        << boxPlace << " over " << setupPlace;
+}
+
 // The runner's box has no window of its own to stand over: it stands centred on the screen, above
 // other windows, and takes the keyboard.
 TEST(RunnerBox, StandsCentredOnTheScreenAboveTheRest) {
@@ -391,8 +472,11 @@ TEST(RunnerBox, StandsCentredOnTheScreenAboveTheRest) {
     }
     unsigned long box = 0;
     for (auto until = Clock::now() + StepLimit; !box && Clock::now() < until;) {
+        // The active window may be one going away (the last test's Setup): its name is no answer.
         const unsigned long active = ActiveWindow();
-        if (active && WindowName(active) == "Tidewake")
+        const HostRunResult name =
+            RunHostProgram({"xdotool", "getwindowname", std::to_string(active)});
+        if (active && name.exitCode == 0 && name.out == "Tidewake\n")
             box = active;
         else
             std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -418,6 +418,73 @@ TEST_F(DialogTest, TheDoneButtonOfSHInitDialogSendsOk) {
     EXPECT_FALSE(SHInitDialog(nullptr));
 }
 
+TEST_F(DialogTest, EnterPressesTheDefaultUnlessAPushButtonHasTheFocus) {
+    struct Case {
+        const char* name;
+        int focus; // the control with the focus
+        int vk;
+        std::vector<std::string> log;
+        INT_PTR result;
+    };
+    const std::string init = "dialog WM_INITDIALOG";
+    const Case cases[] = {
+        {"Enter in an edit: the default, OK",
+         NameEditId,
+         VK_RETURN,
+         {init, "dialog WM_COMMAND 1"},
+         IDOK},
+        {"Enter on a check box: the default, and no tick",
+         DailyId,
+         VK_RETURN,
+         {init, "dialog WM_COMMAND 1"},
+         IDOK},
+        {"Enter on a push button presses that button",
+         MoreId,
+         VK_RETURN,
+         {init, "dialog WM_COMMAND 65 BN_CLICKED"},
+         5},
+        {"Enter on Cancel presses Cancel",
+         IDCANCEL,
+         VK_RETURN,
+         {init, "dialog WM_COMMAND 2 BN_CLICKED"},
+         IDCANCEL},
+        {"Space on a push button presses it too",
+         MoreId,
+         VK_SPACE,
+         {init, "dialog WM_COMMAND 65 BN_CLICKED"},
+         5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Log.clear();
+        DialogScript script;
+        const INT_PTR result =
+            Run(&Form, script,
+                {[&] {
+                     SetFocus(GetDlgItem(script.hwnd, c.focus));
+                     UserPressKey(script.hwnd, c.vk);
+                 },
+                 [&] {
+                     EXPECT_EQ(SendDlgItemMessageW(script.hwnd, DailyId, BM_GETCHECK, 0, 0),
+                               BST_UNCHECKED);
+                     EndLater(script.hwnd, 5);
+                 }});
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(Log, c.log);
+    }
+}
+
+TEST_F(DialogTest, EnterOutsideADialogPressesNothing) {
+    // The owner's screen is no dialog: Enter there is no command, and nothing breaks.
+    HWND control = MakeChild(owner_, u"a control of the owner", 9);
+    ASSERT_TRUE(control);
+    SetFocus(control);
+    UserPressKey(owner_, VK_RETURN);
+    PumpMessages();
+    EXPECT_EQ(Log, std::vector<std::string>{});
+    EXPECT_TRUE(IsWindow(owner_));
+}
+
 TEST_F(DialogTest, ClosingADialogIsItsCancelCommand) {
     struct Case {
         const char* name;

@@ -396,5 +396,30 @@ TEST_F(TreeNotifyTest, UsersTapsAndKeysAreToldAsTheProgramsAre) {
     }
 }
 
+TEST_F(TreeNotifyTest, ADoubleClickOnAnItemIsToldAfterWhatItsFirstClickDid) {
+    const Message doubleClick{WM_NOTIFY, sent | wparam | id, TallId, 0, NM_DBLCLK};
+    struct Case {
+        const char* name;
+        int y;
+        std::vector<Message> sequence;
+        HTREEITEM caret;
+    };
+    const Case cases[] = {
+        {"on an item with children: selects, opens, then tells the double click",
+         5,
+         {Selected(a_, TVC_BYMOUSE), Expanded(a_, TVE_EXPAND), doubleClick},
+         a_},
+        {"beside the items: nothing to act on, nothing told", 280, {}, a_},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UserDoubleTap(tree_, 40, c.y);
+        ExpectSequence(c.sequence, "while the user double-clicks");
+        PumpRecorded();
+        ExpectSequence({}, "through the queue");
+        EXPECT_EQ(Next(TVGN_CARET, nullptr), c.caret);
+    }
+}
+
 } // namespace
 } // namespace windowtest

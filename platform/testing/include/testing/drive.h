@@ -13,6 +13,9 @@ void UserPressKey(HWND window, int vk);
 void UserType(HWND window, const char16_t* text);
 // Taps the point (x, y) of the window's client area: presses and releases there.
 void UserTap(HWND window, int x, int y);
+// Double-taps the point (x, y) of the window's client area, as a double click arrives: press,
+// release, the double press, release.
+void UserDoubleTap(HWND window, int x, int y);
 // Taps soft key 0 (left) or 1 (right) of the window's screen.
 void UserTapSoftKey(HWND window, int index);
 // Whether the screen of the window shows a popup menu.

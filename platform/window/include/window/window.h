@@ -160,6 +160,7 @@ constexpr UINT WM_USER = 0x0400;
 
 // Notification codes every control may send in WM_NOTIFY.
 constexpr UINT NM_CLICK = static_cast<UINT>(-2);
+constexpr UINT NM_DBLCLK = static_cast<UINT>(-3);
 constexpr UINT NM_SETFOCUS = static_cast<UINT>(-7);
 constexpr UINT NM_KILLFOCUS = static_cast<UINT>(-8);
 

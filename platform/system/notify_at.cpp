@@ -17,10 +17,12 @@
 // (locked too long, damaged, not the user's own file) a listing reads every job and nothing is
 // remembered.
 //
-// Threads: the functions here may run on any thread, one call at a time per process (the runner
-// clears on a second thread while its first one reads settings.ini, and registers only after the
-// clearing ended). What a listing leaves for the fetches after it is guarded by a mutex; the
-// programs set SIGPIPE aside once, at start, for the host programs' pipes.
+// Threads: the functions here may run on any thread. The runner lists and clears on a second
+// thread while its first one reads settings.ini, and registers, once the listing is done, while
+// the second one still clears: a registration and a clearing may run at the same time, each
+// taking the record's lock only to change it. What a listing leaves for the fetches after it is
+// guarded by a mutex; the programs set SIGPIPE aside once, at start, for the host programs'
+// pipes.
 //
 // Not implemented: user notifications (dialogs, sounds), event and period triggers, replacing
 // an existing notification through CeSetUserNotificationEx, end times.
@@ -295,8 +297,8 @@ JobReadBack ReadJob(long job) {
     return back;
 }
 
-// The record of the queue's jobs (.at-jobs in the install folder), held locked while the record
-// and the queue change together. Without a usable file (not the user's own, locked too long,
+// The record of the queue's jobs (.at-jobs in the install folder), locked for as long as the
+// object lives. Without a usable file (not the user's own, locked too long,
 // damaged, another folder's) the record is unknown: a listing reads every job, and a change is
 // not kept until a listing writes the record anew.
 class JobRecord {

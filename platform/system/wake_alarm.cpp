@@ -202,20 +202,19 @@ AlarmRecord ReadRecord() {
     return record;
 }
 
-// Written only when it changes: a re-plan that arms the same way pays no write to disk. A record
-// that is not the user's own file (a link, another user's) is neither read nor written.
+// A record that is not the user's own file (a link, another user's) is neither read nor written.
 void WriteRecord(const AlarmRecord& record) {
-    std::string line = record.armed + '\n';
+    std::string text = record.armed + '\n';
     for (const long long cookie : record.uncleared)
-        line += std::string(UnclearedPrefix) + std::to_string(cookie) + '\n';
-    std::string text;
-    if (ReadKeptFile(WakeAlarmRecordPath, text) && text == line) return;
-    ReplaceKeptFile(WakeAlarmRecordPath, line);
+        text += std::string(UnclearedPrefix) + std::to_string(cookie) + '\n';
+    ReplaceKeptFile(WakeAlarmRecordPath, text);
 }
 
-// Keeps how the alarm was armed, beside the alarms still to be taken back.
+// Keeps how the alarm was armed, beside the alarms still to be taken back; written only when it
+// changes, so a re-plan that arms the same way pays no write to disk.
 void WriteArmed(const std::string& armed) {
     AlarmRecord record = ReadRecord();
+    if (record.armed == armed) return;
     record.armed = armed;
     WriteRecord(record);
 }

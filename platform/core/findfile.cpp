@@ -1,12 +1,12 @@
-// Searching folders and reading wide text files over the device's file tree.
+// Searching folders and telling files apart over the device's file tree.
 //
 // On the device a program is a file whose name ends in ".exe"; on this host programs mostly have
 // no extension, so a search for "*.exe" finds programs: names that end in ".exe", and regular
 // files (or links to them) that this user may execute. Other patterns match names only.
 //
 // Not implemented: patterns other than "*" and "*.ext" (a pattern with "?" or more than one "*"
-// matches nothing), file times, file sizes (given for links only), short names, and wide text in
-// encodings other than UTF-8.
+// matches nothing), file times, file sizes (given for links only), short names. Text files are
+// read whole (ReadDeviceFile), never line by line.
 
 #include "core/files.h"
 
@@ -126,41 +126,4 @@ std::uintptr_t SHGetFileInfo(LPCWSTR pszPath, DWORD, SHFILEINFO* psfi, UINT, UIN
     const bool found = stat(DevicePathToHost(std::u16string(u"\\") + pszPath).c_str(), &st) == 0;
     if (uFlags & SHGFI_SYSICONINDEX) psfi->iIcon = 0;
     return found ? 1 : 0;
-}
-
-std::FILE* _wfopen(LPCWSTR filename, LPCWSTR mode) {
-    if (!filename || !mode) return nullptr;
-    return std::fopen(DevicePathToHost(filename).c_str(), WideToUtf8(mode).c_str());
-}
-
-LPWSTR fgetws(LPWSTR buffer, int count, std::FILE* stream) {
-    if (!buffer || count <= 0 || !stream) return nullptr;
-    int n = 0;
-    bool any = false;
-    while (n < count - 1) {
-        const int c = std::fgetc(stream);
-        if (c == EOF) break;
-        any = true;
-        // One UTF-8 sequence makes one character; past the basic plane it takes two halves, and
-        // when only one fits it waits for the next call.
-        const int more = (c & 0xE0) == 0xC0   ? 1
-                         : (c & 0xF0) == 0xE0 ? 2
-                         : (c & 0xF8) == 0xF0 ? 3
-                                              : 0;
-        if (more == 3 && n + 2 > count - 1) {
-            std::ungetc(c, stream);
-            break;
-        }
-        std::string bytes(1, static_cast<char>(c));
-        for (int k = 0; k < more; ++k) {
-            const int next = std::fgetc(stream);
-            if (next == EOF) break;
-            bytes += static_cast<char>(next);
-        }
-        for (const WCHAR w : Utf8ToWide(bytes))
-            if (n < count - 1) buffer[n++] = w;
-        if (c == '\n') break;
-    }
-    buffer[n] = 0;
-    return any ? buffer : nullptr;
 }

@@ -151,11 +151,3 @@ struct SHFILEINFO {
 // file has icon 0 here, since the trees draw no icons. Nonzero when the path exists.
 std::uintptr_t SHGetFileInfo(LPCWSTR pszPath, DWORD dwFileAttributes, SHFILEINFO* psfi,
                              UINT cbFileInfo, UINT uFlags);
-
-// ---- wide text files (findfile.cpp) ----
-
-// Opens a file given by its device path with an fopen mode ("r", "w"...); its text is UTF-8.
-std::FILE* _wfopen(LPCWSTR filename, LPCWSTR mode);
-// Reads at most count - 1 characters of a line, the line feed included, as wide text; null at the
-// end of the file.
-LPWSTR fgetws(LPWSTR buffer, int count, std::FILE* stream);

@@ -53,7 +53,10 @@ control_fields() {
     maintainer=$(field Maintainer)
     [[ "$maintainer" =~ ^[^\<\>]+\ \<[^@\<\>\ ]+@[^@\<\>\ ]+\.[a-z]+\>$ ]] ||
         { echo "Maintainer: $maintainer"; return 1; }
-    [ "$(field Recommends)" = xdg-utils ] || { echo "Recommends: $(field Recommends)"; return 1; }
+    # xdg-utils opens documents; Setup runs on Wayland with Qt's Wayland plug-in.
+    local recommended
+    recommended=$(field Recommends | tr ',' '\n' | sed 's/^ *//; s/ .*//' | sort | tr '\n' ' ')
+    [ "$recommended" = "qt6-wayland xdg-utils " ] || { echo "Recommends: $(field Recommends)"; return 1; }
     # A synopsis and a long description of more than one line.
     [ "$(field Description | wc -l)" -ge 3 ] || { field Description; return 1; }
 }

@@ -26,6 +26,10 @@ BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libsimpleini-dev libfontconfig-
 # (a headless compositor that takes key events).
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev faketime xvfb openbox xdotool x11-utils
     dbus-daemon dbus-bin sway wtype qt6-wayland)
+# Setup's shipped languages, drawn and measured by the tests and the pictures: Qt's own
+# translations, and a font with Chinese and Japanese letters.
+LANGUAGE_PACKAGES=(qt6-translations-l10n fonts-droid-fallback)
+TEST_PACKAGES+=("${LANGUAGE_PACKAGES[@]}")
 # The fuzz targets: clang with libFuzzer and the sanitizers' run-time.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # The Debian package (scripts/package.sh): lintian checks it (with man-db for the manual pages),

@@ -31,6 +31,19 @@ SoftKeys* KeysOf(HWND bar) {
     return w && w->cls->name == MenuBarClass ? static_cast<SoftKeys*>(w->control) : nullptr;
 }
 
+// The font of the keys' labels: the program's, bold.
+QFont LabelFont(const QWidget* bar) {
+    QFont font = bar->font();
+    font.setBold(true);
+    return font;
+}
+
+// Where a key's label is drawn: its half of the bar within the margins.
+QRect LabelRect(const QWidget* bar, int index) {
+    const QRect half(index * bar->width() / 2, 0, bar->width() / 2, bar->height());
+    return half.adjusted(KeyLabelMargin, 0, -KeyLabelMargin, 0);
+}
+
 class SoftKeyWidget : public QWidget {
   public:
     SoftKeyWidget(HWND hwnd, QWidget* parent) : QWidget(parent), hwnd_(hwnd) {}
@@ -43,15 +56,10 @@ class SoftKeyWidget : public QWidget {
         if (!keys) return;
         p.setPen(QColor(0x5A, 0x78, 0xB0));
         p.drawLine(width() / 2, KeyDividerInset, width() / 2, height() - 1 - KeyDividerInset);
-        QFont font = p.font();
-        font.setBold(true);
-        p.setFont(font);
+        p.setFont(LabelFont(this));
         p.setPen(Qt::white);
-        for (int i = 0; i < 2; ++i) {
-            const QRect half(i * width() / 2, 0, width() / 2, height());
-            p.drawText(half.adjusted(KeyLabelMargin, 0, -KeyLabelMargin, 0), Qt::AlignCenter,
-                       ToQString(keys->labels[i]));
-        }
+        for (int i = 0; i < 2; ++i)
+            p.drawText(LabelRect(this, i), Qt::AlignCenter, ToQString(keys->labels[i]));
     }
     void mouseReleaseEvent(QMouseEvent* e) override {
         PressSoftKey(hwnd_, e->position().x() < width() / 2 ? 0 : 1);
@@ -100,6 +108,21 @@ LRESULT MenuBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 } // namespace
+
+std::vector<TextRoom> SoftKeyTextRooms(HWND bar) {
+    const SoftKeys* keys = KeysOf(bar);
+    if (!keys) return {};
+    const QWidget* widget = LiveWindow(bar)->widget;
+    const QFontMetrics metrics(LabelFont(widget));
+    std::vector<TextRoom> rooms;
+    for (int i = 0; i < 2; ++i) {
+        const QString label = ToQString(keys->labels[i]);
+        if (!label.isEmpty())
+            rooms.push_back(
+                {label, metrics.horizontalAdvance(label), LabelRect(widget, i).width()});
+    }
+    return rooms;
+}
 
 void RegisterMenuBarClass() {
     RegisterControlClass(MenuBarClass, MenuBarProc, MakeSoftKeyWidget);

@@ -1,13 +1,15 @@
 // The combo box as a drop-down list: entries of text, kept sorted with CBS_SORT, one of them
 // shown; picking one reports CBN_SELENDOK.
 //
-// Not implemented: editable combo boxes, owner-drawn entries, item data, CB_FINDSTRING and
-// the other notifications.
+// Not implemented: editable combo boxes, owner-drawn entries, CB_FINDSTRING and the other
+// notifications.
 
 #include "window/dialog.h"
 #include "window_internal.h"
 
 #include <QComboBox>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 
 namespace {
 
@@ -63,6 +65,13 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return at;
     }
     case CB_GETCOUNT: return box->count();
+    case CB_GETITEMDATA:
+        if (index < 0 || index >= box->count()) return CB_ERR;
+        return static_cast<LRESULT>(box->itemData(index).toLongLong());
+    case CB_SETITEMDATA:
+        if (index < 0 || index >= box->count()) return CB_ERR;
+        box->setItemData(index, static_cast<qlonglong>(lParam));
+        return TRUE;
     case CB_GETCURSEL: return box->currentIndex() >= 0 ? box->currentIndex() : CB_ERR;
     case CB_SETCURSEL: {
         const QSignalBlocker quiet(box);
@@ -102,6 +111,24 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 } // namespace
+
+std::vector<TextRoom> ComboBoxTextRooms(HWND control) {
+    QComboBox* box = ComboOf(control);
+    if (!box) return {};
+    // The field that shows the chosen entry, beside the arrow.
+    QStyleOptionComboBox option;
+    option.initFrom(box);
+    option.editable = false;
+    option.frame = true;
+    option.subControls = QStyle::SC_All;
+    const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                     QStyle::SC_ComboBoxEditField, box);
+    std::vector<TextRoom> rooms;
+    for (int i = 0; i < box->count(); ++i)
+        rooms.push_back({box->itemText(i), box->fontMetrics().horizontalAdvance(box->itemText(i)),
+                         field.width()});
+    return rooms;
+}
 
 void RegisterComboBoxClass() {
     RegisterControlClass(WC_COMBOBOXW, ComboBoxProc, MakeComboBox);

@@ -16,6 +16,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 namespace {
 
@@ -191,7 +193,61 @@ LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return result;
 }
 
+// The room of a label drawn in a rectangle: on one line its width, wrapped at words (which
+// never break inside) its width and then its height.
+TextRoom LabelRoom(const QString& text, const QFontMetrics& metrics, const QRect& room,
+                   bool wraps) {
+    if (!wraps) return {text, metrics.horizontalAdvance(text), room.width()};
+    const QRect needed =
+        metrics.boundingRect(QRect(0, 0, room.width(), 1 << 20), Qt::TextWordWrap, text);
+    if (needed.width() > room.width()) return {text, needed.width(), room.width()};
+    return {text, needed.height(), room.height()};
+}
+
 } // namespace
+
+TextRoom PushButtonTextRoom(const QWidget* button) {
+    const auto* push = qobject_cast<const QPushButton*>(button);
+    if (!push) return {};
+    QStyleOptionButton option;
+    option.initFrom(push);
+    option.text = push->text();
+    const QRect contents =
+        push->style()->subElementRect(QStyle::SE_PushButtonContents, &option, push);
+    // The style keeps a margin of its own inside the contents for the caption.
+    const int margin = push->style()->pixelMetric(QStyle::PM_ButtonMargin, &option, push);
+    return {push->text(), push->fontMetrics().horizontalAdvance(push->text()),
+            contents.width() - margin};
+}
+
+std::vector<TextRoom> StaticTextRooms(HWND control) {
+    HWND__* w = LiveWindow(control);
+    auto* label = w ? qobject_cast<QLabel*>(w->widget) : nullptr;
+    if (!label || label->text().isEmpty()) return {};
+    return {
+        LabelRoom(label->text(), label->fontMetrics(), label->contentsRect(), label->wordWrap())};
+}
+
+std::vector<TextRoom> ButtonTextRooms(HWND control) {
+    HWND__* w = LiveWindow(control);
+    if (!w) return {};
+    if (auto* group = qobject_cast<QGroupBox*>(w->widget)) {
+        if (group->title().isEmpty()) return {};
+        // The title with the room the style keeps around it, against the box's width.
+        return {{group->title(), group->minimumSizeHint().width(), group->width()}};
+    }
+    if (auto* box = qobject_cast<QCheckBox*>(w->widget)) {
+        if (box->text().isEmpty()) return {};
+        QStyleOptionButton option;
+        option.initFrom(box);
+        option.text = box->text();
+        const QRect label = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
+        return {{box->text(), box->fontMetrics().horizontalAdvance(box->text()), label.width()}};
+    }
+    if (auto* push = qobject_cast<QPushButton*>(w->widget); push && !push->text().isEmpty())
+        return {PushButtonTextRoom(push)};
+    return {};
+}
 
 // An up-down control takes the arrow keys of its buddy edit.
 void SetEditArrowKeys(HWND edit, HWND updown) {

@@ -38,10 +38,14 @@ constexpr int DoneButtonInset = 3;
 // Room between the screen's title and the title bar's ends.
 constexpr int TitleTextMargin = 10;
 
+// The shell's own words, until the program gives its own (SetShellTexts).
+QString DoneLabel = QStringLiteral("ok");
+QString UntitledTitle = QStringLiteral("Setup");
+
 class TitleBar : public QWidget {
   public:
     TitleBar(QWidget* parent, HWND window) : QWidget(parent), window_(window) {
-        done_ = new QPushButton(QStringLiteral("ok"), this);
+        done_ = new QPushButton(DoneLabel, this);
         done_->setFocusPolicy(Qt::NoFocus);
         done_->setGeometry(ScreenWidth - DoneButtonWidth - DoneButtonRightMargin, DoneButtonInset,
                            DoneButtonWidth, TitleBarHeight - 2 * DoneButtonInset);
@@ -55,19 +59,28 @@ class TitleBar : public QWidget {
         update();
     }
     void ShowDone(bool shown) { done_->setVisible(shown); }
+    void SetDoneLabel(const QString& label) { done_->setText(label); }
     const QString& Title() const { return title_; }
     QPushButton* Done() const { return done_; }
+    // The title is bold, and stands between the bar's left end and the Done button when that
+    // shows.
+    QFont TitleFont() const {
+        QFont bold = font();
+        bold.setBold(true);
+        return bold;
+    }
+    QRect TitleRect() const {
+        const int right = done_->isHidden() ? width() : done_->x();
+        return QRect(TitleTextMargin, 0, right - 2 * TitleTextMargin, height());
+    }
 
   protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.fillRect(rect(), BarColor);
-        QFont font = p.font();
-        font.setBold(true);
-        p.setFont(font);
+        p.setFont(TitleFont());
         p.setPen(Qt::white);
-        p.drawText(rect().adjusted(TitleTextMargin, 0, -TitleTextMargin, 0),
-                   Qt::AlignVCenter | Qt::AlignLeft, title_);
+        p.drawText(TitleRect(), Qt::AlignVCenter | Qt::AlignLeft, title_);
     }
 
   private:
@@ -89,10 +102,21 @@ class PopupPanel : public QWidget {
         for (const MenuItem& item : items_) {
             height += Height(item);
             width = std::max(width, fontMetrics().horizontalAdvance(ToQString(item.text)) +
-                                        2 * PopupTextMargin);
+                                        2 * (PopupTextMargin + PopupBorder));
         }
         resize(std::min(width, ScreenWidth), height);
         highlight_ = Step(-1, 1);
+    }
+
+    // Each item's text against the room it is drawn in.
+    std::vector<TextRoom> TextRooms() const {
+        std::vector<TextRoom> rooms;
+        for (const MenuItem& item : items_)
+            if (!(item.flags & MF_SEPARATOR))
+                rooms.push_back({ToQString(item.text),
+                                 fontMetrics().horizontalAdvance(ToQString(item.text)),
+                                 ItemTextRect(0, 0).width()});
+        return rooms;
     }
 
   protected:
@@ -110,13 +134,13 @@ class PopupPanel : public QWidget {
                 p.drawLine(PopupSeparatorInset, y + h / 2, width() - 1 - PopupSeparatorInset,
                            y + h / 2);
             } else {
-                const QRect row(PopupBorder, y, width() - 2 * PopupBorder, h);
+                const QRect row = ItemRect(y, h);
                 const bool lit = static_cast<int>(i) == highlight_;
                 if (lit) p.fillRect(row, ToQColor(GetSysColor(COLOR_HIGHLIGHT)));
                 QColor color = ToQColor(GetSysColor(lit ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
                 if (!Choosable(item)) color = ToQColor(GetSysColor(COLOR_GRAYTEXT));
                 p.setPen(color);
-                p.drawText(row.adjusted(PopupTextMargin, 0, -PopupTextMargin, 0),
+                p.drawText(ItemTextRect(y, h),
                            Qt::AlignVCenter | Qt::AlignLeft | Qt::TextShowMnemonic,
                            ToQString(item.text));
             }
@@ -145,6 +169,12 @@ class PopupPanel : public QWidget {
     void mousePressEvent(QMouseEvent* e) override { e->accept(); }
 
   private:
+    QRect ItemRect(int y, int h) const {
+        return QRect(PopupBorder, y, width() - 2 * PopupBorder, h);
+    }
+    QRect ItemTextRect(int y, int h) const {
+        return ItemRect(y, h).adjusted(PopupTextMargin, 0, -PopupTextMargin, 0);
+    }
     static int Height(const MenuItem& item) {
         return (item.flags & MF_SEPARATOR) ? PopupSeparatorHeight : PopupItemHeight;
     }
@@ -316,6 +346,19 @@ void FollowFrontScreen() {
 
 } // namespace
 
+void SetShellTexts(LPCWSTR doneButton, LPCWSTR untitledBoxTitle) {
+    EnsureApplication();
+    if (untitledBoxTitle) UntitledTitle = ToQString(untitledBoxTitle);
+    if (!doneButton) return;
+    DoneLabel = ToQString(doneButton);
+    for (QObject* child : Host()->children())
+        if (auto* frame = dynamic_cast<ScreenFrame*>(child)) frame->title_->SetDoneLabel(DoneLabel);
+}
+
+QString UntitledBoxTitle() {
+    return UntitledTitle;
+}
+
 ScreenFrame* CreateScreenFrame(HWND window) {
     return new ScreenFrame(Host(), window);
 }
@@ -408,4 +451,18 @@ void CloseScreenPopup(ScreenFrame* frame) {
 
 QWidget* ScreenPopup(ScreenFrame* frame) {
     return frame->popup_;
+}
+
+std::vector<TextRoom> ScreenTextRooms(ScreenFrame* frame) {
+    const TitleBar* bar = frame->title_;
+    std::vector<TextRoom> rooms;
+    if (!bar->Title().isEmpty())
+        rooms.push_back({bar->Title(),
+                         QFontMetrics(bar->TitleFont()).horizontalAdvance(bar->Title()),
+                         bar->TitleRect().width()});
+    if (!bar->Done()->isHidden()) rooms.push_back(PushButtonTextRoom(bar->Done()));
+    if (frame->popup_)
+        for (const TextRoom& room : frame->popup_->TextRooms())
+            rooms.push_back(room);
+    return rooms;
 }

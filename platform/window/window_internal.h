@@ -66,6 +66,11 @@ void EnsureApplication();
 // Waits until the font configuration started by EnsureApplication is read; call it before text is
 // first measured or drawn.
 void AwaitFontConfig();
+// Puts Qt's own words (the buttons of message boxes, an edit's menu) in the language of the
+// user's locale (GetUserDefaultLocaleName), where Qt has a translation for it; the invariant
+// locale keeps them English. EnsureApplication calls it; called again, it follows the locale as
+// it is then.
+void LoadToolkitTranslations();
 
 // Registers one of the layer's own control classes.
 void RegisterControlClass(LPCWSTR name, WNDPROC proc, WidgetFactory factory);
@@ -129,6 +134,8 @@ void ShowScreen(ScreenFrame* frame, bool shown);
 void OpenScreenPopup(ScreenFrame* frame, HMENU menu, HWND owner, bool alignRight);
 void CloseScreenPopup(ScreenFrame* frame);
 QWidget* ScreenPopup(ScreenFrame* frame);
+// The title of a message box whose caption is empty (SetShellTexts).
+QString UntitledBoxTitle();
 
 // ---- the message loop (window.cpp) ----
 
@@ -172,6 +179,30 @@ struct MenuItem {
     std::u16string text;
 };
 const std::vector<MenuItem>* MenuItems(HMENU menu);
+
+// ---- the room of drawn texts (for the test driver) ----
+
+// A text the layer draws, and how wide it is in the font it is drawn with against the width it
+// has there; for a text that wraps, how high it is against the height it has, when that is what
+// it lacks.
+struct TextRoom {
+    QString text;
+    int needed;
+    int room;
+};
+// The texts of a control of the layer's basic classes: a static text; a button's caption, a
+// check box's label or a group box's title (controls.cpp).
+std::vector<TextRoom> StaticTextRooms(HWND control);
+std::vector<TextRoom> ButtonTextRooms(HWND control);
+// A push button's caption, also the Done button's (controls.cpp).
+TextRoom PushButtonTextRoom(const QWidget* button);
+// Every entry of a combo box against the width its shown entry has (combobox.cpp).
+std::vector<TextRoom> ComboBoxTextRooms(HWND control);
+// The labels of the two soft keys of a bar (aygshell.cpp).
+std::vector<TextRoom> SoftKeyTextRooms(HWND bar);
+// A screen's title, its Done button when it shows, and the items of its open popup menu
+// (screen.cpp).
+std::vector<TextRoom> ScreenTextRooms(ScreenFrame* frame);
 
 // ---- device contexts (gdi.cpp) ----
 

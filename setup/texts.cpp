@@ -17,6 +17,7 @@ LPCWSTR strKeySave, strKeySelect, strKeyCancel, strKeyClose;
 LPCWSTR strPathName, strParametrName, strTimeName, strHourName, strMinuteName, strPeriodName,
     strRepetitionName, strTimeLastAlarmName, strMondayName, strTuesdayName, strWednesdayName,
     strThursdayName, strFridayName, strSaturdayName, strSundayName, strAllTimes, strTextExt;
+LPCWSTR strBrowseName;
 
 namespace {
 
@@ -71,6 +72,8 @@ const InterfaceText Texts[] = {
     {u"strSaturdayName", u"Saturday", &strSaturdayName},
     {u"strSundayName", u"Sunday", &strSundayName},
     {u"strAllTimes", u"All Times", &strAllTimes},
+    // Read by screen readers for ">>", which opens the program picker.
+    {u"strBrowseName", u"Browse", &strBrowseName},
     {u"strTextExt", u"Extension", &strTextExt},
     // Shown when settings.ini cannot be written: the change is not kept.
     {u"strSaveFailed", u"The tasks could not be saved", &strSaveFailed},

@@ -40,6 +40,8 @@ extern LPCWSTR strKeySave, strKeySelect, strKeyCancel, strKeyClose;
 extern LPCWSTR strPathName, strParametrName, strTimeName, strHourName, strMinuteName, strPeriodName,
     strRepetitionName, strTimeLastAlarmName, strMondayName, strTuesdayName, strWednesdayName,
     strThursdayName, strFridayName, strSaturdayName, strSundayName, strAllTimes, strTextExt;
+// What screen readers say for the editor's ">>" button, whose caption is symbols.
+extern LPCWSTR strBrowseName;
 
 // Sets every text from language.ini: a key of the unnamed section gives its value (an empty one
 // too), a missing key or a file that cannot be loaded the built-in default. Called once.

@@ -22,9 +22,10 @@ BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libsimpleini-dev libfontconfig-
     qt6-qpa-plugins fonts-dejavu-core at xdg-utils)
 # Setup's tests on a real display: an X server, a window manager, real input events (xdotool) and
 # xprop to read what the window manager was told. dbus-daemon and dbus-bin: a private session bus
-# for the wake alarm's KDE way.
+# for the wake alarm's KDE way and for Setup's accessibility test, whose bus at-spi2-core brings
+# (at-spi-bus-launcher and the registry) and which python3-pyatspi reads as a screen reader does.
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev faketime xvfb openbox xdotool x11-utils
-    dbus-daemon dbus-bin)
+    dbus-daemon dbus-bin at-spi2-core python3-pyatspi)
 # The fuzz targets: clang with libFuzzer and the sanitizers' run-time.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # The Debian package (scripts/package.sh): lintian checks it (with man-db for the manual pages),

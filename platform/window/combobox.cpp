@@ -4,7 +4,7 @@
 // Not implemented: editable combo boxes, owner-drawn entries, item data, CB_FINDSTRING and
 // the other notifications.
 //
-// Screen readers meet a combo box named by its label, its value the entry it shows, and its list
+// Screen readers meet a combo box named by its label, the entry it shows as its text, and its list
 // of entries as its child.
 
 #include "window/dialog.h"
@@ -22,14 +22,19 @@ QComboBox* ComboOf(HWND hwnd) {
 }
 
 // Qt's own names a combo box on Linux by the entry it shows, and leaves its label to a relation:
-// this one is named by its label, as the platform's combo boxes are.
-class ComboBoxAccessible : public QAccessibleWidget {
+// this one is named by its label, as the platform's fields are, and reads its entry as its text.
+class ComboBoxAccessible : public QAccessibleWidget, public ShownTextInterface {
   public:
     explicit ComboBoxAccessible(QComboBox* box)
         : QAccessibleWidget(box, QAccessible::ComboBox), box_(box) {}
 
     QString text(QAccessible::Text t) const override {
         return t == QAccessible::Value ? box_->currentText() : QAccessibleWidget::text(t);
+    }
+    QString ShownText() const override { return box_->currentText(); }
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        if (t == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(t);
     }
     QAccessible::State state() const override {
         QAccessible::State state = QAccessibleWidget::state();

@@ -211,6 +211,33 @@ void RenameByLabels(HWND parent);
 // its screen's title, as its class names its controls.
 QString AccessibleNameOf(HWND hwnd);
 
+// The text of a control that shows a text it does not edit (a combo box's entry), as screen
+// readers read an edit's: the whole text, no selection, the caret at its start.
+class ShownTextInterface : public QAccessibleTextInterface {
+  public:
+    virtual QString ShownText() const = 0;
+
+    void selection(int, int* start, int* end) const override { *start = *end = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QString text(int start, int end) const override {
+        return ShownText().mid(start, end < 0 ? -1 : end - start);
+    }
+    int characterCount() const override { return static_cast<int>(ShownText().size()); }
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int, int* start, int* end) const override {
+        *start = 0;
+        *end = characterCount();
+        return {};
+    }
+};
+
 // A control whose parts have no widget of their own (a list's rows, the soft keys, a menu's
 // items): each part is told to screen readers as a child of the control, made when first asked for
 // and kept until the control goes or the part does.

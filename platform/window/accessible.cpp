@@ -143,7 +143,7 @@ int PartsAccessible::indexOfChild(const QAccessibleInterface* child) const {
 }
 
 QAccessibleInterface* PartsAccessible::focusChild() const {
-    const int part = widget()->hasFocus() ? FocusedPart() : -1;
+    const int part = FocusedPart();
     return part >= 0 ? child(part) : nullptr;
 }
 
@@ -188,7 +188,6 @@ void NotifyFocusedPartLater(QWidget* widget) {
     QMetaObject::invokeMethod(
         widget,
         [widget] {
-            if (!widget->hasFocus()) return;
             const auto* parts =
                 dynamic_cast<PartsAccessible*>(QAccessible::queryAccessibleInterface(widget));
             if (const int part = parts ? parts->FocusedPart() : -1; part >= 0)

@@ -232,7 +232,7 @@ class ListViewAccessible : public PartsAccessible {
         state.selectable = true;
         state.focusable = true;
         state.selected = (list->rows[static_cast<std::size_t>(row)].state & LVIS_SELECTED) != 0;
-        state.focused = widget_->hasFocus() && row == CurrentRow(*list);
+        state.focused = row == FocusedPart();
         state.offscreen = !widget_->viewport()->rect().intersects(RowRect(row));
         return state;
     }
@@ -240,7 +240,7 @@ class ListViewAccessible : public PartsAccessible {
         const QRect rect = RowRect(row);
         return QRect(widget_->viewport()->mapToGlobal(rect.topLeft()), rect.size());
     }
-    int FocusedPart() const override { return CurrentRow(hwnd_); }
+    int FocusedPart() const override { return GetFocus() == hwnd_ ? CurrentRow(hwnd_) : -1; }
 
   private:
     // Where a row stands in the viewport.
@@ -303,7 +303,7 @@ void SetState(HWND hwnd, int index, UINT state, UINT mask) {
                                  : QAccessible::SelectionRemove,
                              i);
     if (const int current = CurrentRow(*list);
-        current != currentBefore && current >= 0 && widget->hasFocus())
+        current != currentBefore && current >= 0 && GetFocus() == hwnd)
         NotifyAccessible(widget, QAccessible::Focus, current);
     for (const auto& [i, old] : changed) {
         const ListView* now = ListOf(hwnd);

@@ -245,7 +245,7 @@ class PopupMenuAccessible : public PartsAccessible {
         state.disabled = (item.flags & (MF_GRAYED | MF_DISABLED)) != 0;
         state.hasPopup = item.popup != nullptr;
         state.focusable = PopupPanel::Choosable(item);
-        state.focused = part == panel_->Highlighted() && panel_->hasFocus();
+        state.focused = part == FocusedPart();
         state.selected = part == panel_->Highlighted();
         return state;
     }
@@ -262,7 +262,7 @@ class PopupMenuAccessible : public PartsAccessible {
             QMetaObject::invokeMethod(
                 panel_, [panel = panel_, part] { panel->Choose(part); }, Qt::QueuedConnection);
     }
-    int FocusedPart() const override { return panel_->Highlighted(); }
+    int FocusedPart() const override { return panel_->hasFocus() ? panel_->Highlighted() : -1; }
 
   private:
     const MenuItem& Item(int part) const { return panel_->Items()[static_cast<std::size_t>(part)]; }

@@ -235,7 +235,7 @@ class TreeViewAccessible : public PartsAccessible {
         state.selectable = true;
         state.focusable = true;
         state.selected = node == tree->caret;
-        state.focused = node == tree->caret && view_->hasFocus();
+        state.focused = node == tree->caret && GetFocus() == hwnd_;
         state.expandable = !node->children.empty();
         state.expanded = state.expandable && node->expanded;
         state.collapsed = state.expandable && !node->expanded;
@@ -248,7 +248,7 @@ class TreeViewAccessible : public PartsAccessible {
     }
     int FocusedPart() const override {
         const TreeView* tree = TreeOf(hwnd_);
-        return tree ? ShownIndexOf(*tree, tree->caret) : -1;
+        return tree && GetFocus() == hwnd_ ? ShownIndexOf(*tree, tree->caret) : -1;
     }
 
   private:

@@ -254,7 +254,7 @@ class PartsAccessible : public QAccessibleWidget {
     virtual QStringList PartActions(int) const { return {}; }
     virtual void DoPartAction(int, const QString&) {}
     virtual QStringList PartKeys(int, const QString&) const { return {}; }
-    // The part that has the keyboard while the control has it, or -1.
+    // The part that has the keyboard: while the control has it, its current part; else -1.
     virtual int FocusedPart() const { return -1; }
 
     int childCount() const override { return PartCount(); }

@@ -144,12 +144,18 @@ class SetupAsHeard(unittest.TestCase):
         cls.processes.append(
             subprocess.Popen([LAUNCHER, "--launch-immediately"], stdout=subprocess.DEVNULL)
         )
+        # Under AddressSanitizer: fontconfig and the D-Bus library, which Qt loads on a display,
+        # keep a little memory for the life of the process; it is not Setup's to free.
+        suppressions = os.path.join(cls.work, "lsan-suppressions")
+        with open(suppressions, "w") as f:
+            f.write("leak:libfontconfig.so\nleak:libdbus-1.so\n")
         env = dict(os.environ)
         env.update(
             TIDEWAKE_HOME=home,
             TIDEWAKE_ROOT=root,
             QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
             ASAN_OPTIONS=env.get("ASAN_OPTIONS", "verify_asan_link_order=0"),
+            LSAN_OPTIONS=f"suppressions={suppressions}",
         )
         setup = os.path.join(os.environ["TIDEWAKE_BIN"], "Setup.exe")
         cls.setup = subprocess.Popen([setup], env=env)

@@ -17,6 +17,10 @@ import tempfile
 import time
 import unittest
 
+# The accessibility bus is the one this run starts, not a desktop session's that the environment
+# may name (Qt and libatspi both take it from there first).
+os.environ.pop("AT_SPI_BUS_ADDRESS", None)
+
 try:
     import pyatspi
     from gi.repository import Atspi, GLib

@@ -71,6 +71,8 @@ const InterfaceText Texts[] = {
     {u"strSaturdayName", u"Saturday", &strSaturdayName},
     {u"strSundayName", u"Sunday", &strSundayName},
     {u"strAllTimes", u"All Times", &strAllTimes},
+    // Read by screen readers for ">>", which opens the program picker.
+    {u"strBrowseName", u"Browse", &strBrowseName},
     {u"strTextExt", u"Extension", &strTextExt},
     // Shown when settings.ini cannot be written: the change is not kept.
     {u"strSaveFailed", u"The tasks could not be saved", &strSaveFailed},
@@ -138,7 +140,6 @@ const InterfaceText Texts[] = {
      u"Other users may change settings.ini or its folder, so Tidewake starts none of its tasks: "
      u"make both yours and writable by you alone",
      &strSettingsUnsafe},
-    {u"strBrowseName", u"Browse", &strBrowseName},
     {u"strSetupTitle", u"Setup Tidewake", &strSetupTitle},
     // "ok" as the handheld's title bar showed it.
     {u"strKeyDone", u"ok", &strKeyDone},

@@ -42,8 +42,7 @@ extern LPCWSTR strKeySave, strKeySelect, strKeyCancel, strKeyClose;
 extern LPCWSTR strPathName, strParametrName, strTimeName, strHourName, strMinuteName, strPeriodName,
     strRepetitionName, strTimeLastAlarmName, strMondayName, strTuesdayName, strWednesdayName,
     strThursdayName, strFridayName, strSaturdayName, strSundayName, strAllTimes, strTextExt;
-
-// The accessible name of the editor's ">>" button, whose caption is symbols.
+// What screen readers say for the editor's ">>" button, whose caption is symbols.
 extern LPCWSTR strBrowseName;
 // The window's title, which the screens of the dialogs show too.
 extern LPCWSTR strSetupTitle;

@@ -1,6 +1,9 @@
 // Setup's interface texts and language.ini.
 
 #include "setup_fixture.h"
+#include "window/window_internal.h"
+
+#include <QAccessible>
 
 #include <filesystem>
 #include <map>
@@ -213,4 +216,24 @@ TEST_F(SetupTest, ASoftKeyLabelIsCutToItsFifteenCharacters) {
         EXPECT_EQ(Utf8(SoftKeyLabel(0)), Utf8(c.shown));
         EXPECT_EQ(SoftKeyLabel(1), u"Cancel");
     }
+}
+
+// ">>" shows symbols; screen readers say what it does, in the user's language.
+TEST_F(SetupTest, TheEditorsBrowseButtonIsReadByItsInterfaceText) {
+    WriteLanguage("strBrowseName = Durchsuchen\r\n");
+    Start();
+    std::string name, caption;
+    Script({[&] {
+        const HWND editor = GetForegroundWindow();
+        const QWidget* browse = LiveWindow(GetDlgItem(editor, IDC_PICK))->widget;
+        name = QAccessible::queryAccessibleInterface(const_cast<QWidget*>(browse))
+                   ->text(QAccessible::Name)
+                   .toStdString();
+        caption = Utf8(Text(editor, IDC_PICK));
+        UserPressKey(editor, VK_ESCAPE);
+    }});
+    ChooseFromMenu(IDM_NEW);
+    PumpMessages();
+    EXPECT_EQ(name, "Durchsuchen");
+    EXPECT_EQ(caption, ">>") << "the button still shows its symbols";
 }

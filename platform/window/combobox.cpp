@@ -3,10 +3,15 @@
 //
 // Not implemented: editable combo boxes, owner-drawn entries, CB_FINDSTRING and the other
 // notifications.
+//
+// Screen readers meet a combo box named by its label, the entry it shows as its text, and its list
+// of entries as its child.
 
 #include "window/dialog.h"
 #include "window_internal.h"
 
+#include <QAbstractItemView>
+#include <QAccessible>
 #include <QComboBox>
 #include <QStyle>
 #include <QStyleOptionComboBox>
@@ -18,8 +23,52 @@ QComboBox* ComboOf(HWND hwnd) {
     return w && w->cls->name == WC_COMBOBOXW ? static_cast<QComboBox*>(w->widget) : nullptr;
 }
 
+// Qt's own names a combo box on Linux by the entry it shows, and leaves its label to a relation:
+// this one is named by its label, as the platform's fields are, and reads its entry as its text.
+class ComboBoxAccessible : public QAccessibleWidget, public ShownTextInterface {
+  public:
+    explicit ComboBoxAccessible(QComboBox* box)
+        : QAccessibleWidget(box, QAccessible::ComboBox), box_(box) {}
+
+    QString text(QAccessible::Text t) const override {
+        return t == QAccessible::Value ? box_->currentText() : QAccessibleWidget::text(t);
+    }
+    QString ShownText() const override { return box_->currentText(); }
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        if (t == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.expandable = true;
+        state.expanded = box_->view()->isVisible();
+        state.collapsed = !state.expanded;
+        return state;
+    }
+    int childCount() const override { return 1; }
+    QAccessibleInterface* child(int index) const override {
+        return index == 0 ? QAccessible::queryAccessibleInterface(box_->view()) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return child && child->object() == box_->view() ? 0 : -1;
+    }
+    QStringList actionNames() const override {
+        return QStringList{showMenuAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& action) override {
+        if (action == showMenuAction())
+            box_->showPopup();
+        else
+            QAccessibleWidget::doAction(action);
+    }
+
+  private:
+    QComboBox* box_;
+};
+
 QWidget* MakeComboBox(HWND hwnd, QWidget* parent) {
     auto* box = new QComboBox(parent);
+    SetAccessible(box, new ComboBoxAccessible(box));
     // The user picked an entry: the box says so once the pick is over.
     QObject::connect(box, &QComboBox::activated, box, [hwnd] { PostCommand(hwnd, CBN_SELENDOK); });
     return box;
@@ -131,5 +180,5 @@ std::vector<TextRoom> ComboBoxTextRooms(HWND control) {
 }
 
 void RegisterComboBoxClass() {
-    RegisterControlClass(WC_COMBOBOXW, ComboBoxProc, MakeComboBox);
+    RegisterControlClass(WC_COMBOBOXW, ComboBoxProc, MakeComboBox, AccessibleNaming::LabelOrScreen);
 }

@@ -9,6 +9,7 @@
 #include "window/dialog.h"
 #include "window_internal.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -31,6 +32,15 @@ class EditWidget : public QLineEdit {
     EditWidget(HWND hwnd, QWidget* parent) : QLineEdit(parent), hwnd_(hwnd) {
         // What the user types reports a change; so does text the program sets (WM_SETTEXT).
         connect(this, &QLineEdit::textEdited, this, [this] { SendCommand(hwnd_, EN_CHANGE); });
+        // An edit read as a spin button (with its up-down) has a value, which its text makes.
+        connect(this, &QLineEdit::textChanged, this, [this] {
+            if (!QAccessible::isActive()) return;
+            QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(this);
+            if (QAccessibleValueInterface* value = iface ? iface->valueInterface() : nullptr) {
+                QAccessibleValueChangeEvent changed(this, value->currentValue());
+                QAccessible::updateAccessibility(&changed);
+            }
+        });
     }
     HWND arrowKeys = nullptr; // an up-down control that takes this edit's arrow keys
 
@@ -157,7 +167,11 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SETTEXT:
         DefWindowProcW(hwnd, msg, wParam, lParam);
         if (button) button->setText(ToQString(w->text));
-        if (group) group->setTitle(ToQString(w->text));
+        if (group) {
+            group->setTitle(ToQString(w->text));
+            // The fields inside are named by it.
+            RenameByLabels(w->parent);
+        }
         return TRUE;
     case BM_GETCHECK: return button && button->isChecked() ? BST_CHECKED : BST_UNCHECKED;
     case BM_SETCHECK:
@@ -189,7 +203,11 @@ QWidget* MakeStatic(HWND hwnd, QWidget* parent) {
 LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     HWND__* w = LiveWindow(hwnd);
     const LRESULT result = DefWindowProcW(hwnd, msg, wParam, lParam);
-    if (w && msg == WM_SETTEXT) static_cast<QLabel*>(w->widget)->setText(ToQString(w->text));
+    if (w && msg == WM_SETTEXT) {
+        static_cast<QLabel*>(w->widget)->setText(ToQString(w->text));
+        // A field may be named by this text.
+        RenameByLabels(w->parent);
+    }
     return result;
 }
 
@@ -255,7 +273,7 @@ void SetEditArrowKeys(HWND edit, HWND updown) {
 }
 
 void RegisterEditClass() {
-    RegisterControlClass(WC_EDITW, EditProc, MakeEdit);
+    RegisterControlClass(WC_EDITW, EditProc, MakeEdit, AccessibleNaming::Label);
 }
 
 void RegisterButtonClass() {

@@ -7,11 +7,16 @@
 // full-screen windows lie on the handheld's display: the desktop's window keeps its place and the
 // keyboard focus for the program's whole life, and its title is the front screen's.
 //
+// Screen readers meet the desktop window as a frame named by the front screen's title, each screen
+// as a panel (a dialog's as a dialog) named by its title, and an open popup as a popup menu of
+// items named by their text, gray ones disabled, the highlighted one focused.
+//
 // Not implemented: the input panel, screen rotation, the status icons of the title bar, nested
 // popups inside a popup menu (such an item cannot be chosen).
 
 #include "window_internal.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -118,6 +123,31 @@ class PopupPanel : public QWidget {
                                  ItemTextRect(0, 0).width()});
         return rooms;
     }
+    const std::vector<MenuItem>& Items() const { return items_; }
+    int Highlighted() const { return highlight_; }
+    static bool Choosable(const MenuItem& item) {
+        return !(item.flags & (MF_SEPARATOR | MF_GRAYED | MF_DISABLED | MF_POPUP));
+    }
+    // Where an item stands in the popup.
+    QRect ItemRect(int index) const {
+        int y = PopupBorder;
+        for (int i = 0; i < index && i < static_cast<int>(items_.size()); ++i)
+            y += Height(items_[static_cast<std::size_t>(i)]);
+        const int h = index >= 0 && index < static_cast<int>(items_.size())
+                          ? Height(items_[static_cast<std::size_t>(index)])
+                          : 0;
+        return QRect(PopupBorder, y, width() - 2 * PopupBorder, h);
+    }
+    void Choose(int i) {
+        if (i < 0 || i >= static_cast<int>(items_.size()) ||
+            !Choosable(items_[static_cast<std::size_t>(i)]))
+            return;
+        const UINT_PTR id = items_[static_cast<std::size_t>(i)].id;
+        const HWND owner = owner_;
+        // Closing deletes this panel; nothing of it is used afterwards.
+        CloseScreenPopup(frame_);
+        PostMessageW(owner, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), 0), 0);
+    }
 
   protected:
     void paintEvent(QPaintEvent*) override {
@@ -167,6 +197,10 @@ class PopupPanel : public QWidget {
     }
     void mouseReleaseEvent(QMouseEvent* e) override { Choose(ItemAt(e->position().toPoint().y())); }
     void mousePressEvent(QMouseEvent* e) override { e->accept(); }
+    void focusInEvent(QFocusEvent* e) override {
+        QWidget::focusInEvent(e);
+        NotifyFocusedPartLater(this);
+    }
 
   private:
     QRect ItemRect(int y, int h) const {
@@ -177,9 +211,6 @@ class PopupPanel : public QWidget {
     }
     static int Height(const MenuItem& item) {
         return (item.flags & MF_SEPARATOR) ? PopupSeparatorHeight : PopupItemHeight;
-    }
-    static bool Choosable(const MenuItem& item) {
-        return !(item.flags & (MF_SEPARATOR | MF_GRAYED | MF_DISABLED | MF_POPUP));
     }
     int ItemAt(int y) const {
         int top = PopupBorder;
@@ -199,16 +230,10 @@ class PopupPanel : public QWidget {
         return -1;
     }
     void Highlight(int i) {
+        const bool moved = i != highlight_;
         highlight_ = i;
         update();
-    }
-    void Choose(int i) {
-        if (i < 0 || !Choosable(items_[static_cast<std::size_t>(i)])) return;
-        const UINT_PTR id = items_[static_cast<std::size_t>(i)].id;
-        const HWND owner = owner_;
-        // Closing deletes this panel; nothing of it is used afterwards.
-        CloseScreenPopup(frame_);
-        PostMessageW(owner, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), 0), 0);
+        if (moved && i >= 0 && hasFocus()) NotifyAccessible(this, QAccessible::Focus, i);
     }
 
     ScreenFrame* frame_;
@@ -216,6 +241,62 @@ class PopupPanel : public QWidget {
     HWND owner_;
     std::vector<MenuItem> items_;
     int highlight_ = -1;
+};
+
+// A menu item's text as it reads: "&" marks the letter drawn underlined, "&&" stands for "&".
+QString WithoutMnemonic(const std::u16string& text) {
+    QString read;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != u'&') {
+            read += QChar(text[i]);
+        } else if (i + 1 < text.size() && text[i + 1] == u'&') {
+            read += QLatin1Char('&');
+            ++i;
+        }
+    }
+    return read;
+}
+
+class PopupMenuAccessible : public PartsAccessible {
+  public:
+    explicit PopupMenuAccessible(PopupPanel* panel)
+        : PartsAccessible(panel, QAccessible::PopupMenu), panel_(panel) {}
+
+    int PartCount() const override { return static_cast<int>(panel_->Items().size()); }
+    QAccessible::Role PartRole(int part) const override {
+        return (Item(part).flags & MF_SEPARATOR) ? QAccessible::Separator : QAccessible::MenuItem;
+    }
+    QString PartName(int part) const override { return WithoutMnemonic(Item(part).text); }
+    QAccessible::State PartState(int part) const override {
+        QAccessible::State state;
+        const MenuItem& item = Item(part);
+        if (item.flags & MF_SEPARATOR) return state;
+        state.disabled = (item.flags & (MF_GRAYED | MF_DISABLED)) != 0;
+        state.hasPopup = item.popup != nullptr;
+        state.focusable = PopupPanel::Choosable(item);
+        state.focused = part == FocusedPart();
+        state.selected = part == panel_->Highlighted();
+        return state;
+    }
+    QRect PartRect(int part) const override {
+        const QRect rect = panel_->ItemRect(part);
+        return QRect(panel_->mapToGlobal(rect.topLeft()), rect.size());
+    }
+    QStringList PartActions(int part) const override {
+        return PopupPanel::Choosable(Item(part)) ? QStringList{pressAction()} : QStringList();
+    }
+    void DoPartAction(int part, const QString& action) override {
+        // Choosing closes the popup, which goes once the call is over.
+        if (action == pressAction())
+            QMetaObject::invokeMethod(
+                panel_, [panel = panel_, part] { panel->Choose(part); }, Qt::QueuedConnection);
+    }
+    int FocusedPart() const override { return panel_->hasFocus() ? panel_->Highlighted() : -1; }
+
+  private:
+    const MenuItem& Item(int part) const { return panel_->Items()[static_cast<std::size_t>(part)]; }
+
+    PopupPanel* panel_;
 };
 
 // Covers the screen while a popup is open, so a tap beside the popup closes it.
@@ -289,6 +370,21 @@ class ScreenFrame : public QWidget {
 
 namespace {
 
+class ScreenAccessible : public QAccessibleWidget {
+  public:
+    explicit ScreenAccessible(ScreenFrame* frame) : QAccessibleWidget(frame), frame_(frame) {}
+
+    QAccessible::Role role() const override {
+        return IsDialogWindow(frame_->window_) ? QAccessible::Dialog : QAccessible::Pane;
+    }
+    QString text(QAccessible::Text t) const override {
+        return t == QAccessible::Name ? frame_->title_->Title() : QAccessibleWidget::text(t);
+    }
+
+  private:
+    ScreenFrame* frame_;
+};
+
 // The program's window on the desktop, which holds every screen.
 class ScreenHost : public QWidget {
   public:
@@ -324,7 +420,11 @@ class ScreenHost : public QWidget {
 
 ScreenHost* Host() {
     // Made with the first screen and kept, so the desktop's window never changes.
-    static ScreenHost* host = new ScreenHost;
+    static ScreenHost* host = [] {
+        auto* made = new ScreenHost;
+        SetAccessible(made, new QAccessibleWidget(made, QAccessible::Window));
+        return made;
+    }();
     return host;
 }
 
@@ -360,7 +460,9 @@ QString UntitledBoxTitle() {
 }
 
 ScreenFrame* CreateScreenFrame(HWND window) {
-    return new ScreenFrame(Host(), window);
+    auto* frame = new ScreenFrame(Host(), window);
+    SetAccessible(frame, new ScreenAccessible(frame));
+    return frame;
 }
 
 void DestroyScreenFrame(ScreenFrame* frame) {
@@ -394,6 +496,9 @@ QRect ScreenClientArea() {
 void SetScreenTitle(ScreenFrame* frame, const std::u16string& title) {
     frame->title_->SetTitle(ToQString(title));
     if (Host()->Front() == frame) Host()->setWindowTitle(ToQString(title));
+    NotifyAccessible(frame, QAccessible::NameChanged);
+    // Lists without a label are named by their screen.
+    RenameByLabels(frame->window_);
 }
 
 void SetScreenMenuBar(ScreenFrame* frame, HWND bar) {
@@ -431,6 +536,7 @@ void OpenScreenPopup(ScreenFrame* frame, HMENU menu, HWND owner, bool alignRight
     frame->overlay_ = new PopupOverlay(frame, frame);
     frame->overlay_->setGeometry(0, 0, ScreenWidth, ScreenHeight);
     frame->popup_ = new PopupPanel(frame->overlay_, frame, menu, owner);
+    SetAccessible(frame->popup_, new PopupMenuAccessible(frame->popup_));
     const int x = alignRight ? ScreenWidth - frame->popup_->width() : 0;
     frame->popup_->move(x, ScreenHeight - SoftKeyBarHeight - frame->popup_->height());
     frame->overlay_->show();

@@ -45,13 +45,6 @@ class EditWidget : public QLineEdit {
     HWND arrowKeys = nullptr; // an up-down control that takes this edit's arrow keys
 
   protected:
-    void keyPressEvent(QKeyEvent* e) override {
-        if (arrowKeys && (e->key() == Qt::Key_Up || e->key() == Qt::Key_Down)) {
-            SendMessageW(arrowKeys, WM_KEYDOWN, e->key() == Qt::Key_Up ? VK_UP : VK_DOWN, 0);
-            return;
-        }
-        QLineEdit::keyPressEvent(e);
-    }
     void focusInEvent(QFocusEvent* e) override {
         QLineEdit::focusInEvent(e);
         SendCommand(hwnd_, EN_SETFOCUS);
@@ -104,6 +97,11 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                                : static_cast<int>(wParam));
         return 0;
     case EM_GETLIMITTEXT: return edit->maxLength();
+    case WM_KEYDOWN:
+        // The up-down of a number field steps it with the arrow keys.
+        if (edit->arrowKeys && (wParam == VK_UP || wParam == VK_DOWN))
+            return SendMessageW(edit->arrowKeys, WM_KEYDOWN, wParam, lParam);
+        return DefWindowProcW(hwnd, msg, wParam, lParam);
     default: return DefWindowProcW(hwnd, msg, wParam, lParam);
     }
 }

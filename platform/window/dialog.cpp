@@ -1,7 +1,8 @@
 // Modal dialogs from templates and the dialog helpers.
 //
-// Enter that no control takes presses the dialog's default, which is always IDOK: a push button
-// with the focus takes Enter itself (controls.cpp), as it does on the desktop.
+// The dialog manager's keys are cases of the dialog's window procedure: Enter that no control
+// takes presses the dialog's default, which is always IDOK (a push button with the focus takes
+// Enter itself, controls.cpp, as it does on the desktop); Esc is the cancel command.
 //
 // Not implemented: modeless dialogs, dialog templates in the device's binary form, dialog
 // messages (DM_...), default push buttons other than IDOK (DM_SETDEFID), IsDialogMessage (Tab and
@@ -52,6 +53,17 @@ LRESULT DialogWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         // As the device does: closing a dialog is its cancel command, which it may ignore.
         PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0);
         return 0;
+    case WM_KEYDOWN:
+        if (wParam == VK_ESCAPE) {
+            PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0);
+            return 0;
+        }
+        // Held down, Enter repeats: one save, not one for each repeat.
+        if (wParam == VK_RETURN) {
+            if (!(lParam & KeyWasDown)) PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(IDOK, 0), 0);
+            return 0;
+        }
+        return DefWindowProcW(hwnd, msg, wParam, lParam);
     case WM_DESTROY: Dialogs().erase(hwnd); return 0;
     default: return DefWindowProcW(hwnd, msg, wParam, lParam);
     }
@@ -63,16 +75,8 @@ int Pixels(short dialogUnits) {
 
 } // namespace
 
-void CancelDialog(HWND hwnd) {
-    if (DialogOf(hwnd)) PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0);
-}
-
 bool IsDialogWindow(HWND hwnd) {
     return DialogOf(hwnd) != nullptr;
-}
-
-void PressDialogDefault(HWND hwnd) {
-    if (DialogOf(hwnd)) PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(IDOK, 0), 0);
 }
 
 void RegisterDialogClass() {

@@ -312,6 +312,7 @@ HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName,
     if (cls->factory) AwaitFontConfig();
     w->widget = (cls->factory ? cls->factory : MakePlainWidget)(w, parentWidget);
     w->widget->setGeometry(area);
+    TranslateInput(w);
 
     CREATESTRUCTW cs{lpParam,      hInstance,     hMenu,
                      hWndParent,   area.height(), area.width(),
@@ -454,6 +455,15 @@ HWND SetFocus(HWND hWnd) {
     return old;
 }
 
+void NoteUserFocus(HWND hwnd) {
+    HWND old = LiveWindow(FocusWindow);
+    HWND__* w = LiveWindow(hwnd);
+    if (!w || w == old) return;
+    FocusWindow = w;
+    if (old) SendMessageW(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(w), 0);
+    if (LiveWindow(w)) SendMessageW(w, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
+}
+
 HWND GetFocus() {
     // The user moves the focus too, with Tab and the mouse: the control that Qt's focus is in.
     for (const QWidget* q = QApplication::focusWidget(); q; q = q->parentWidget()) {
@@ -533,7 +543,7 @@ BOOL GetMessageW(MSG* lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax) 
 }
 
 BOOL TranslateMessage(const MSG*) {
-    // Keys reach the controls as Qt's key events, with their text already made.
+    // A key's WM_CHAR messages come with its WM_KEYDOWN (input.cpp), from the text Qt made.
     return FALSE;
 }
 
@@ -558,6 +568,11 @@ LRESULT DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
         return CopyTextOut(w->text, reinterpret_cast<LPWSTR>(lParam),
                            static_cast<std::intptr_t>(std::min<WPARAM>(wParam, INTPTR_MAX)));
     case WM_GETTEXTLENGTH: return static_cast<LRESULT>(w->text.size());
+    case WM_KEYDOWN:
+    case WM_CHAR:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK: HandInputOn(hWnd, Msg); return 0;
     default: return 0;
     }
 }

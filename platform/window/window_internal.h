@@ -115,6 +115,21 @@ LRESULT SendNotify(HWND from, UINT code, NMHDR* header);
 void SendCommand(HWND control, WORD code);
 void PostCommand(HWND control, WORD code);
 
+// ---- input (input.cpp) ----
+
+// A key message's lParam bit: the key was down already, held and repeating.
+constexpr LPARAM KeyWasDown = LPARAM{1} << 30;
+// Turns the user's keys, taps and focus moves on the window's widget into its messages; called
+// for every window as it is made.
+void TranslateInput(HWND hwnd);
+// DefWindowProcW's part for an input message: the Qt event that the message came from gets the
+// widget's built-in handling, once; nothing when the message came from no event (a program or a
+// test sent it).
+void HandInputOn(HWND hwnd, UINT msg);
+// The user moved Qt's focus into the window: it becomes the focus window, with the messages
+// SetFocus sends (window.cpp).
+void NoteUserFocus(HWND hwnd);
+
 // ---- the screen frame (screen.cpp) ----
 
 constexpr int ScreenWidth = 480;
@@ -168,12 +183,6 @@ extern int (*BoxWatcher)(LPCWSTR text, LPCWSTR caption, UINT type);
 
 // ---- dialogs (dialog.cpp) ----
 
-// Esc on a dialog's screen: the dialog gets its cancel command (IDCANCEL), as the desktop's
-// dialogs do. Other windows get nothing.
-void CancelDialog(HWND hwnd);
-// Enter on a dialog's screen that no control took: the dialog gets its default command (IDOK), as
-// the desktop's dialog manager gives it. Other windows get nothing.
-void PressDialogDefault(HWND hwnd);
 // Whether the window is a dialog that DialogBoxIndirectParamW runs.
 bool IsDialogWindow(HWND hwnd);
 

@@ -184,6 +184,62 @@ TEST_F(ListViewTest, ArrowKeysMoveTheSelection) {
     }
 }
 
+// What the device sends a list for the user's taps and keys, sent straight to it: the list's own
+// reaction, with nothing of the toolkit's between.
+TEST_F(ListViewTest, KeyAndMouseMessagesMoveTheSelectionAsTheUserDoes) {
+    HWND list = MakeList(4); // rows of 30 pixels: 0..119, nothing from 120 to 199
+    const auto changed = [](int row) {
+        return Message{WM_NOTIFY, sent | id | lparam, 0, row, LVN_ITEMCHANGED};
+    };
+    const Message click{WM_NOTIFY, sent | id, 0, 0, NM_CLICK};
+    const auto at = [](int x, int y) {
+        return MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y));
+    };
+    struct Step {
+        const char* name;
+        UINT msg;
+        WPARAM wParam;
+        LPARAM lParam;
+        std::vector<Message> seen;
+        std::vector<int> selected;
+    };
+    const Step steps[] = {
+        {"a press on row 1 chooses it, then reports the click",
+         WM_LBUTTONDOWN,
+         MK_LBUTTON,
+         at(50, 45),
+         {changed(1), click},
+         {1}},
+        {"the release tells nothing", WM_LBUTTONUP, 0, at(50, 45), {}, {1}},
+        {"down moves to the next row", WM_KEYDOWN, VK_DOWN, 1, {changed(1), changed(2)}, {2}},
+        {"home goes to the first row", WM_KEYDOWN, VK_HOME, 1, {changed(2), changed(0)}, {0}},
+        {"page down stops at the last row", WM_KEYDOWN, VK_NEXT, 1, {changed(0), changed(3)}, {3}},
+        {"page up stops at the first row", WM_KEYDOWN, VK_PRIOR, 1, {changed(3), changed(0)}, {0}},
+        {"end goes to the last row", WM_KEYDOWN, VK_END, 1, {changed(0), changed(3)}, {3}},
+        {"a key that moves nothing tells nothing", WM_KEYDOWN, VK_LEFT, 1, {}, {3}},
+        {"a character tells nothing", WM_CHAR, u'a', 1, {}, {3}},
+        {"a press below the rows clears the selection and keeps the focus",
+         WM_LBUTTONDOWN,
+         MK_LBUTTON,
+         at(50, 170),
+         {changed(3), click},
+         {}},
+        {"up from the focused row without a selection",
+         WM_KEYDOWN,
+         VK_UP,
+         1,
+         {changed(3), changed(2)},
+         {2}},
+    };
+    for (const Step& s : steps) {
+        ResetRecorder();
+        SendMessageW(list, s.msg, s.wParam, s.lParam);
+        ExpectSequence(s.seen, s.name);
+        EXPECT_EQ(Selected(list), s.selected) << s.name;
+    }
+    EXPECT_EQ(GetFocus(), list);
+}
+
 TEST_F(ListViewTest, ProgramSetStateNotifiesAndKeepsASingleSelection) {
     struct Step {
         int row;

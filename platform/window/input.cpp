@@ -129,7 +129,47 @@ class InputTranslator : public QObject {
     HWND hwnd_;
 };
 
+// The text a key types, where it types one.
+QString TextOfKey(int vk) {
+    switch (vk) {
+    case VK_TAB: return QStringLiteral("\t");
+    case VK_RETURN: return QStringLiteral("\r");
+    case VK_SPACE: return QStringLiteral(" ");
+    default: return {};
+    }
+}
+
 } // namespace
+
+void DeliverUserKey(HWND window, int vk, char16_t character, bool control) {
+    HWND__* top = LiveWindow(TopLevelOf(window));
+    if (!top || !top->screen) return;
+    QWidget* frame = ScreenWidget(top->screen);
+    // The popup menu over the screen has the keys while it is open; else the window with the
+    // focus, when it is on this screen; else the window, or the screen itself.
+    QWidget* target = ScreenPopup(top->screen);
+    if (HWND__* focus = LiveWindow(GetFocus()); !target && focus && focus->widget &&
+                                                frame->isAncestorOf(focus->widget) &&
+                                                focus->widget->isVisible())
+        target = focus->widget;
+    if (HWND__* w = LiveWindow(window); !target && w && w->widget->isVisible()) target = w->widget;
+    if (!target) target = frame;
+    Qt::Key key = Qt::Key_unknown;
+    for (const VirtualKey& k : VirtualKeys)
+        if (k.vk == vk) {
+            key = k.key;
+            break;
+        }
+    if (key == Qt::Key_unknown && vk >= 'A' && vk <= 'Z') key = static_cast<Qt::Key>(vk);
+    const QString text = character ? QString(QChar(character))
+                         : control ? QString()
+                                   : TextOfKey(vk);
+    const Qt::KeyboardModifiers modifiers = control ? Qt::ControlModifier : Qt::NoModifier;
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+    QApplication::sendEvent(target, &release);
+}
 
 void TranslateInput(HWND hwnd) {
     HWND__* w = LiveWindow(hwnd);

@@ -126,6 +126,10 @@ void TranslateInput(HWND hwnd);
 // widget's built-in handling, once; nothing when the message came from no event (a program or a
 // test sent it).
 void HandInputOn(HWND hwnd, UINT msg);
+// Presses and releases a key on the window's screen as the window system delivers it: to the
+// screen's popup menu while one is open, else to the window that has the focus. vk 0 with a
+// character types the character; control holds the Ctrl key down (the test driver).
+void DeliverUserKey(HWND window, int vk, char16_t character = 0, bool control = false);
 // The user moved Qt's focus into the window: it becomes the focus window, with the messages
 // SetFocus sends (window.cpp).
 void NoteUserFocus(HWND hwnd);

@@ -421,5 +421,25 @@ TEST_F(TreeNotifyTest, ADoubleClickOnAnItemIsToldAfterWhatItsFirstClickDid) {
     }
 }
 
+// The device's double-click message, sent straight to the tree: the tree tells it for an item
+// under the point and for nothing beside the items.
+TEST_F(TreeNotifyTest, ADoubleClickMessageOnAnItemIsToldAndBesideThemNothing) {
+    const Message doubleClick{WM_NOTIFY, sent | wparam | id, TallId, 0, NM_DBLCLK};
+    struct Case {
+        const char* name;
+        int y;
+        std::vector<Message> sequence;
+    };
+    const Case cases[] = {
+        {"on an item", 5, {doubleClick}},
+        {"beside the items", 280, {}},
+    };
+    for (const Case& c : cases) {
+        ResetRecorder();
+        SendMessageW(tree_, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(40, static_cast<WORD>(c.y)));
+        ExpectSequence(c.sequence, c.name);
+    }
+}
+
 } // namespace
 } // namespace windowtest

@@ -12,7 +12,6 @@
 #include <QAccessible>
 #include <QCheckBox>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -108,21 +107,6 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 // ---- button ----
 
-// A push button with the focus takes Enter as Space: it presses itself, not the dialog's default.
-// A check box leaves Enter to the dialog.
-class PushButtonWidget : public QPushButton {
-  public:
-    using QPushButton::QPushButton;
-
-  protected:
-    void keyPressEvent(QKeyEvent* e) override {
-        if (e->key() != Qt::Key_Return && e->key() != Qt::Key_Enter)
-            return QPushButton::keyPressEvent(e);
-        if (!e->isAutoRepeat()) click();
-        e->accept();
-    }
-};
-
 QWidget* MakeButton(HWND hwnd, QWidget* parent) {
     const QString text = ToQString(hwnd->text);
     switch (hwnd->style & BS_TYPEMASK) {
@@ -147,7 +131,7 @@ QWidget* MakeButton(HWND hwnd, QWidget* parent) {
         return box;
     }
     default: {
-        auto* button = new PushButtonWidget(text, parent);
+        auto* button = new QPushButton(text, parent);
         button->setAutoDefault(false);
         QObject::connect(button, &QPushButton::clicked, button,
                          [hwnd] { PostCommand(hwnd, BN_CLICKED); });
@@ -156,12 +140,28 @@ QWidget* MakeButton(HWND hwnd, QWidget* parent) {
     }
 }
 
+// A push button with the focus takes Enter as Space: it presses itself, not the dialog's default.
+// A check box leaves Enter to the dialog.
+bool TakesEnter(const QAbstractButton* button) {
+    return button && !button->isCheckable();
+}
+
 LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     HWND__* w = LiveWindow(hwnd);
     if (!w) return 0;
     auto* button = qobject_cast<QAbstractButton*>(w->widget);
     auto* group = qobject_cast<QGroupBox*>(w->widget);
     switch (msg) {
+    case WM_KEYDOWN:
+        if (wParam != VK_RETURN || !TakesEnter(button))
+            return DefWindowProcW(hwnd, msg, wParam, lParam);
+        // Held down, Enter presses once.
+        if (!(lParam & KeyWasDown)) button->click();
+        return 0;
+    case WM_CHAR:
+        // Enter's character is the button's too: it goes on to no dialog.
+        if (wParam == u'\r' && TakesEnter(button)) return 0;
+        return DefWindowProcW(hwnd, msg, wParam, lParam);
     case WM_SETTEXT:
         DefWindowProcW(hwnd, msg, wParam, lParam);
         if (button) button->setText(ToQString(w->text));

@@ -6,7 +6,8 @@ namespace windowtest {
 namespace {
 
 TEST_F(ControlTest, ButtonClicksArriveThroughTheQueueAndAutoCheckBoxesToggle) {
-    enum How { Message, Tap };
+    // EnterKey: Enter's WM_KEYDOWN sent straight to the control.
+    enum How { Message, Tap, EnterKey };
     struct Case {
         const char* name;
         DWORD style;
@@ -27,6 +28,11 @@ TEST_F(ControlTest, ButtonClicksArriveThroughTheQueueAndAutoCheckBoxesToggle) {
         {"auto check box, tapped", BS_AUTOCHECKBOX, Tap, BST_UNCHECKED, BST_CHECKED, true},
         {"group box, BM_CLICK", BS_GROUPBOX, Message, BST_UNCHECKED, BST_UNCHECKED, false},
         {"group box, tapped", BS_GROUPBOX, Tap, BST_UNCHECKED, BST_UNCHECKED, false},
+        {"push button, Enter presses it", BS_PUSHBUTTON, EnterKey, BST_UNCHECKED, BST_UNCHECKED,
+         true},
+        {"auto check box, Enter is the dialog's", BS_AUTOCHECKBOX, EnterKey, BST_UNCHECKED,
+         BST_UNCHECKED, false},
+        {"group box, Enter", BS_GROUPBOX, EnterKey, BST_UNCHECKED, BST_UNCHECKED, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -39,6 +45,8 @@ TEST_F(ControlTest, ButtonClicksArriveThroughTheQueueAndAutoCheckBoxesToggle) {
 
         if (c.how == Message) {
             SendMessageW(button, BM_CLICK, 0, 0);
+        } else if (c.how == EnterKey) {
+            SendMessageW(button, WM_KEYDOWN, VK_RETURN, 1);
         } else {
             RECT rc{};
             GetClientRect(button, &rc);

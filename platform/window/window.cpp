@@ -577,6 +577,25 @@ LRESULT DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     }
 }
 
+// Of the window longs only the procedure is kept: subclassing is how a program changes what a
+// control does with the user's keys and taps.
+LONG_PTR SetWindowLongPtrW(HWND hWnd, int nIndex, LONG_PTR dwNewLong) {
+    HWND__* w = LiveWindow(hWnd);
+    if (!w || nIndex != GWLP_WNDPROC || !dwNewLong) return 0;
+    const WNDPROC old = w->proc;
+    w->proc = reinterpret_cast<WNDPROC>(dwNewLong);
+    return reinterpret_cast<LONG_PTR>(old);
+}
+
+LONG_PTR GetWindowLongPtrW(HWND hWnd, int nIndex) {
+    HWND__* w = LiveWindow(hWnd);
+    return w && nIndex == GWLP_WNDPROC ? reinterpret_cast<LONG_PTR>(w->proc) : 0;
+}
+
+LRESULT CallWindowProcW(WNDPROC lpPrevWndFunc, HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+    return lpPrevWndFunc && LiveWindow(hWnd) ? lpPrevWndFunc(hWnd, Msg, wParam, lParam) : 0;
+}
+
 void DiscardQueuedMessages() {
     Queue().clear();
     QuitPosted = false;

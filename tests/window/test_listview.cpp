@@ -240,6 +240,47 @@ TEST_F(ListViewTest, KeyAndMouseMessagesMoveTheSelectionAsTheUserDoes) {
     EXPECT_EQ(GetFocus(), list);
 }
 
+// A procedure put in front of the list's sees the user's keys and taps as the list's messages, and
+// what it keeps from the list never reaches it.
+WNDPROC ListsOwnProc = nullptr;
+std::vector<std::string> SubclassSaw;
+
+LRESULT KeepDownFromTheList(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_KEYDOWN) SubclassSaw.push_back("WM_KEYDOWN " + std::to_string(wParam));
+    if (msg == WM_LBUTTONDOWN) SubclassSaw.push_back("WM_LBUTTONDOWN");
+    if (msg == WM_KEYDOWN && wParam == VK_DOWN) return 0;
+    return CallWindowProcW(ListsOwnProc, hwnd, msg, wParam, lParam);
+}
+
+TEST_F(ListViewTest, ASubclassSeesTheUsersInputAsMessagesAndMayKeepItFromTheList) {
+    HWND list = MakeList(4);
+    ListsOwnProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&KeepDownFromTheList)));
+    ASSERT_TRUE(ListsOwnProc);
+    SubclassSaw.clear();
+    struct Step {
+        const char* name;
+        int key; // 0: a tap on row 2
+        std::vector<std::string> saw;
+        std::vector<int> selected;
+    };
+    const Step steps[] = {
+        {"a tap goes through to the list", 0, {"WM_LBUTTONDOWN"}, {2}},
+        {"down is kept from the list", VK_DOWN, {"WM_KEYDOWN " + std::to_string(VK_DOWN)}, {2}},
+        {"up goes through", VK_UP, {"WM_KEYDOWN " + std::to_string(VK_UP)}, {1}},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        SubclassSaw.clear();
+        if (s.key)
+            UserPressKey(list, s.key);
+        else
+            UserTap(list, 50, 75);
+        EXPECT_EQ(SubclassSaw, s.saw);
+        EXPECT_EQ(Selected(list), s.selected);
+    }
+}
+
 TEST_F(ListViewTest, ProgramSetStateNotifiesAndKeepsASingleSelection) {
     struct Step {
         int row;

@@ -293,8 +293,15 @@ LRESULT DispatchMessageW(const MSG* lpMsg);
 void PostQuitMessage(int nExitCode);
 
 // What a window procedure does with what it does not handle itself: WM_CLOSE destroys the
-// window; the rest is answered 0.
+// window; an input message gets the control's built-in handling; the rest is answered 0.
 LRESULT DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
+
+// Subclassing: GWLP_WNDPROC replaces a window's procedure and answers the one before, which the
+// new one calls with CallWindowProcW for what it leaves to it. Other indexes answer 0.
+constexpr int GWLP_WNDPROC = -4;
+LONG_PTR SetWindowLongPtrW(HWND hWnd, int nIndex, LONG_PTR dwNewLong);
+LONG_PTR GetWindowLongPtrW(HWND hWnd, int nIndex);
+LRESULT CallWindowProcW(WNDPROC lpPrevWndFunc, HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 
 // ---- menus ----
 

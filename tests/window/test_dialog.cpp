@@ -480,6 +480,38 @@ TEST_F(DialogTest, EnterPressesTheDefaultUnlessAPushButtonHasTheFocus) {
     }
 }
 
+// The dialog manager's keys are the dialog's: Esc and Enter sent to it as key messages, as the
+// device sends what no control took.
+TEST_F(DialogTest, EscAndEnterMessagesToTheDialogCancelAndPressTheDefault) {
+    // The key data of a key held down: its previous state (bit 30) is down.
+    constexpr LPARAM Held = 1 | (LPARAM{1} << 30);
+    struct Case {
+        const char* name;
+        int vk;
+        LPARAM keyData;
+        std::vector<std::string> log;
+        INT_PTR result;
+    };
+    const std::string init = "dialog WM_INITDIALOG";
+    const Case cases[] = {
+        {"Esc cancels", VK_ESCAPE, 1, {init, "dialog WM_COMMAND 2"}, IDCANCEL},
+        {"Enter presses the default", VK_RETURN, 1, {init, "dialog WM_COMMAND 1"}, IDOK},
+        {"Enter held down presses nothing again", VK_RETURN, Held, {init}, 5},
+        {"another key is no command", VK_DOWN, 1, {init}, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Log.clear();
+        DialogScript script;
+        const INT_PTR result = Run(
+            &Form, script,
+            {[&] { SendMessageW(script.hwnd, WM_KEYDOWN, static_cast<WPARAM>(c.vk), c.keyData); },
+             [&] { EndLater(script.hwnd, 5); }});
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(Log, c.log);
+    }
+}
+
 TEST_F(DialogTest, EnterOutsideADialogPressesNothing) {
     // The owner's screen is no dialog: Enter there is no command, and nothing breaks.
     HWND control = MakeChild(owner_, u"a control of the owner", 9);

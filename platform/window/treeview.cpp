@@ -8,7 +8,8 @@
 // Not implemented: images (no image list is drawn), check boxes, editing labels, drag and drop,
 // custom sorting, item states other than selected and expanded, TVN_ notifications other than
 // TVN_SELCHANGEDW and TVN_ITEMEXPANDEDW, NM_ notifications other than NM_DBLCLK, and NM_DBLCLK for
-// a double click beside the items (it would name no item to act on).
+// a double click beside the items (it would name no item to act on). The page keys and finding an
+// item by its first letters are the widget's own, told as TVC_BYMOUSE.
 //
 // While it has the keyboard focus the tree draws the focus frame inside its edges.
 //
@@ -507,6 +508,53 @@ LRESULT OnDoubleTap(HWND hwnd, const TreeView& tree, WPARAM buttons, LPARAM poin
     return 0;
 }
 
+Node* FirstChild(Node* node) {
+    Settle(node);
+    return node->children.empty() ? nullptr : node->children.front();
+}
+
+// The item that a moving key goes to from the caret, among the items as they show: the arrows
+// up and down, Home and End, Left to an item's parent; null for none.
+Node* ItemForKey(const TreeView& tree, WPARAM vk) {
+    const std::vector<Node*> shown = ShownItems(tree);
+    if (shown.empty()) return nullptr;
+    const int at = ShownIndexOf(tree, tree.caret);
+    const int last = static_cast<int>(shown.size()) - 1;
+    switch (vk) {
+    case VK_UP: return shown[static_cast<std::size_t>(std::max(at - 1, 0))];
+    case VK_DOWN: return shown[static_cast<std::size_t>(std::min(at + 1, last))];
+    case VK_HOME: return shown.front();
+    case VK_END: return shown.back();
+    case VK_LEFT:
+        return tree.caret && tree.caret->parent != &tree.root ? tree.caret->parent : nullptr;
+    case VK_RIGHT: return tree.caret ? FirstChild(tree.caret) : nullptr;
+    default: return nullptr;
+    }
+}
+
+// The arrow keys, Home and End move the caret; Right opens a closed item before it goes to its
+// first child, and Left closes an open item before it goes to its parent. Other keys (the page
+// keys, letters that find an item) get the widget's own handling.
+LRESULT OnKeyDown(HWND hwnd, TreeView& tree, WPARAM vk, LPARAM keyData) {
+    switch (vk) {
+    case VK_UP:
+    case VK_DOWN:
+    case VK_HOME:
+    case VK_END: break;
+    case VK_LEFT:
+    case VK_RIGHT:
+        if (Node* caret = tree.caret;
+            caret && !caret->children.empty() && caret->expanded != (vk == VK_RIGHT)) {
+            Expand(hwnd, caret, vk == VK_RIGHT);
+            return 0;
+        }
+        break;
+    default: return DefWindowProcW(hwnd, WM_KEYDOWN, vk, keyData);
+    }
+    if (Node* next = ItemForKey(tree, vk)) Select(hwnd, next, TVC_BYKEYBOARD);
+    return 0;
+}
+
 // The item a message names by its handle; null or TVI_ROOT name the root.
 Node* ItemOrRoot(TreeView& tree, HTREEITEM handle) {
     return handle == TVI_ROOT || !handle ? &tree.root : ItemOf(tree, handle);
@@ -542,11 +590,6 @@ LRESULT SelectItem(HWND hwnd, TreeView& tree, HTREEITEM handle, WPARAM how) {
     if (handle && !ItemOf(tree, handle)) return FALSE;
     Select(hwnd, handle ? ItemOf(tree, handle) : nullptr, TVC_UNKNOWN);
     return TRUE;
-}
-
-Node* FirstChild(Node* node) {
-    Settle(node);
-    return node->children.empty() ? nullptr : node->children.front();
 }
 
 // The item in the relation asked for (TVGN_...) to the one given; null for none.
@@ -591,6 +634,7 @@ LRESULT TreeViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         // The focus frame comes or goes.
         tree->view->viewport()->update();
         return 0;
+    case WM_KEYDOWN: return OnKeyDown(hwnd, *tree, wParam, lParam);
     case WM_LBUTTONDBLCLK: return OnDoubleTap(hwnd, *tree, wParam, lParam);
     case TVM_INSERTITEMW: {
         const auto* ins = reinterpret_cast<const TVINSERTSTRUCTW*>(lParam);

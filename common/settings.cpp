@@ -31,7 +31,10 @@ CSimpleIniW* NewSettingsIni() {
 SI_Error LoadIniFile(CSimpleIniW& ini, LPCWSTR devicePath) {
     std::string bytes;
     if (!ReadDeviceFile(devicePath, bytes)) return SI_FILE;
-    std::string_view data = bytes;
+    return LoadIniText(ini, bytes);
+}
+
+SI_Error LoadIniText(CSimpleIniW& ini, std::string_view data) {
     if (data.starts_with("\xEF\xBB\xBF")) data.remove_prefix(3);
     // The conversion quietly turns stray bytes into U+FFFD and a later save would write that
     // back, so a file that is not UTF-8 is one that cannot be loaded.

@@ -22,9 +22,16 @@ BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libsimpleini-dev libfontconfig-
     qt6-qpa-plugins fonts-dejavu-core at xdg-utils)
 # Setup's tests on a real display: an X server, a window manager, real input events (xdotool) and
 # xprop to read what the window manager was told. dbus-daemon and dbus-bin: a private session bus
-# for the wake alarm's KDE way.
+# for the wake alarm's KDE way and for Setup's accessibility test, whose bus at-spi2-core brings
+# (at-spi-bus-launcher and the registry) and which python3-pyatspi reads as a screen reader does.
+# sway, wtype and Qt's Wayland plug-in: a Wayland session of its own (a headless compositor that
+# takes key events).
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev faketime xvfb openbox xdotool x11-utils
-    dbus-daemon dbus-bin)
+    dbus-daemon dbus-bin at-spi2-core python3-pyatspi sway wtype qt6-wayland)
+# Setup's shipped languages, drawn and measured by the tests and the pictures: Qt's own
+# translations, and a font with Chinese and Japanese letters.
+LANGUAGE_PACKAGES=(qt6-translations-l10n fonts-droid-fallback)
+TEST_PACKAGES+=("${LANGUAGE_PACKAGES[@]}")
 # The fuzz targets: clang with libFuzzer and the sanitizers' run-time, whose package is named by
 # the release's clang: 14 on Debian 12, 19 on Debian 13; another release's from its clang package.
 clang_major_version() {

@@ -164,6 +164,8 @@ BOOL StartEditor(HWND dlg) {
     if (!StartDialogScreen(dlg, IDR_EDITOR_MENU, strKeySave, strKeyCancel)) return FALSE;
     for (const ControlText& c : ControlTexts)
         SetDlgItemTextW(dlg, c.id, *c.text);
+    // ">>" is read as symbols; a screen reader says what it does.
+    SetWindowAccessibleName(GetDlgItem(dlg, IDC_PICK), strBrowseName);
     const int buddies[][2] = {{IDC_HOUR_ARROWS, IDC_HOUR},
                               {IDC_MINUTE_ARROWS, IDC_MINUTE},
                               {IDC_PERIOD_ARROWS, IDC_PERIOD},

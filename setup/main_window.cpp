@@ -117,6 +117,8 @@ constexpr char SetupHelp[] =
     "Environment:\n"
     "  TIDEWAKE_HOME  the install folder (default: ${XDG_DATA_HOME:-~/.local/share}/tidewake)\n"
     "  TIDEWAKE_ROOT  the host folder of the device's \"\\\" (default: /)\n"
+    "  LANG           the language of Setup's words, where one is shipped and the install\n"
+    "                 folder holds no language.ini (LC_ALL and LC_MESSAGES come before it)\n"
     "\n"
     "Files, in the install folder:\n"
     "  settings.ini    the tasks\n"
@@ -145,6 +147,9 @@ LRESULT MainWindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
         OpenSettings();
         TaskCount = GetIniNumber(SettingsIni, SettingsSection, NumberOfTimesKey);
         LoadInterfaceTexts();
+        // The window was made with the built-in title, before the texts were read.
+        SetWindowTextW(hWnd, strSetupTitle);
+        SetShellTexts(strKeyDone, strWarningCaption);
         BuildMenuBar(hWnd, AppInstance);
         SelectedTask = 0;
         TaskList = CreateTaskList(hWnd);

@@ -13,7 +13,7 @@ constexpr LPCWSTR TaskKeys[] = {PathKey, ArgKey, HourKey, MinuteKey, PeriodKey, 
 } // namespace
 
 void DeleteSelectedTask() {
-    if (MessageBoxW(nullptr, strAreYouSure, SetupBoxCaption, MB_YESNO | MB_ICONEXCLAMATION) !=
+    if (MessageBoxW(nullptr, strAreYouSure, strQuestionCaption, MB_YESNO | MB_ICONEXCLAMATION) !=
         IDYES)
         return;
     FindSelectedTask();

@@ -21,6 +21,16 @@ constexpr LPARAM FolderItem = 1;
 // The picker handles extensions of up to this many characters.
 constexpr std::size_t ExtensionRoom = 8;
 
+// What an entry of the extension box stands for, kept as its item data: the two fixed entries
+// show interface texts, so their meaning cannot be read from what they show.
+constexpr LPARAM ExtensionEntry = 0;
+constexpr LPARAM AllFilesEntry = 1;
+constexpr LPARAM ProgramsEntry = 2;
+constexpr LPARAM PathExtensionEntry = 3; // the extension of the path the picker started from
+// The filters of the fixed entries, as the file list takes them.
+constexpr WCHAR AllFilesFilter[] = u"All";
+constexpr WCHAR ProgramsFilter[] = u"exe";
+
 bool IsDirectory(const WIN32_FIND_DATAW& entry) {
     return (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
@@ -192,23 +202,30 @@ std::vector<std::u16string> ReadExtensions() {
 }
 
 void FillExtensionBox(HWND box, const std::u16string& extension) {
-    const auto add = [box](LPCWSTR text) {
-        SendMessageW(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+    const auto add = [box](LPCWSTR text, LPARAM entry) {
+        const LRESULT at = SendMessageW(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+        SendMessageW(box, CB_SETITEMDATA, static_cast<WPARAM>(at), entry);
     };
-    add(u"All");
-    add(u"exe");
-    if (!EqualIgnoringCase(extension, u"exe")) add(extension.c_str());
+    add(strExtAll ? strExtAll : AllFilesFilter, AllFilesEntry);
+    add(strExtExe ? strExtExe : ProgramsFilter, ProgramsEntry);
+    const bool programs = EqualIgnoringCase(extension, ProgramsFilter);
+    if (!programs) add(extension.c_str(), PathExtensionEntry);
     for (const std::u16string& entry : ReadExtensions()) {
-        if (entry.empty() || EqualIgnoringCase(entry, u"exe")) continue;
-        add(entry.c_str());
+        if (entry.empty() || EqualIgnoringCase(entry, ProgramsFilter)) continue;
+        add(entry.c_str(), ExtensionEntry);
     }
-    SendMessageW(box, CB_SELECTSTRING, static_cast<WPARAM>(-1),
-                 reinterpret_cast<LPARAM>(extension.c_str()));
+    const LPARAM selected = programs ? ProgramsEntry : PathExtensionEntry;
+    const auto count = SendMessageW(box, CB_GETCOUNT, 0, 0);
+    for (WPARAM i = 0; static_cast<LRESULT>(i) < count; ++i)
+        if (SendMessageW(box, CB_GETITEMDATA, i, 0) == selected) {
+            SendMessageW(box, CB_SETCURSEL, i, 0);
+            break;
+        }
 }
 
 bool Matches(const WIN32_FIND_DATAW& entry, const std::u16string& filter) {
     if (IsDirectory(entry)) return false;
-    if (filter == u"All") return true;
+    if (filter == AllFilesFilter) return true;
     const std::u16string extension = ExtensionOf(entry.cFileName);
     return extension.size() < ExtensionRoom && EqualIgnoringCase(extension, filter);
 }
@@ -219,7 +236,7 @@ void FillFileList(HWND list, const std::u16string& folder, const std::u16string&
     SetCursor(LoadCursorW(nullptr, IDC_WAIT));
     HTREEITEM remembered = nullptr;
     // Programs are what a search for "*.exe" finds, whatever the device calls a program.
-    const bool programs = EqualIgnoringCase(filter, u"exe");
+    const bool programs = EqualIgnoringCase(filter, ProgramsFilter);
     ForEachEntry(folder + (programs ? u"*.exe" : u"*"), [&](const WIN32_FIND_DATAW& entry) {
         if (programs ? IsDirectory(entry) : !Matches(entry, filter)) return true;
         const HTREEITEM item = InsertTreeItem(list, TVI_ROOT, entry.cFileName);
@@ -232,7 +249,14 @@ void FillFileList(HWND list, const std::u16string& folder, const std::u16string&
     SetCursor(nullptr);
 }
 
-std::u16string BoxText() {
+// The filter of the entry the extension box shows: a fixed entry's own, or the extension the
+// entry names.
+std::u16string SelectedFilter() {
+    const auto current = SendMessageW(ExtensionBox, CB_GETCURSEL, 0, 0);
+    switch (SendMessageW(ExtensionBox, CB_GETITEMDATA, static_cast<WPARAM>(current), 0)) {
+    case AllFilesEntry: return AllFilesFilter;
+    case ProgramsEntry: return ProgramsFilter;
+    }
     WCHAR text[ExtensionRoom] = {};
     GetWindowTextW(ExtensionBox, text, ExtensionRoom);
     return text;
@@ -282,7 +306,7 @@ BOOL StartPicker(HWND dlg) {
     folder = FolderPathOf(SelectFolder(FolderTree, folder));
     PickerFolder = folder;
     std::u16string extension(CutToRoom(ExtensionOf(name), ExtensionRoom));
-    if (extension.empty()) extension = u"exe";
+    if (extension.empty()) extension = ProgramsFilter;
     FillExtensionBox(ExtensionBox, extension);
     FillFileList(FileList, folder, name, extension);
     return TRUE;
@@ -291,7 +315,7 @@ BOOL StartPicker(HWND dlg) {
 void OnFolderSelected(const NMTREEVIEWW& nm) {
     if (nm.itemNew.lParam != FolderItem) return;
     PickerFolder = FolderPathOf(nm.itemNew.hItem);
-    PickerFilter = BoxText();
+    PickerFilter = SelectedFilter();
     FillFileList(FileList, PickerFolder, u"", PickerFilter);
 }
 
@@ -306,7 +330,7 @@ void OnFolderExpanded(const NMTREEVIEWW& nm) {
 void OnFilterChanged() {
     const auto current = SendMessageW(ExtensionBox, CB_GETCURSEL, 0, 0);
     SendMessageW(ExtensionBox, CB_SETCURSEL, static_cast<WPARAM>(current), 0);
-    PickerFilter = BoxText();
+    PickerFilter = SelectedFilter();
     FillFileList(FileList, PickerFolder, u"", PickerFilter);
 }
 

@@ -13,9 +13,8 @@
 #include <vector>
 
 inline constexpr WCHAR SetupClassName[] = u"SetupClass";
+// The title the window is made with; it shows strSetupTitle once the texts are read.
 inline constexpr WCHAR SetupTitle[] = u"Setup Tidewake";
-// The caption of Setup's own question boxes.
-inline constexpr WCHAR SetupBoxCaption[] = u"Tidewake Setup";
 
 // Main window commands.
 constexpr WORD IDM_EXIT = 40001;

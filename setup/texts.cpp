@@ -1,6 +1,10 @@
 #include "texts.h"
 
 #include "common/settings.h"
+#include "core/files.h"
+
+#include <algorithm>
+#include <vector>
 
 CSimpleIniW LanguageIni(/*a_bIsUtf8=*/false, /*a_bMultiKey=*/false, /*a_bMultiLine=*/false);
 
@@ -17,14 +21,10 @@ LPCWSTR strKeySave, strKeySelect, strKeyCancel, strKeyClose;
 LPCWSTR strPathName, strParametrName, strTimeName, strHourName, strMinuteName, strPeriodName,
     strRepetitionName, strTimeLastAlarmName, strMondayName, strTuesdayName, strWednesdayName,
     strThursdayName, strFridayName, strSaturdayName, strSundayName, strAllTimes, strTextExt;
+LPCWSTR strBrowseName;
+LPCWSTR strSetupTitle, strKeyDone, strWarningCaption, strQuestionCaption, strExtAll, strExtExe;
 
 namespace {
-
-struct InterfaceText {
-    LPCWSTR key;
-    LPCWSTR defaultText;
-    LPCWSTR* text;
-};
 
 // In the order they are loaded. "Programm" and "Parametr" are the program's own spellings, kept
 // because translations are made against them.
@@ -71,6 +71,8 @@ const InterfaceText Texts[] = {
     {u"strSaturdayName", u"Saturday", &strSaturdayName},
     {u"strSundayName", u"Sunday", &strSundayName},
     {u"strAllTimes", u"All Times", &strAllTimes},
+    // Read by screen readers for ">>", which opens the program picker.
+    {u"strBrowseName", u"Browse", &strBrowseName},
     {u"strTextExt", u"Extension", &strTextExt},
     // Shown when settings.ini cannot be written: the change is not kept.
     {u"strSaveFailed", u"The tasks could not be saved", &strSaveFailed},
@@ -138,7 +140,40 @@ const InterfaceText Texts[] = {
      u"Other users may change settings.ini or its folder, so Tidewake starts none of its tasks: "
      u"make both yours and writable by you alone",
      &strSettingsUnsafe},
+    {u"strSetupTitle", u"Setup Tidewake", &strSetupTitle},
+    // "ok" as the handheld's title bar showed it.
+    {u"strKeyDone", u"ok", &strKeyDone},
+    // A warning box's own caption is empty: this is what its window is titled.
+    {u"strWarningCaption", u"Setup", &strWarningCaption},
+    {u"strQuestionCaption", u"Tidewake Setup", &strQuestionCaption},
+    {u"strExtAll", u"All", &strExtAll},
+    {u"strExtExe", u"exe", &strExtExe},
 };
+
+// Shipped languages are small; a larger file is not one of them.
+constexpr std::size_t ShippedLanguageSizeLimit = 1 << 20;
+
+// Loads the language shipped for the user's locale into LanguageIni: "zh_CN.ini" for zh-CN, else
+// "zh.ini". The invariant locale ("C", "POSIX", nothing set) has none. False when none loads.
+bool LoadShippedLanguage() {
+    WCHAR locale[LOCALE_NAME_MAX_LENGTH];
+    if (!GetUserDefaultLocaleName(locale, LOCALE_NAME_MAX_LENGTH) || !*locale) return false;
+    std::u16string full = locale;
+    std::replace(full.begin(), full.end(), u'-', u'_');
+    const std::u16string language = full.substr(0, full.find(u'_'));
+    std::vector<std::u16string> names{full};
+    if (language != full) names.push_back(language);
+    for (const std::u16string& name : names) {
+        std::string bytes;
+        if (!ReadProgramDataFile(ShippedLanguagesFolder + name + u".ini", bytes,
+                                 ShippedLanguageSizeLimit))
+            continue;
+        LanguageIni.Reset();
+        if (LoadIniText(LanguageIni, bytes) >= 0) return true;
+    }
+    LanguageIni.Reset();
+    return false;
+}
 
 // Every text is readable from program start, before the file is looked at.
 const bool DefaultsSet = [] {
@@ -149,8 +184,12 @@ const bool DefaultsSet = [] {
 
 } // namespace
 
+std::span<const InterfaceText> InterfaceTexts() {
+    return Texts;
+}
+
 void LoadInterfaceTexts() {
-    const bool loaded = LoadIniFile(LanguageIni, LanguagePath) >= 0;
+    const bool loaded = LoadIniFile(LanguageIni, LanguagePath) >= 0 || LoadShippedLanguage();
     for (const InterfaceText& t : Texts)
         *t.text = loaded ? LanguageIni.GetValue(u"", t.key, t.defaultText) : t.defaultText;
 }

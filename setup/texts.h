@@ -6,6 +6,8 @@
 
 #include "common/simple_ini.h"
 
+#include <span>
+
 inline constexpr WCHAR LanguagePath[] = u"\\Program Files\\Quillmoor\\Tidewake\\language.ini";
 
 // Holds language.ini for the whole run: texts taken from it point into it.
@@ -40,7 +42,33 @@ extern LPCWSTR strKeySave, strKeySelect, strKeyCancel, strKeyClose;
 extern LPCWSTR strPathName, strParametrName, strTimeName, strHourName, strMinuteName, strPeriodName,
     strRepetitionName, strTimeLastAlarmName, strMondayName, strTuesdayName, strWednesdayName,
     strThursdayName, strFridayName, strSaturdayName, strSundayName, strAllTimes, strTextExt;
+// What screen readers say for the editor's ">>" button, whose caption is symbols.
+extern LPCWSTR strBrowseName;
+// The window's title, which the screens of the dialogs show too.
+extern LPCWSTR strSetupTitle;
+// The Done button in the title bar of the editor, the preview and the picker.
+extern LPCWSTR strKeyDone;
+// The titles of the warning boxes and of the question before a deletion.
+extern LPCWSTR strWarningCaption, strQuestionCaption;
+// The picker's two fixed entries of the extension box: every file, and programs.
+extern LPCWSTR strExtAll, strExtExe;
+
+// One interface text: its key in language.ini, its built-in English text and the text itself.
+struct InterfaceText {
+    LPCWSTR key;
+    LPCWSTR defaultText;
+    LPCWSTR* text;
+};
+// Every interface text, in the order they are loaded.
+std::span<const InterfaceText> InterfaceTexts();
+
+// The shipped languages: one file a language in share/tidewake/languages (ProgramDataFolder),
+// named as the locale it serves with ".ini", read as language.ini is.
+inline constexpr WCHAR ShippedLanguagesFolder[] = u"languages\\";
 
 // Sets every text from language.ini: a key of the unnamed section gives its value (an empty one
-// too), a missing key or a file that cannot be loaded the built-in default. Called once.
+// too), a missing key the built-in default. language.ini in the install folder is the user's own
+// and wins whole; where there is none that loads, the language shipped for the user's locale
+// takes its place (its full name first, "pt_BR.ini", then its language, "pt.ini"); where there is
+// none of those either, every text is the built-in default. Called once.
 void LoadInterfaceTexts();

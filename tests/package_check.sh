@@ -64,7 +64,13 @@ control_fields() {
     maintainer=$(field Maintainer)
     [[ "$maintainer" =~ ^[^\<\>]+\ \<[^@\<\>\ ]+@[^@\<\>\ ]+\.[a-z]+\>$ ]] ||
         { echo "Maintainer: $maintainer"; return 1; }
-    [ "$(field Recommends)" = xdg-utils ] || { echo "Recommends: $(field Recommends)"; return 1; }
+    # xdg-utils opens documents; Qt's translations and its Wayland plug-in serve Setup.
+    local recommended
+    recommended=$(field Recommends | tr ',' '
+' | sed 's/^ *//; s/ .*//' | sort | tr '
+' ' ')
+    [ "$recommended" = "qt6-translations-l10n qt6-wayland xdg-utils " ] ||
+        { echo "Recommends: $(field Recommends)"; return 1; }
     # A synopsis and a long description of more than one line.
     [ "$(field Description | wc -l)" -ge 3 ] || { field Description; return 1; }
 }
@@ -139,7 +145,14 @@ d rwxr-xr-x usr/share/man/
 d rwxr-xr-x usr/share/man/man1/
 - rw-r--r-- usr/share/man/man1/tidewake.1.gz
 - rw-r--r-- usr/share/man/man1/tidewake-setup.1.gz
+d rwxr-xr-x usr/share/tidewake/
+- rw-r--r-- usr/share/tidewake/language-template.ini
+d rwxr-xr-x usr/share/tidewake/languages/
 LIST
+    # Setup's shipped languages, one file each.
+    for language in setup/languages/*.ini; do
+        echo "- rw-r--r-- usr/share/tidewake/languages/${language##*/}"
+    done
 }
 # dpkg-deb -c as "kind mode path[ -> target]", only entries owned by root/root.
 actual_listing() {

@@ -502,4 +502,36 @@ TEST(InstallFolder, AFirstStartMakesItPrivateWithLinksToThePrograms) {
     EXPECT_FALSE(PrepareInstallFolder({}));
 }
 
+TEST(ProgramData, ShippedFilesAreReadFromBesideThePrograms) {
+    // The tests lie in <build>/bin as the built programs do, and the build puts the shipped files
+    // in <build>/share/tidewake.
+    EXPECT_EQ(ProgramDataFolder(),
+              (fs::path(ProgramFolder()).parent_path() / "share/tidewake").string());
+    std::string text;
+    EXPECT_TRUE(ReadProgramDataFile(u"language-template.ini", text));
+    EXPECT_NE(text.find("strKeySave = Save"), std::string::npos);
+    EXPECT_TRUE(ReadProgramDataFile(u"languages\\de.ini", text));
+    EXPECT_TRUE(ReadProgramDataFile(u"languages/./de.ini", text));
+    EXPECT_FALSE(ReadProgramDataFile(u"language-template.ini", text, 10)) << "over the limit";
+
+    struct Case {
+        const char* name;
+        std::u16string file;
+    };
+    const Case refused[] = {
+        {"a name that climbs out", u"..\\tidewake\\language-template.ini"},
+        {"one that climbs out and back", u"languages\\..\\language-template.ini"},
+        {"no name", u""},
+        {"separators alone", u"\\/"},
+        {"a folder", u"languages"},
+        {"a file that is not there", u"languages\\xx.ini"},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        text = "left over";
+        EXPECT_FALSE(ReadProgramDataFile(c.file, text));
+        EXPECT_EQ(text, "");
+    }
+}
+
 } // namespace

@@ -418,6 +418,38 @@ TEST_F(PickerTest, FiltersListTheSelectedFolder) {
         << "exe lists programs: a name ending in .exe, or a file this user may execute";
 }
 
+// The two fixed entries show interface texts; what an entry lists follows the entry, not its
+// text, also where a translation's word is an extension of the folder too.
+TEST_F(PickerTest, TheFixedEntriesListWhatTheyStandForWhateverTheyShow) {
+    WriteLanguage("strExtAll = txt\r\nstrExtExe = Programme\r\n");
+    std::vector<PickerView> seen;
+    Pick("\\Windows\\notes.txt", {[&](HWND picker) {
+                                      seen.push_back(Look(picker));
+                                      UserPickFilter(picker, 1); // the word for every file
+                                  },
+                                  [&](HWND picker) {
+                                      seen.push_back(Look(picker));
+                                      UserPickFilter(picker, 0); // programs
+                                  },
+                                  [&](HWND picker) {
+                                      seen.push_back(Look(picker));
+                                      UserPickFilter(picker, 2); // the path's own txt
+                                  },
+                                  [&](HWND picker) {
+                                      seen.push_back(Look(picker));
+                                      UserPressKey(picker, VK_F2);
+                                  }});
+    ASSERT_EQ(seen.size(), 4u);
+    const std::vector<std::string> text = {"notes.txt", "readme.txt"};
+    EXPECT_EQ(seen[0].boxEntries, (std::vector<std::string>{"Programme", "txt", "txt"}));
+    EXPECT_EQ(seen[0].files, text) << "the path's extension is chosen at start";
+    EXPECT_EQ(seen[1].files,
+              (std::vector<std::string>{".hidden.exe", "calc.exe", "long.abcdefgh", "noext",
+                                        "notes.txt", "readme.txt", "runme"}));
+    EXPECT_EQ(seen[2].files, (std::vector<std::string>{".hidden.exe", "calc.exe", "runme"}));
+    EXPECT_EQ(seen[3].files, text);
+}
+
 // A script picked through the picker is what the runner starts at the task's minute.
 TEST_F(PickerTest, APickedScriptRunsAtItsMinute) {
     if (!testutil::EnsureAtd()) GTEST_SKIP() << "atd is not running and cannot be started";

@@ -3,6 +3,8 @@
 
 #include "core/device.h"
 
+#include "test_util.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -277,6 +279,55 @@ TEST(CommandLineToWords, SplitsLikeTheStartUpCode) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(CommandLineToWords(c.commandLine), c.words);
     }
+}
+
+TEST(UserLocale, FollowsTheFirstOfLcAllLcMessagesAndLang) {
+    using testutil::ScopedEnv;
+    struct Case {
+        const char* name;
+        std::optional<std::string> all, messages, lang;
+        std::u16string locale;
+    };
+    const std::optional<std::string> unset;
+    const Case cases[] = {
+        {"LANG alone, with its code set", unset, unset, "de_DE.UTF-8", u"de-DE"},
+        {"a language without a territory", unset, unset, "pt", u"pt"},
+        {"a modifier is left out", unset, unset, "ca_ES@valencia", u"ca-ES"},
+        {"a code set and a modifier", unset, unset, "de_DE.ISO-8859-15@euro", u"de-DE"},
+        {"letters of either case come out as the platform writes them", unset, unset, "ZH_cn",
+         u"zh-CN"},
+        {"a territory of three digits", unset, unset, "es_419.UTF-8", u"es-419"},
+        {"LC_MESSAGES before LANG", unset, "fr_FR.UTF-8", "de_DE.UTF-8", u"fr-FR"},
+        {"LC_ALL before both", "ja_JP.UTF-8", "fr_FR.UTF-8", "de_DE.UTF-8", u"ja-JP"},
+        {"an empty LC_ALL counts as unset", "", "fr_FR.UTF-8", "de_DE.UTF-8", u"fr-FR"},
+        {"C is the invariant locale", unset, unset, "C", u""},
+        {"so is C.UTF-8", unset, unset, "C.UTF-8", u""},
+        {"and POSIX", unset, unset, "POSIX", u""},
+        {"LC_ALL=C wins over a language", "C", unset, "de_DE.UTF-8", u""},
+        {"nothing set", unset, unset, unset, u""},
+        {"a path is no locale", unset, unset, "../../etc/passwd", u""},
+        {"a language of one letter is none", unset, unset, "d_DE", u""},
+        {"a territory of one letter is none", unset, unset, "de_D", u""},
+        {"a script is no territory", unset, unset, "sr_Latn_RS", u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ScopedEnv all("LC_ALL", c.all), messages("LC_MESSAGES", c.messages),
+            lang("LANG", c.lang);
+        WCHAR name[LOCALE_NAME_MAX_LENGTH] = {u'x'};
+        EXPECT_EQ(GetUserDefaultLocaleName(name, LOCALE_NAME_MAX_LENGTH),
+                  static_cast<int>(c.locale.size()) + 1);
+        EXPECT_EQ(std::u16string(name), c.locale);
+    }
+}
+
+TEST(UserLocale, ABufferTooSmallGetsNothing) {
+    const testutil::ScopedEnv all("LC_ALL", "de_DE.UTF-8");
+    WCHAR name[5] = {u'x', u'x', u'x', u'x', u'x'};
+    EXPECT_EQ(GetUserDefaultLocaleName(name, 5), 0);
+    EXPECT_EQ(name[0], u'x');
+    EXPECT_EQ(GetUserDefaultLocaleName(name, 6), 6);
+    EXPECT_EQ(std::u16string(name), u"de-DE");
 }
 
 } // namespace

@@ -1,8 +1,14 @@
 // Setup's interface texts and language.ini.
 
 #include "setup_fixture.h"
+#include "window/window_internal.h"
 
+#include <QAccessible>
+
+#include <filesystem>
+#include <map>
 #include <optional>
+#include <set>
 
 namespace {
 
@@ -11,7 +17,108 @@ struct Expect {
     std::u16string value;
 };
 
+// A shipped file of share/tidewake as Setup reads it: its sections, and the keys of the unnamed
+// section with their texts, as written.
+struct TextsFile {
+    bool loaded = false;
+    std::vector<std::u16string> sections;
+    std::map<std::u16string, std::u16string> texts;
+};
+
+TextsFile ReadTextsFile(const std::u16string& name) {
+    TextsFile file;
+    std::string bytes;
+    CSimpleIniW ini(false, false, false);
+    file.loaded = ReadProgramDataFile(name, bytes) && LoadIniText(ini, bytes) >= 0;
+    CSimpleIniW::TNamesDepend sections, keys;
+    ini.GetAllSections(sections);
+    for (const auto& section : sections)
+        if (*section.pItem) file.sections.emplace_back(section.pItem);
+    ini.GetAllKeys(u"", keys);
+    for (const auto& key : keys)
+        file.texts[key.pItem] = ini.GetValue(u"", key.pItem, u"");
+    return file;
+}
+
+// The printf conversions of a text, in order ("%s", "%d", ...).
+std::vector<std::u16string> Placeholders(std::u16string_view text) {
+    std::vector<std::u16string> found;
+    for (std::size_t i = text.find(u'%'); i != std::u16string_view::npos; i = text.find(u'%', i)) {
+        std::size_t end = i + 1;
+        while (end < text.size() && std::u16string_view(u"-+ #0123456789.lh").find(text[end]) !=
+                                        std::u16string_view::npos)
+            ++end;
+        if (end < text.size()) ++end;
+        found.emplace_back(text.substr(i, end - i));
+        i = end;
+    }
+    return found;
+}
+
+bool IsSoftKeyLabel(std::u16string_view key) {
+    return key.starts_with(u"strKey") && key != u"strKeyDone";
+}
+
+constexpr std::u16string_view WeekdayKeys[] = {u"strMo", u"strTu", u"strWe", u"strTh",
+                                               u"strFr", u"strSa", u"strSu"};
+
 } // namespace
+
+TEST(InterfaceTexts, TheTemplateNamesEveryTextWithItsEnglish) {
+    const TextsFile file = ReadTextsFile(u"language-template.ini");
+    ASSERT_TRUE(file.loaded);
+    EXPECT_TRUE(file.sections.empty()) << "every text stands before any section";
+    std::map<std::u16string, std::u16string> known;
+    for (const InterfaceText& t : InterfaceTexts())
+        known[t.key] = t.defaultText;
+    for (const auto& [key, text] : known) {
+        const auto found = file.texts.find(key);
+        if (found == file.texts.end())
+            ADD_FAILURE() << Utf8(key) << " is missing from the template";
+        else
+            EXPECT_EQ(Utf8(found->second), Utf8(text)) << Utf8(key);
+    }
+    for (const auto& [key, text] : file.texts)
+        EXPECT_TRUE(known.contains(key)) << Utf8(key) << " is no text of Setup's";
+}
+
+TEST(InterfaceTexts, ShippedLanguagesTranslateEveryTextWithinItsLimits) {
+    std::map<std::u16string, std::u16string> known;
+    for (const InterfaceText& t : InterfaceTexts())
+        known[t.key] = t.defaultText;
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(
+             std::filesystem::path(ProgramDataFolder()) / "languages")) {
+        ++files;
+        const std::string name = entry.path().filename().string();
+        SCOPED_TRACE(name);
+        const TextsFile file = ReadTextsFile(u"languages\\" + Utf8ToWide(name));
+        ASSERT_TRUE(file.loaded);
+        EXPECT_TRUE(file.sections.empty()) << "every text stands before any section";
+        for (const auto& [key, text] : file.texts) {
+            const auto english = known.find(key);
+            if (english == known.end()) {
+                ADD_FAILURE() << Utf8(key) << " is no text of Setup's";
+                continue;
+            }
+            EXPECT_EQ(Placeholders(text), Placeholders(english->second)) << Utf8(key);
+            if (IsSoftKeyLabel(key)) {
+                EXPECT_LE(text.size(), 15u) << Utf8(key) << ": a soft key shows 15 characters";
+            }
+            EXPECT_FALSE(text.empty()) << Utf8(key);
+        }
+        for (const auto& [key, english] : known)
+            EXPECT_TRUE(file.texts.contains(key)) << Utf8(key) << " is not translated";
+        std::set<std::u16string> days;
+        for (const std::u16string_view key : WeekdayKeys) {
+            const auto found = file.texts.find(std::u16string(key));
+            if (found == file.texts.end()) continue;
+            EXPECT_LE(found->second.size(), 2u) << Utf8(key) << ": the list shows 2 characters";
+            EXPECT_TRUE(days.insert(found->second).second) << Utf8(key) << " is like another day";
+        }
+    }
+    EXPECT_GE(files, 11);
+}
 
 TEST_F(SetupTest, LanguageIniReplacesTextsOfTheUnnamedSectionOnly) {
     const std::string message80(80, 'm');
@@ -109,4 +216,24 @@ TEST_F(SetupTest, ASoftKeyLabelIsCutToItsFifteenCharacters) {
         EXPECT_EQ(Utf8(SoftKeyLabel(0)), Utf8(c.shown));
         EXPECT_EQ(SoftKeyLabel(1), u"Cancel");
     }
+}
+
+// ">>" shows symbols; screen readers say what it does, in the user's language.
+TEST_F(SetupTest, TheEditorsBrowseButtonIsReadByItsInterfaceText) {
+    WriteLanguage("strBrowseName = Durchsuchen\r\n");
+    Start();
+    std::string name, caption;
+    Script({[&] {
+        const HWND editor = GetForegroundWindow();
+        const QWidget* browse = LiveWindow(GetDlgItem(editor, IDC_PICK))->widget;
+        name = QAccessible::queryAccessibleInterface(const_cast<QWidget*>(browse))
+                   ->text(QAccessible::Name)
+                   .toStdString();
+        caption = Utf8(Text(editor, IDC_PICK));
+        UserPressKey(editor, VK_ESCAPE);
+    }});
+    ChooseFromMenu(IDM_NEW);
+    PumpMessages();
+    EXPECT_EQ(name, "Durchsuchen");
+    EXPECT_EQ(caption, ">>") << "the button still shows its symbols";
 }

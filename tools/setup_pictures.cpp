@@ -1,8 +1,10 @@
 // Renders Setup's screens to PNG files, without a display: the main window with no task, with
 // three tasks and the second one selected, with the menu open, the task editor, the schedule
-// preview and the program picker.
+// preview and the program picker. Setup speaks its built-in English in them, and German in a
+// second picture of the main window and the editor (setup-de-tasks.png, setup-de-editor.png).
+// Given a locale, every screen is rendered in that locale's language instead.
 //
-//   setup_pictures OUTPUT_FOLDER
+//   setup_pictures OUTPUT_FOLDER [LOCALE]
 
 #include "window/dialog.h"
 #include "testing/drive.h"
@@ -44,8 +46,20 @@ HWND Start(const std::string& home, const char* settings) {
     return hwnd;
 }
 
-bool Save(HWND hwnd, const std::string& folder, const char* name) {
-    const std::string path = folder + "/" + name;
+// Where the pictures go, what their names start with, and whether a screen is wanted: all of
+// them, or the main window with tasks and the editor.
+struct Pictures {
+    std::string folder;
+    std::string prefix;
+    bool everyScreen;
+    bool Wants(const char* name) const {
+        return everyScreen || std::string(name) == "tasks" || std::string(name) == "editor";
+    }
+};
+
+bool Save(HWND hwnd, const Pictures& pictures, const char* name) {
+    if (!pictures.Wants(name)) return true;
+    const std::string path = pictures.folder + "/" + pictures.prefix + name + ".png";
     if (!SaveScreenPicture(hwnd, path.c_str())) {
         std::fprintf(stderr, "cannot write %s\n", path.c_str());
         return false;
@@ -54,11 +68,59 @@ bool Save(HWND hwnd, const std::string& folder, const char* name) {
     return true;
 }
 
+// Renders the screens in the language of the locale given (LANG), as Setup chooses it.
+bool Render(const std::string& home, const Pictures& out, const char* locale) {
+    setenv("LANG", locale, 1);
+    // The list with tasks first: the screens of a program's first window show its focus.
+    bool ok = true;
+    HWND hwnd = Start(home, ThreeTasks);
+    UserTap(TaskList, 20, static_cast<int>(TaskRowHeight) + 40);
+    PumpMessages();
+    ok = Save(hwnd, out, "tasks") && ok;
+    UserPressKey(hwnd, VK_F2);
+    PumpMessages();
+    ok = Save(hwnd, out, "menu") && ok;
+    UserPressKey(hwnd, VK_ESCAPE);
+
+    // The editor on the first task, then its preview; each screen is saved once it shows.
+    UserLater([&] {
+        const HWND editor = GetForegroundWindow();
+        ok = Save(editor, out, "editor") && ok;
+        SendDlgItemMessageW(editor, IDC_ALL_TIMES, BM_CLICK, 0, 0);
+    });
+    UserLater([&] {
+        const HWND preview = GetForegroundWindow();
+        ok = Save(preview, out, "preview") && ok;
+        UserPressKey(preview, VK_F2);
+    });
+    UserLater([] { SendDlgItemMessageW(GetForegroundWindow(), IDC_PICK, BM_CLICK, 0, 0); });
+    UserLater([&] {
+        const HWND picker = GetForegroundWindow();
+        ok = Save(picker, out, "picker") && ok;
+        UserPressKey(picker, VK_F2);
+    });
+    UserLater([] { UserPressKey(GetForegroundWindow(), VK_F2); });
+    UserTap(TaskList, 20, 40);
+    PostMessageW(hwnd, WM_COMMAND, IDM_EDIT, 0);
+    PumpMessages();
+    DestroyWindow(hwnd);
+    DiscardMessages();
+
+    if (out.Wants("empty")) {
+        hwnd = Start(home, "");
+        PumpMessages();
+        ok = Save(hwnd, out, "empty") && ok;
+        DestroyWindow(hwnd);
+        DiscardMessages();
+    }
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER [LOCALE]\n", argv[0]);
         return 2;
     }
     const std::string out = argv[1];
@@ -79,52 +141,22 @@ int main(int argc, char** argv) {
         std::filesystem::permissions(d / program, std::filesystem::perms::owner_all);
     setenv("TIDEWAKE_ROOT", device, 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // The language comes from LANG alone.
+    unsetenv("LC_ALL");
+    unsetenv("LC_MESSAGES");
     ResetFolderMapping();
     // The pictures show Setup's screens, not what the machine's at service and wake alarms make
     // it say.
     CheckWakeUpService = [] { return NotificationService::Ready; };
     CheckWakeAlarmService = [] { return WakeAlarmState::Ready; };
 
-    // The list with tasks first: the screens of a program's first window show its focus.
-    bool ok = true;
-    HWND hwnd = Start(home, ThreeTasks);
-    UserTap(TaskList, 20, static_cast<int>(TaskRowHeight) + 40);
-    PumpMessages();
-    ok = Save(hwnd, out, "setup-tasks.png") && ok;
-    UserPressKey(hwnd, VK_F2);
-    PumpMessages();
-    ok = Save(hwnd, out, "setup-menu.png") && ok;
-    UserPressKey(hwnd, VK_ESCAPE);
-
-    // The editor on the first task, then its preview; each screen is saved once it shows.
-    UserLater([&] {
-        const HWND editor = GetForegroundWindow();
-        ok = Save(editor, out, "setup-editor.png") && ok;
-        SendDlgItemMessageW(editor, IDC_ALL_TIMES, BM_CLICK, 0, 0);
-    });
-    UserLater([&] {
-        const HWND preview = GetForegroundWindow();
-        ok = Save(preview, out, "setup-preview.png") && ok;
-        UserPressKey(preview, VK_F2);
-    });
-    UserLater([] { SendDlgItemMessageW(GetForegroundWindow(), IDC_PICK, BM_CLICK, 0, 0); });
-    UserLater([&] {
-        const HWND picker = GetForegroundWindow();
-        ok = Save(picker, out, "setup-picker.png") && ok;
-        UserPressKey(picker, VK_F2);
-    });
-    UserLater([] { UserPressKey(GetForegroundWindow(), VK_F2); });
-    UserTap(TaskList, 20, 40);
-    PostMessageW(hwnd, WM_COMMAND, IDM_EDIT, 0);
-    PumpMessages();
-    DestroyWindow(hwnd);
-    DiscardMessages();
-
-    hwnd = Start(home, "");
-    PumpMessages();
-    ok = Save(hwnd, out, "setup-empty.png") && ok;
-    DestroyWindow(hwnd);
-    DiscardMessages();
+    bool ok;
+    if (argc == 3) {
+        ok = Render(home, {out, "setup-", true}, argv[2]);
+    } else {
+        ok = Render(home, {out, "setup-", true}, "C.UTF-8");
+        ok = Render(home, {out, "setup-de-", false}, "de_DE.UTF-8") && ok;
+    }
 
     std::filesystem::remove_all(home);
     std::filesystem::remove_all(d);

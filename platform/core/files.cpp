@@ -396,6 +396,39 @@ std::string ProgramFolder() {
     return n > 0 ? FolderOf(std::string(self, static_cast<std::size_t>(n))) : std::string();
 }
 
+std::string ProgramDataFolder() {
+    const std::string programs = ProgramFolder();
+    if (programs.empty()) return programs;
+    constexpr std::string_view InstalledPrograms = "/lib/tidewake";
+    const std::string prefix = programs.ends_with(InstalledPrograms)
+                                   ? programs.substr(0, programs.size() - InstalledPrograms.size())
+                                   : FolderOf(programs);
+    return prefix + "/share/tidewake";
+}
+
+bool ReadProgramDataFile(std::u16string_view name, std::string& contents, std::size_t sizeLimit) {
+    contents.clear();
+    const std::string folder = ProgramDataFolder();
+    if (folder.empty()) return false;
+    std::string path = folder;
+    bool any = false;
+    for (std::size_t i = 0; i <= name.size();) {
+        std::size_t end = i;
+        while (end < name.size() && !IsSeparator(name[end]))
+            ++end;
+        const std::u16string_view part = name.substr(i, end - i);
+        if (part == u"..") return false;
+        if (!part.empty() && part != u".") {
+            path += '/' + WideToUtf8(part);
+            any = true;
+        }
+        i = end + 1;
+    }
+    if (!any) return false;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    return fd >= 0 && ReadOpenFile(fd, contents, sizeLimit);
+}
+
 bool PrepareInstallFolder(std::initializer_list<const char*> programs) {
     const std::string& home = InstallFolder();
     struct stat st {};

@@ -2,6 +2,7 @@
 // the window system would deliver them.
 
 #include "testing/drive.h"
+#include "window/dialog.h"
 #include "window_internal.h"
 
 #include <QApplication>
@@ -177,6 +178,42 @@ bool PumpMessages(int* exitCode) {
         DispatchMessageW(&msg);
     }
     return false;
+}
+
+namespace {
+
+void CollectCutTexts(HWND window, const std::vector<TextRoom>& rooms, std::vector<CutText>& cut) {
+    for (const TextRoom& room : rooms)
+        if (room.needed > room.room)
+            cut.push_back({window, FromQString(room.text), room.needed, room.room});
+}
+
+void FindCutControlTexts(HWND parent, std::vector<CutText>& cut) {
+    HWND__* w = LiveWindow(parent);
+    if (!w) return;
+    for (const HWND child : w->children) {
+        const HWND__* c = LiveWindow(child);
+        if (!c || !c->cls) continue;
+        const std::u16string& name = c->cls->name;
+        if (name == WC_STATICW) CollectCutTexts(child, StaticTextRooms(child), cut);
+        if (name == WC_BUTTONW) CollectCutTexts(child, ButtonTextRooms(child), cut);
+        if (name == WC_COMBOBOXW) CollectCutTexts(child, ComboBoxTextRooms(child), cut);
+        FindCutControlTexts(child, cut);
+    }
+}
+
+} // namespace
+
+std::vector<CutText> FindCutTexts(HWND window) {
+    std::vector<CutText> cut;
+    HWND__* top = LiveWindow(TopLevelOf(window));
+    if (!top || !top->screen) return cut;
+    AwaitFontConfig();
+    CollectCutTexts(window, ScreenTextRooms(top->screen), cut);
+    if (const HWND bar = ScreenMenuBar(top->screen))
+        CollectCutTexts(window, SoftKeyTextRooms(bar), cut);
+    FindCutControlTexts(window, cut);
+    return cut;
 }
 
 bool SaveScreenPicture(HWND window, const char* pngPath) {

@@ -4,10 +4,14 @@
 // Not implemented: pictures on keys, more than two keys, SHCMBF_EMPTYBAR and SHCMBF_HIDDEN, the
 // bar's own tool bar messages beyond the label ones, and SHIDIF_SIPDOWN (there is no input
 // panel to put away).
+//
+// Screen readers meet the bar as a tool bar of push buttons named by their labels, pressed by
+// their action or by F1 and F2; a key without a label shows nothing and is not there for them.
 
 #include "window/resources.h"
 #include "window_internal.h"
 
+#include <QAccessible>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -31,6 +35,19 @@ SoftKeys* KeysOf(HWND bar) {
     return w && w->cls->name == MenuBarClass ? static_cast<SoftKeys*>(w->control) : nullptr;
 }
 
+// The font of the keys' labels: the program's, bold.
+QFont LabelFont(const QWidget* bar) {
+    QFont font = bar->font();
+    font.setBold(true);
+    return font;
+}
+
+// Where a key's label is drawn: its half of the bar within the margins.
+QRect LabelRect(const QWidget* bar, int index) {
+    const QRect half(index * bar->width() / 2, 0, bar->width() / 2, bar->height());
+    return half.adjusted(KeyLabelMargin, 0, -KeyLabelMargin, 0);
+}
+
 class SoftKeyWidget : public QWidget {
   public:
     SoftKeyWidget(HWND hwnd, QWidget* parent) : QWidget(parent), hwnd_(hwnd) {}
@@ -43,15 +60,10 @@ class SoftKeyWidget : public QWidget {
         if (!keys) return;
         p.setPen(QColor(0x5A, 0x78, 0xB0));
         p.drawLine(width() / 2, KeyDividerInset, width() / 2, height() - 1 - KeyDividerInset);
-        QFont font = p.font();
-        font.setBold(true);
-        p.setFont(font);
+        p.setFont(LabelFont(this));
         p.setPen(Qt::white);
-        for (int i = 0; i < 2; ++i) {
-            const QRect half(i * width() / 2, 0, width() / 2, height());
-            p.drawText(half.adjusted(KeyLabelMargin, 0, -KeyLabelMargin, 0), Qt::AlignCenter,
-                       ToQString(keys->labels[i]));
-        }
+        for (int i = 0; i < 2; ++i)
+            p.drawText(LabelRect(this, i), Qt::AlignCenter, ToQString(keys->labels[i]));
     }
     void mouseReleaseEvent(QMouseEvent* e) override {
         PressSoftKey(hwnd_, e->position().x() < width() / 2 ? 0 : 1);
@@ -61,8 +73,70 @@ class SoftKeyWidget : public QWidget {
     HWND hwnd_;
 };
 
+// The item a key presses or opens, or null.
+const MenuItem* KeyItem(const SoftKeys& keys, int index) {
+    const std::vector<MenuItem>* items = MenuItems(keys.menu);
+    return items && index >= 0 && static_cast<std::size_t>(index) < items->size()
+               ? &(*items)[static_cast<std::size_t>(index)]
+               : nullptr;
+}
+
+class SoftKeysAccessible : public PartsAccessible {
+  public:
+    SoftKeysAccessible(HWND hwnd, QWidget* widget)
+        : PartsAccessible(widget, QAccessible::ToolBar), hwnd_(hwnd) {}
+
+    int PartCount() const override { return static_cast<int>(Keys().size()); }
+    QAccessible::Role PartRole(int) const override { return QAccessible::PushButton; }
+    QString PartName(int part) const override {
+        const SoftKeys* keys = KeysOf(hwnd_);
+        return keys ? ToQString(keys->labels[KeyOf(part)]) : QString();
+    }
+    QAccessible::State PartState(int part) const override {
+        QAccessible::State state;
+        const SoftKeys* keys = KeysOf(hwnd_);
+        const MenuItem* item = keys ? KeyItem(*keys, KeyOf(part)) : nullptr;
+        state.disabled = !item || (!item->popup && (item->flags & (MF_GRAYED | MF_DISABLED)));
+        state.hasPopup = item && item->popup;
+        return state;
+    }
+    QRect PartRect(int part) const override {
+        const int half = widget()->width() / 2;
+        return QRect(widget()->mapToGlobal(QPoint(KeyOf(part) * half, 0)),
+                     QSize(half, widget()->height()));
+    }
+    QStringList PartActions(int) const override { return {pressAction()}; }
+    void DoPartAction(int part, const QString& action) override {
+        if (action == pressAction()) PressSoftKey(hwnd_, KeyOf(part));
+    }
+    QStringList PartKeys(int part, const QString& action) const override {
+        if (action != pressAction()) return {};
+        return {KeyOf(part) == 0 ? QStringLiteral("F1") : QStringLiteral("F2")};
+    }
+
+  private:
+    // The keys that show a label, left first.
+    std::vector<int> Keys() const {
+        std::vector<int> shown;
+        if (const SoftKeys* keys = KeysOf(hwnd_))
+            for (int i = 0; i < 2; ++i)
+                if (!keys->labels[i].empty()) shown.push_back(i);
+        return shown;
+    }
+    int KeyOf(int part) const {
+        const std::vector<int> keys = Keys();
+        return part >= 0 && part < static_cast<int>(keys.size())
+                   ? keys[static_cast<std::size_t>(part)]
+                   : 0;
+    }
+
+    HWND hwnd_;
+};
+
 QWidget* MakeSoftKeyWidget(HWND hwnd, QWidget* parent) {
-    return new SoftKeyWidget(hwnd, parent);
+    auto* widget = new SoftKeyWidget(hwnd, parent);
+    SetAccessible(widget, new SoftKeysAccessible(hwnd, widget));
+    return widget;
 }
 
 LRESULT MenuBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -82,7 +156,13 @@ LRESULT MenuBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (!keys || !info || !(info->dwMask & TBIF_BYINDEX) || wParam > 1) return FALSE;
         if (info->dwMask & TBIF_TEXT) {
             keys->labels[wParam] = info->pszText ? info->pszText : u"";
-            LiveWindow(hwnd)->widget->update();
+            QWidget* widget = LiveWindow(hwnd)->widget;
+            widget->update();
+            // A key may have come, gone or changed its name.
+            if (auto* iface =
+                    dynamic_cast<PartsAccessible*>(QAccessible::queryAccessibleInterface(widget)))
+                iface->ForgetPartsFrom(iface->PartCount());
+            NotifyAccessible(widget, QAccessible::ObjectReorder);
         }
         return TRUE;
     }
@@ -100,6 +180,21 @@ LRESULT MenuBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 } // namespace
+
+std::vector<TextRoom> SoftKeyTextRooms(HWND bar) {
+    const SoftKeys* keys = KeysOf(bar);
+    if (!keys) return {};
+    const QWidget* widget = LiveWindow(bar)->widget;
+    const QFontMetrics metrics(LabelFont(widget));
+    std::vector<TextRoom> rooms;
+    for (int i = 0; i < 2; ++i) {
+        const QString label = ToQString(keys->labels[i]);
+        if (!label.isEmpty())
+            rooms.push_back(
+                {label, metrics.horizontalAdvance(label), LabelRect(widget, i).width()});
+    }
+    return rooms;
+}
 
 void RegisterMenuBarClass() {
     RegisterControlClass(MenuBarClass, MenuBarProc, MakeSoftKeyWidget);

@@ -1,13 +1,20 @@
 // The combo box as a drop-down list: entries of text, kept sorted with CBS_SORT, one of them
 // shown; picking one reports CBN_SELENDOK.
 //
-// Not implemented: editable combo boxes, owner-drawn entries, item data, CB_FINDSTRING and
-// the other notifications.
+// Not implemented: editable combo boxes, owner-drawn entries, CB_FINDSTRING and the other
+// notifications.
+//
+// Screen readers meet a combo box named by its label, the entry it shows as its text, and its list
+// of entries as its child.
 
 #include "window/dialog.h"
 #include "window_internal.h"
 
+#include <QAbstractItemView>
+#include <QAccessible>
 #include <QComboBox>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 
 namespace {
 
@@ -16,8 +23,52 @@ QComboBox* ComboOf(HWND hwnd) {
     return w && w->cls->name == WC_COMBOBOXW ? static_cast<QComboBox*>(w->widget) : nullptr;
 }
 
+// Qt's own names a combo box on Linux by the entry it shows, and leaves its label to a relation:
+// this one is named by its label, as the platform's fields are, and reads its entry as its text.
+class ComboBoxAccessible : public QAccessibleWidget, public ShownTextInterface {
+  public:
+    explicit ComboBoxAccessible(QComboBox* box)
+        : QAccessibleWidget(box, QAccessible::ComboBox), box_(box) {}
+
+    QString text(QAccessible::Text t) const override {
+        return t == QAccessible::Value ? box_->currentText() : QAccessibleWidget::text(t);
+    }
+    QString ShownText() const override { return box_->currentText(); }
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        if (t == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.expandable = true;
+        state.expanded = box_->view()->isVisible();
+        state.collapsed = !state.expanded;
+        return state;
+    }
+    int childCount() const override { return 1; }
+    QAccessibleInterface* child(int index) const override {
+        return index == 0 ? QAccessible::queryAccessibleInterface(box_->view()) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return child && child->object() == box_->view() ? 0 : -1;
+    }
+    QStringList actionNames() const override {
+        return QStringList{showMenuAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& action) override {
+        if (action == showMenuAction())
+            box_->showPopup();
+        else
+            QAccessibleWidget::doAction(action);
+    }
+
+  private:
+    QComboBox* box_;
+};
+
 QWidget* MakeComboBox(HWND hwnd, QWidget* parent) {
     auto* box = new QComboBox(parent);
+    SetAccessible(box, new ComboBoxAccessible(box));
     // The user picked an entry: the box says so once the pick is over.
     QObject::connect(box, &QComboBox::activated, box, [hwnd] { PostCommand(hwnd, CBN_SELENDOK); });
     return box;
@@ -63,6 +114,13 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return at;
     }
     case CB_GETCOUNT: return box->count();
+    case CB_GETITEMDATA:
+        if (index < 0 || index >= box->count()) return CB_ERR;
+        return static_cast<LRESULT>(box->itemData(index).toLongLong());
+    case CB_SETITEMDATA:
+        if (index < 0 || index >= box->count()) return CB_ERR;
+        box->setItemData(index, static_cast<qlonglong>(lParam));
+        return TRUE;
     case CB_GETCURSEL: return box->currentIndex() >= 0 ? box->currentIndex() : CB_ERR;
     case CB_SETCURSEL: {
         const QSignalBlocker quiet(box);
@@ -103,6 +161,24 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 } // namespace
 
+std::vector<TextRoom> ComboBoxTextRooms(HWND control) {
+    QComboBox* box = ComboOf(control);
+    if (!box) return {};
+    // The field that shows the chosen entry, beside the arrow.
+    QStyleOptionComboBox option;
+    option.initFrom(box);
+    option.editable = false;
+    option.frame = true;
+    option.subControls = QStyle::SC_All;
+    const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                     QStyle::SC_ComboBoxEditField, box);
+    std::vector<TextRoom> rooms;
+    for (int i = 0; i < box->count(); ++i)
+        rooms.push_back({box->itemText(i), box->fontMetrics().horizontalAdvance(box->itemText(i)),
+                         field.width()});
+    return rooms;
+}
+
 void RegisterComboBoxClass() {
-    RegisterControlClass(WC_COMBOBOXW, ComboBoxProc, MakeComboBox);
+    RegisterControlClass(WC_COMBOBOXW, ComboBoxProc, MakeComboBox, AccessibleNaming::LabelOrScreen);
 }

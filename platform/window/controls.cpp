@@ -9,6 +9,7 @@
 #include "window/dialog.h"
 #include "window_internal.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -16,6 +17,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 namespace {
 
@@ -29,6 +32,15 @@ class EditWidget : public QLineEdit {
     EditWidget(HWND hwnd, QWidget* parent) : QLineEdit(parent), hwnd_(hwnd) {
         // What the user types reports a change; so does text the program sets (WM_SETTEXT).
         connect(this, &QLineEdit::textEdited, this, [this] { SendCommand(hwnd_, EN_CHANGE); });
+        // An edit read as a spin button (with its up-down) has a value, which its text makes.
+        connect(this, &QLineEdit::textChanged, this, [this] {
+            if (!QAccessible::isActive()) return;
+            QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(this);
+            if (QAccessibleValueInterface* value = iface ? iface->valueInterface() : nullptr) {
+                QAccessibleValueChangeEvent changed(this, value->currentValue());
+                QAccessible::updateAccessibility(&changed);
+            }
+        });
     }
     HWND arrowKeys = nullptr; // an up-down control that takes this edit's arrow keys
 
@@ -155,7 +167,11 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SETTEXT:
         DefWindowProcW(hwnd, msg, wParam, lParam);
         if (button) button->setText(ToQString(w->text));
-        if (group) group->setTitle(ToQString(w->text));
+        if (group) {
+            group->setTitle(ToQString(w->text));
+            // The fields inside are named by it.
+            RenameByLabels(w->parent);
+        }
         return TRUE;
     case BM_GETCHECK: return button && button->isChecked() ? BST_CHECKED : BST_UNCHECKED;
     case BM_SETCHECK:
@@ -187,11 +203,69 @@ QWidget* MakeStatic(HWND hwnd, QWidget* parent) {
 LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     HWND__* w = LiveWindow(hwnd);
     const LRESULT result = DefWindowProcW(hwnd, msg, wParam, lParam);
-    if (w && msg == WM_SETTEXT) static_cast<QLabel*>(w->widget)->setText(ToQString(w->text));
+    if (w && msg == WM_SETTEXT) {
+        static_cast<QLabel*>(w->widget)->setText(ToQString(w->text));
+        // A field may be named by this text.
+        RenameByLabels(w->parent);
+    }
     return result;
 }
 
+// The room of a label drawn in a rectangle: on one line its width, wrapped at words (which
+// never break inside) its width and then its height.
+TextRoom LabelRoom(const QString& text, const QFontMetrics& metrics, const QRect& room,
+                   bool wraps) {
+    if (!wraps) return {text, metrics.horizontalAdvance(text), room.width()};
+    const QRect needed =
+        metrics.boundingRect(QRect(0, 0, room.width(), 1 << 20), Qt::TextWordWrap, text);
+    if (needed.width() > room.width()) return {text, needed.width(), room.width()};
+    return {text, needed.height(), room.height()};
+}
+
 } // namespace
+
+TextRoom PushButtonTextRoom(const QWidget* button) {
+    const auto* push = qobject_cast<const QPushButton*>(button);
+    if (!push) return {};
+    QStyleOptionButton option;
+    option.initFrom(push);
+    option.text = push->text();
+    const QRect contents =
+        push->style()->subElementRect(QStyle::SE_PushButtonContents, &option, push);
+    // The style keeps a margin of its own inside the contents for the caption.
+    const int margin = push->style()->pixelMetric(QStyle::PM_ButtonMargin, &option, push);
+    return {push->text(), push->fontMetrics().horizontalAdvance(push->text()),
+            contents.width() - margin};
+}
+
+std::vector<TextRoom> StaticTextRooms(HWND control) {
+    HWND__* w = LiveWindow(control);
+    auto* label = w ? qobject_cast<QLabel*>(w->widget) : nullptr;
+    if (!label || label->text().isEmpty()) return {};
+    return {
+        LabelRoom(label->text(), label->fontMetrics(), label->contentsRect(), label->wordWrap())};
+}
+
+std::vector<TextRoom> ButtonTextRooms(HWND control) {
+    HWND__* w = LiveWindow(control);
+    if (!w) return {};
+    if (auto* group = qobject_cast<QGroupBox*>(w->widget)) {
+        if (group->title().isEmpty()) return {};
+        // The title with the room the style keeps around it, against the box's width.
+        return {{group->title(), group->minimumSizeHint().width(), group->width()}};
+    }
+    if (auto* box = qobject_cast<QCheckBox*>(w->widget)) {
+        if (box->text().isEmpty()) return {};
+        QStyleOptionButton option;
+        option.initFrom(box);
+        option.text = box->text();
+        const QRect label = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
+        return {{box->text(), box->fontMetrics().horizontalAdvance(box->text()), label.width()}};
+    }
+    if (auto* push = qobject_cast<QPushButton*>(w->widget); push && !push->text().isEmpty())
+        return {PushButtonTextRoom(push)};
+    return {};
+}
 
 // An up-down control takes the arrow keys of its buddy edit.
 void SetEditArrowKeys(HWND edit, HWND updown) {
@@ -199,7 +273,7 @@ void SetEditArrowKeys(HWND edit, HWND updown) {
 }
 
 void RegisterEditClass() {
-    RegisterControlClass(WC_EDITW, EditProc, MakeEdit);
+    RegisterControlClass(WC_EDITW, EditProc, MakeEdit, AccessibleNaming::Label);
 }
 
 void RegisterButtonClass() {

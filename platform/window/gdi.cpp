@@ -1,11 +1,13 @@
 // The drawing operations of owner-drawn controls, over QPainter: colours, solid brushes, the
-// stock pens and brushes, filled rectangles and text; and the focus frame of lists and trees.
+// stock pens and brushes, filled rectangles and text; the focus frame of lists and trees; and the
+// context that keeps the text an owner draws, for screen readers to read.
 //
 // Not implemented: fonts (a device context draws in the application's font), pens other than the
 // stock ones, regions, clipping, bitmaps, and mapping modes.
 
 #include "window_internal.h"
 
+#include <QApplication>
 #include <QPainter>
 
 #include <utility>
@@ -18,7 +20,8 @@ struct HGDIOBJ__ {
 };
 
 struct HDC__ {
-    QPainter* painter;
+    QPainter* painter;                  // null: the context paints nothing
+    std::vector<std::u16string>* texts; // where the texts drawn are kept, or null
     COLORREF textColor;
     COLORREF bkColor;
     int bkMode;
@@ -82,8 +85,19 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
 }
 
 HDC CreatePainterDC(QPainter* painter, int bkMode) {
-    return new HDC__{painter, GetSysColor(COLOR_WINDOWTEXT), GetSysColor(COLOR_WINDOW),
-                     bkMode,  GetStockObject(WHITE_BRUSH),   GetStockObject(BLACK_PEN)};
+    return new HDC__{painter,
+                     nullptr,
+                     GetSysColor(COLOR_WINDOWTEXT),
+                     GetSysColor(COLOR_WINDOW),
+                     bkMode,
+                     GetStockObject(WHITE_BRUSH),
+                     GetStockObject(BLACK_PEN)};
+}
+
+HDC CreateTextRecordingDC(std::vector<std::u16string>* texts) {
+    HDC hdc = CreatePainterDC(nullptr, TRANSPARENT);
+    hdc->texts = texts;
+    return hdc;
 }
 
 void DeletePainterDC(HDC hdc) {
@@ -113,7 +127,7 @@ int SetBkMode(HDC hdc, int mode) {
 
 int FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
     if (!hDC || !lprc || !hbr || hbr->kind != HGDIOBJ__::Brush) return 0;
-    if (!hbr->hollow)
+    if (!hbr->hollow && hDC->painter)
         hDC->painter->fillRect(
             QRect(lprc->left, lprc->top, lprc->right - lprc->left, lprc->bottom - lprc->top),
             ToQColor(hbr->color));
@@ -122,6 +136,7 @@ int FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
 
 BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
     if (!hdc || right <= left || bottom <= top) return FALSE;
+    if (!hdc->painter) return TRUE;
     QPainter& p = *hdc->painter;
     p.save();
     p.setRenderHint(QPainter::Antialiasing, false);
@@ -157,6 +172,9 @@ int DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, RECT* lprc, UINT format) {
         if (format & DT_WORDBREAK) flags |= Qt::TextWordWrap;
     }
     const QRect rect(lprc->left, lprc->top, lprc->right - lprc->left, lprc->bottom - lprc->top);
+    if (hdc->texts) hdc->texts->push_back(FromQString(text));
+    if (!hdc->painter)
+        return QFontMetrics(QApplication::font()).boundingRect(rect, flags, text).height();
     QPainter& p = *hdc->painter;
     p.save();
     p.setClipRect(rect, Qt::IntersectClip);

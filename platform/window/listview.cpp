@@ -8,10 +8,15 @@
 //
 // While it has the keyboard focus the list draws the focus frame inside its edges, over its rows,
 // also when no row is chosen yet; the owner of owner-drawn rows need not draw ODS_FOCUS.
+//
+// Screen readers meet a list of rows, each named by the text it shows: an owner-drawn row by the
+// text its owner draws for it. The current row (the focused one, else the first selected) has the
+// focus while the list has it.
 
 #include "window_internal.h"
 
 #include <QAbstractScrollArea>
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -41,6 +46,53 @@ struct ListView {
 ListView* ListOf(HWND hwnd) {
     HWND__* w = LiveWindow(hwnd);
     return w && w->cls->name == WC_LISTVIEWW ? static_cast<ListView*>(w->control) : nullptr;
+}
+
+// The row the keys move from: the focused one, else the first selected one; -1 for none.
+int CurrentRow(const ListView& list) {
+    const int count = static_cast<int>(list.rows.size());
+    for (const UINT state : {LVIS_FOCUSED, LVIS_SELECTED})
+        for (int i = 0; i < count; ++i)
+            if (list.rows[static_cast<std::size_t>(i)].state & state) return i;
+    return -1;
+}
+
+int CurrentRow(HWND hwnd) {
+    const ListView* list = ListOf(hwnd);
+    return list ? CurrentRow(*list) : -1;
+}
+
+// The item record of a row drawn at y in a context, as the owner of owner-drawn rows gets it.
+DRAWITEMSTRUCT DrawItemOf(HWND hwnd, const Row& row, int index, HDC hdc, int y, int width,
+                          int height, bool focused) {
+    DRAWITEMSTRUCT dis{};
+    dis.CtlType = ODT_LISTVIEW;
+    dis.CtlID = static_cast<UINT>(GetDlgCtrlID(hwnd));
+    dis.itemID = static_cast<UINT>(index);
+    dis.itemAction = ODA_DRAWENTIRE;
+    dis.itemState = ((row.state & LVIS_SELECTED) ? ODS_SELECTED : 0) |
+                    ((row.state & LVIS_FOCUSED) && focused ? ODS_FOCUS : 0);
+    dis.hwndItem = hwnd;
+    dis.hDC = hdc;
+    dis.rcItem = RECT{0, y, width, y + height};
+    dis.itemData = static_cast<std::uintptr_t>(row.param);
+    return dis;
+}
+
+// Lines drawn one after another, as one text that a screen reader says with a pause at each
+// line's end: "Time: 08:00. Period: 5 min".
+QString SpokenLines(const std::vector<std::u16string>& texts) {
+    QString spoken;
+    for (const std::u16string& text : texts)
+        for (const QString& part : ToQString(text).split(QLatin1Char('\n'))) {
+            const QString line = part.trimmed();
+            if (line.isEmpty()) continue;
+            if (!spoken.isEmpty())
+                spoken += QStringLiteral(".!?").contains(spoken.back()) ? QStringLiteral(" ")
+                                                                        : QStringLiteral(". ");
+            spoken += line;
+        }
+    return spoken;
 }
 
 class ListViewWidget : public QAbstractScrollArea {
@@ -82,6 +134,22 @@ class ListViewWidget : public QAbstractScrollArea {
         SyncStaleRange();
         verticalScrollBar()->setValue(y);
     }
+    // Screen readers hear that rows came or went once a change is over, not once per row.
+    void RowsChanged() {
+        if (rowsChanged_ || !QAccessible::isActive()) return;
+        rowsChanged_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                rowsChanged_ = false;
+                auto* iface =
+                    dynamic_cast<PartsAccessible*>(QAccessible::queryAccessibleInterface(this));
+                if (!iface) return;
+                iface->ForgetPartsFrom(iface->PartCount());
+                NotifyAccessible(this, QAccessible::ObjectReorder);
+            },
+            Qt::QueuedConnection);
+    }
     int RowAt(int viewportY) {
         const ListView* list = ListOf(hwnd_);
         if (!list || viewportY < 0) return -1;
@@ -101,6 +169,7 @@ class ListViewWidget : public QAbstractScrollArea {
     void focusInEvent(QFocusEvent* e) override {
         QAbstractScrollArea::focusInEvent(e);
         viewport()->update();
+        NotifyFocusedPartLater(this);
     }
     void focusOutEvent(QFocusEvent* e) override {
         QAbstractScrollArea::focusOutEvent(e);
@@ -110,6 +179,7 @@ class ListViewWidget : public QAbstractScrollArea {
   private:
     HWND hwnd_;
     bool rangeStale_ = false;
+    bool rowsChanged_ = false;
 };
 
 ListViewWidget* WidgetOf(HWND hwnd) {
@@ -117,8 +187,78 @@ ListViewWidget* WidgetOf(HWND hwnd) {
     return w ? static_cast<ListViewWidget*>(w->widget) : nullptr;
 }
 
+// What screen readers read of a row is what is drawn for it: the owner draws it once more, into a
+// context that paints nothing and keeps the text.
+QString DrawnRowText(HWND hwnd, int index) {
+    const ListView* list = ListOf(hwnd);
+    if (!list || index < 0 || index >= static_cast<int>(list->rows.size())) return {};
+    const Row& row = list->rows[static_cast<std::size_t>(index)];
+    if (!list->ownerDraw) return ToQString(row.text);
+    ListViewWidget* widget = WidgetOf(hwnd);
+    const int width = list->columnWidth > 0 ? list->columnWidth : widget->viewport()->width();
+    std::vector<std::u16string> texts;
+    HDC hdc = CreateTextRecordingDC(&texts);
+    DRAWITEMSTRUCT dis = DrawItemOf(hwnd, row, index, hdc, index * list->rowHeight - widget->Top(),
+                                    width, list->rowHeight, widget->hasFocus());
+    SendMessageW(GetParent(hwnd), WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+    DeletePainterDC(hdc);
+    return SpokenLines(texts);
+}
+
+class ListViewAccessible : public PartsAccessible {
+  public:
+    ListViewAccessible(HWND hwnd, ListViewWidget* widget)
+        : PartsAccessible(widget, QAccessible::List), hwnd_(hwnd), widget_(widget) {}
+
+    QString text(QAccessible::Text t) const override {
+        return t == QAccessible::Name ? widget_->accessibleName() : QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        const ListView* list = ListOf(hwnd_);
+        state.multiSelectable = list && !list->singleSelection;
+        return state;
+    }
+    int PartCount() const override {
+        const ListView* list = ListOf(hwnd_);
+        return list ? static_cast<int>(list->rows.size()) : 0;
+    }
+    QAccessible::Role PartRole(int) const override { return QAccessible::ListItem; }
+    QString PartName(int row) const override { return DrawnRowText(hwnd_, row); }
+    QAccessible::State PartState(int row) const override {
+        QAccessible::State state;
+        const ListView* list = ListOf(hwnd_);
+        if (!list || row >= static_cast<int>(list->rows.size())) return state;
+        state.selectable = true;
+        state.focusable = true;
+        state.selected = (list->rows[static_cast<std::size_t>(row)].state & LVIS_SELECTED) != 0;
+        state.focused = row == FocusedPart();
+        state.offscreen = !widget_->viewport()->rect().intersects(RowRect(row));
+        return state;
+    }
+    QRect PartRect(int row) const override {
+        const QRect rect = RowRect(row);
+        return QRect(widget_->viewport()->mapToGlobal(rect.topLeft()), rect.size());
+    }
+    int FocusedPart() const override { return GetFocus() == hwnd_ ? CurrentRow(hwnd_) : -1; }
+
+  private:
+    // Where a row stands in the viewport.
+    QRect RowRect(int row) const {
+        const ListView* list = ListOf(hwnd_);
+        if (!list) return {};
+        const int width = list->columnWidth > 0 ? list->columnWidth : widget_->viewport()->width();
+        return QRect(0, row * list->rowHeight - widget_->Top(), width, list->rowHeight);
+    }
+
+    HWND hwnd_;
+    ListViewWidget* widget_;
+};
+
 QWidget* MakeListViewWidget(HWND hwnd, QWidget* parent) {
-    return new ListViewWidget(hwnd, parent);
+    auto* widget = new ListViewWidget(hwnd, parent);
+    SetAccessible(widget, new ListViewAccessible(hwnd, widget));
+    return widget;
 }
 
 void NotifyStateChange(HWND hwnd, int row, UINT oldState, UINT newState) {
@@ -135,6 +275,7 @@ void NotifyStateChange(HWND hwnd, int row, UINT oldState, UINT newState) {
 void SetState(HWND hwnd, int index, UINT state, UINT mask) {
     ListView* list = ListOf(hwnd);
     if (!list || index < -1 || index >= static_cast<int>(list->rows.size())) return;
+    const int currentBefore = CurrentRow(*list);
     std::vector<std::pair<int, UINT>> changed;
     auto apply = [&](int i, UINT bits, UINT m) {
         Row& row = list->rows[static_cast<std::size_t>(i)];
@@ -152,7 +293,18 @@ void SetState(HWND hwnd, int index, UINT state, UINT mask) {
     else
         apply(index, state, mask);
     if (changed.empty()) return;
-    WidgetOf(hwnd)->viewport()->update();
+    ListViewWidget* widget = WidgetOf(hwnd);
+    widget->viewport()->update();
+    for (const auto& [i, old] : changed)
+        if ((old ^ list->rows[static_cast<std::size_t>(i)].state) & LVIS_SELECTED)
+            NotifyAccessible(widget,
+                             (list->rows[static_cast<std::size_t>(i)].state & LVIS_SELECTED)
+                                 ? QAccessible::SelectionAdd
+                                 : QAccessible::SelectionRemove,
+                             i);
+    if (const int current = CurrentRow(*list);
+        current != currentBefore && current >= 0 && GetFocus() == hwnd)
+        NotifyAccessible(widget, QAccessible::Focus, current);
     for (const auto& [i, old] : changed) {
         const ListView* now = ListOf(hwnd);
         if (!now || i >= static_cast<int>(now->rows.size())) return;
@@ -205,18 +357,7 @@ void ListViewWidget::PaintRows(QPaintEvent* e, QPainter& painter) {
         const ListView* now = ListOf(hwnd);
         if (!now || i >= static_cast<int>(now->rows.size())) break;
         const Row& row = now->rows[static_cast<std::size_t>(i)];
-        const int y = i * h - Top();
-        DRAWITEMSTRUCT dis{};
-        dis.CtlType = ODT_LISTVIEW;
-        dis.CtlID = static_cast<UINT>(GetDlgCtrlID(hwnd));
-        dis.itemID = static_cast<UINT>(i);
-        dis.itemAction = ODA_DRAWENTIRE;
-        dis.itemState = ((row.state & LVIS_SELECTED) ? ODS_SELECTED : 0) |
-                        ((row.state & LVIS_FOCUSED) && hasFocus() ? ODS_FOCUS : 0);
-        dis.hwndItem = hwnd;
-        dis.hDC = hdc;
-        dis.rcItem = RECT{0, y, width, y + h};
-        dis.itemData = static_cast<std::uintptr_t>(row.param);
+        DRAWITEMSTRUCT dis = DrawItemOf(hwnd, row, i, hdc, i * h - Top(), width, h, hasFocus());
         if (now->ownerDraw) {
             SendMessageW(GetParent(hwnd), WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
         } else {
@@ -256,12 +397,7 @@ void ListViewWidget::keyPressEvent(QKeyEvent* e) {
         return;
     }
     const int count = static_cast<int>(list->rows.size());
-    int current = -1;
-    for (int i = 0; i < count && current < 0; ++i)
-        if (list->rows[static_cast<std::size_t>(i)].state & LVIS_FOCUSED) current = i;
-    if (current < 0)
-        for (int i = 0; i < count && current < 0; ++i)
-            if (list->rows[static_cast<std::size_t>(i)].state & LVIS_SELECTED) current = i;
+    const int current = CurrentRow(*list);
     const int perPage = std::max(1, viewport()->height() / list->rowHeight);
     int next;
     switch (e->key()) {
@@ -333,16 +469,19 @@ LRESULT ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         const int at = std::clamp(item->iItem, 0, count);
         list->rows.insert(list->rows.begin() + at, std::move(row));
         widget->ScrollRangeChanged();
+        widget->RowsChanged();
         return at;
     }
     case LVM_DELETEITEM:
         if (index < 0 || index >= count) return FALSE;
         list->rows.erase(list->rows.begin() + index);
         widget->ScrollRangeChanged();
+        widget->RowsChanged();
         return TRUE;
     case LVM_DELETEALLITEMS:
         list->rows.clear();
         widget->ScrollRangeChanged();
+        widget->RowsChanged();
         widget->ScrollTo(0);
         widget->viewport()->update();
         return TRUE;
@@ -392,5 +531,6 @@ LRESULT ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 } // namespace
 
 void RegisterListViewClass() {
-    RegisterControlClass(WC_LISTVIEWW, ListViewProc, MakeListViewWidget);
+    RegisterControlClass(WC_LISTVIEWW, ListViewProc, MakeListViewWidget,
+                         AccessibleNaming::LabelOrScreen);
 }

@@ -15,10 +15,6 @@
 
 namespace {
 
-// An empty caption titles a box with the program's name as its user knows it, as Qt titles an
-// untitled window with the application's name (here the desktop's "tidewake-setup").
-constexpr char UntitledBoxTitle[] = "Setup";
-
 // How long a box waits for the window it stands over to come on the screen: far more than a
 // window manager takes to place a new window.
 constexpr int PlacementWaitMs = 2000;
@@ -51,9 +47,12 @@ int WindowMessageBox(HWND owner, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType) 
     AwaitOnScreen(parent);
     QMessageBox box(parent);
     box.setWindowModality(box.parentWidget() ? Qt::WindowModal : Qt::ApplicationModal);
+    // An empty caption titles a box with the program's name as its user knows it (SetShellTexts),
+    // as Qt titles an untitled window with the application's name (here the desktop's
+    // "tidewake-setup").
     box.setWindowTitle(!lpCaption   ? QStringLiteral("Error")
                        : *lpCaption ? ToQString(lpCaption)
-                                    : QString::fromLatin1(UntitledBoxTitle));
+                                    : UntitledBoxTitle());
     box.setTextFormat(Qt::PlainText);
     box.setText(ToQString(lpText ? lpText : u""));
     ShapeMessageBox(box, uType);

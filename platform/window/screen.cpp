@@ -7,11 +7,16 @@
 // full-screen windows lie on the handheld's display: the desktop's window keeps its place and the
 // keyboard focus for the program's whole life, and its title is the front screen's.
 //
+// Screen readers meet the desktop window as a frame named by the front screen's title, each screen
+// as a panel (a dialog's as a dialog) named by its title, and an open popup as a popup menu of
+// items named by their text, gray ones disabled, the highlighted one focused.
+//
 // Not implemented: the input panel, screen rotation, the status icons of the title bar, nested
 // popups inside a popup menu (such an item cannot be chosen).
 
 #include "window_internal.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -38,10 +43,14 @@ constexpr int DoneButtonInset = 3;
 // Room between the screen's title and the title bar's ends.
 constexpr int TitleTextMargin = 10;
 
+// The shell's own words, until the program gives its own (SetShellTexts).
+QString DoneLabel = QStringLiteral("ok");
+QString UntitledTitle = QStringLiteral("Setup");
+
 class TitleBar : public QWidget {
   public:
     TitleBar(QWidget* parent, HWND window) : QWidget(parent), window_(window) {
-        done_ = new QPushButton(QStringLiteral("ok"), this);
+        done_ = new QPushButton(DoneLabel, this);
         done_->setFocusPolicy(Qt::NoFocus);
         done_->setGeometry(ScreenWidth - DoneButtonWidth - DoneButtonRightMargin, DoneButtonInset,
                            DoneButtonWidth, TitleBarHeight - 2 * DoneButtonInset);
@@ -55,19 +64,28 @@ class TitleBar : public QWidget {
         update();
     }
     void ShowDone(bool shown) { done_->setVisible(shown); }
+    void SetDoneLabel(const QString& label) { done_->setText(label); }
     const QString& Title() const { return title_; }
     QPushButton* Done() const { return done_; }
+    // The title is bold, and stands between the bar's left end and the Done button when that
+    // shows.
+    QFont TitleFont() const {
+        QFont bold = font();
+        bold.setBold(true);
+        return bold;
+    }
+    QRect TitleRect() const {
+        const int right = done_->isHidden() ? width() : done_->x();
+        return QRect(TitleTextMargin, 0, right - 2 * TitleTextMargin, height());
+    }
 
   protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.fillRect(rect(), BarColor);
-        QFont font = p.font();
-        font.setBold(true);
-        p.setFont(font);
+        p.setFont(TitleFont());
         p.setPen(Qt::white);
-        p.drawText(rect().adjusted(TitleTextMargin, 0, -TitleTextMargin, 0),
-                   Qt::AlignVCenter | Qt::AlignLeft, title_);
+        p.drawText(TitleRect(), Qt::AlignVCenter | Qt::AlignLeft, title_);
     }
 
   private:
@@ -89,10 +107,46 @@ class PopupPanel : public QWidget {
         for (const MenuItem& item : items_) {
             height += Height(item);
             width = std::max(width, fontMetrics().horizontalAdvance(ToQString(item.text)) +
-                                        2 * PopupTextMargin);
+                                        2 * (PopupTextMargin + PopupBorder));
         }
         resize(std::min(width, ScreenWidth), height);
         highlight_ = Step(-1, 1);
+    }
+
+    // Each item's text against the room it is drawn in.
+    std::vector<TextRoom> TextRooms() const {
+        std::vector<TextRoom> rooms;
+        for (const MenuItem& item : items_)
+            if (!(item.flags & MF_SEPARATOR))
+                rooms.push_back({ToQString(item.text),
+                                 fontMetrics().horizontalAdvance(ToQString(item.text)),
+                                 ItemTextRect(0, 0).width()});
+        return rooms;
+    }
+    const std::vector<MenuItem>& Items() const { return items_; }
+    int Highlighted() const { return highlight_; }
+    static bool Choosable(const MenuItem& item) {
+        return !(item.flags & (MF_SEPARATOR | MF_GRAYED | MF_DISABLED | MF_POPUP));
+    }
+    // Where an item stands in the popup.
+    QRect ItemRect(int index) const {
+        int y = PopupBorder;
+        for (int i = 0; i < index && i < static_cast<int>(items_.size()); ++i)
+            y += Height(items_[static_cast<std::size_t>(i)]);
+        const int h = index >= 0 && index < static_cast<int>(items_.size())
+                          ? Height(items_[static_cast<std::size_t>(index)])
+                          : 0;
+        return QRect(PopupBorder, y, width() - 2 * PopupBorder, h);
+    }
+    void Choose(int i) {
+        if (i < 0 || i >= static_cast<int>(items_.size()) ||
+            !Choosable(items_[static_cast<std::size_t>(i)]))
+            return;
+        const UINT_PTR id = items_[static_cast<std::size_t>(i)].id;
+        const HWND owner = owner_;
+        // Closing deletes this panel; nothing of it is used afterwards.
+        CloseScreenPopup(frame_);
+        PostMessageW(owner, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), 0), 0);
     }
 
   protected:
@@ -110,13 +164,13 @@ class PopupPanel : public QWidget {
                 p.drawLine(PopupSeparatorInset, y + h / 2, width() - 1 - PopupSeparatorInset,
                            y + h / 2);
             } else {
-                const QRect row(PopupBorder, y, width() - 2 * PopupBorder, h);
+                const QRect row = ItemRect(y, h);
                 const bool lit = static_cast<int>(i) == highlight_;
                 if (lit) p.fillRect(row, ToQColor(GetSysColor(COLOR_HIGHLIGHT)));
                 QColor color = ToQColor(GetSysColor(lit ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
                 if (!Choosable(item)) color = ToQColor(GetSysColor(COLOR_GRAYTEXT));
                 p.setPen(color);
-                p.drawText(row.adjusted(PopupTextMargin, 0, -PopupTextMargin, 0),
+                p.drawText(ItemTextRect(y, h),
                            Qt::AlignVCenter | Qt::AlignLeft | Qt::TextShowMnemonic,
                            ToQString(item.text));
             }
@@ -143,13 +197,20 @@ class PopupPanel : public QWidget {
     }
     void mouseReleaseEvent(QMouseEvent* e) override { Choose(ItemAt(e->position().toPoint().y())); }
     void mousePressEvent(QMouseEvent* e) override { e->accept(); }
+    void focusInEvent(QFocusEvent* e) override {
+        QWidget::focusInEvent(e);
+        NotifyFocusedPartLater(this);
+    }
 
   private:
+    QRect ItemRect(int y, int h) const {
+        return QRect(PopupBorder, y, width() - 2 * PopupBorder, h);
+    }
+    QRect ItemTextRect(int y, int h) const {
+        return ItemRect(y, h).adjusted(PopupTextMargin, 0, -PopupTextMargin, 0);
+    }
     static int Height(const MenuItem& item) {
         return (item.flags & MF_SEPARATOR) ? PopupSeparatorHeight : PopupItemHeight;
-    }
-    static bool Choosable(const MenuItem& item) {
-        return !(item.flags & (MF_SEPARATOR | MF_GRAYED | MF_DISABLED | MF_POPUP));
     }
     int ItemAt(int y) const {
         int top = PopupBorder;
@@ -169,16 +230,10 @@ class PopupPanel : public QWidget {
         return -1;
     }
     void Highlight(int i) {
+        const bool moved = i != highlight_;
         highlight_ = i;
         update();
-    }
-    void Choose(int i) {
-        if (i < 0 || !Choosable(items_[static_cast<std::size_t>(i)])) return;
-        const UINT_PTR id = items_[static_cast<std::size_t>(i)].id;
-        const HWND owner = owner_;
-        // Closing deletes this panel; nothing of it is used afterwards.
-        CloseScreenPopup(frame_);
-        PostMessageW(owner, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), 0), 0);
+        if (moved && i >= 0 && hasFocus()) NotifyAccessible(this, QAccessible::Focus, i);
     }
 
     ScreenFrame* frame_;
@@ -186,6 +241,62 @@ class PopupPanel : public QWidget {
     HWND owner_;
     std::vector<MenuItem> items_;
     int highlight_ = -1;
+};
+
+// A menu item's text as it reads: "&" marks the letter drawn underlined, "&&" stands for "&".
+QString WithoutMnemonic(const std::u16string& text) {
+    QString read;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != u'&') {
+            read += QChar(text[i]);
+        } else if (i + 1 < text.size() && text[i + 1] == u'&') {
+            read += QLatin1Char('&');
+            ++i;
+        }
+    }
+    return read;
+}
+
+class PopupMenuAccessible : public PartsAccessible {
+  public:
+    explicit PopupMenuAccessible(PopupPanel* panel)
+        : PartsAccessible(panel, QAccessible::PopupMenu), panel_(panel) {}
+
+    int PartCount() const override { return static_cast<int>(panel_->Items().size()); }
+    QAccessible::Role PartRole(int part) const override {
+        return (Item(part).flags & MF_SEPARATOR) ? QAccessible::Separator : QAccessible::MenuItem;
+    }
+    QString PartName(int part) const override { return WithoutMnemonic(Item(part).text); }
+    QAccessible::State PartState(int part) const override {
+        QAccessible::State state;
+        const MenuItem& item = Item(part);
+        if (item.flags & MF_SEPARATOR) return state;
+        state.disabled = (item.flags & (MF_GRAYED | MF_DISABLED)) != 0;
+        state.hasPopup = item.popup != nullptr;
+        state.focusable = PopupPanel::Choosable(item);
+        state.focused = part == FocusedPart();
+        state.selected = part == panel_->Highlighted();
+        return state;
+    }
+    QRect PartRect(int part) const override {
+        const QRect rect = panel_->ItemRect(part);
+        return QRect(panel_->mapToGlobal(rect.topLeft()), rect.size());
+    }
+    QStringList PartActions(int part) const override {
+        return PopupPanel::Choosable(Item(part)) ? QStringList{pressAction()} : QStringList();
+    }
+    void DoPartAction(int part, const QString& action) override {
+        // Choosing closes the popup, which goes once the call is over.
+        if (action == pressAction())
+            QMetaObject::invokeMethod(
+                panel_, [panel = panel_, part] { panel->Choose(part); }, Qt::QueuedConnection);
+    }
+    int FocusedPart() const override { return panel_->hasFocus() ? panel_->Highlighted() : -1; }
+
+  private:
+    const MenuItem& Item(int part) const { return panel_->Items()[static_cast<std::size_t>(part)]; }
+
+    PopupPanel* panel_;
 };
 
 // Covers the screen while a popup is open, so a tap beside the popup closes it.
@@ -259,6 +370,21 @@ class ScreenFrame : public QWidget {
 
 namespace {
 
+class ScreenAccessible : public QAccessibleWidget {
+  public:
+    explicit ScreenAccessible(ScreenFrame* frame) : QAccessibleWidget(frame), frame_(frame) {}
+
+    QAccessible::Role role() const override {
+        return IsDialogWindow(frame_->window_) ? QAccessible::Dialog : QAccessible::Pane;
+    }
+    QString text(QAccessible::Text t) const override {
+        return t == QAccessible::Name ? frame_->title_->Title() : QAccessibleWidget::text(t);
+    }
+
+  private:
+    ScreenFrame* frame_;
+};
+
 // The program's window on the desktop, which holds every screen.
 class ScreenHost : public QWidget {
   public:
@@ -294,7 +420,11 @@ class ScreenHost : public QWidget {
 
 ScreenHost* Host() {
     // Made with the first screen and kept, so the desktop's window never changes.
-    static ScreenHost* host = new ScreenHost;
+    static ScreenHost* host = [] {
+        auto* made = new ScreenHost;
+        SetAccessible(made, new QAccessibleWidget(made, QAccessible::Window));
+        return made;
+    }();
     return host;
 }
 
@@ -316,8 +446,23 @@ void FollowFrontScreen() {
 
 } // namespace
 
+void SetShellTexts(LPCWSTR doneButton, LPCWSTR untitledBoxTitle) {
+    EnsureApplication();
+    if (untitledBoxTitle) UntitledTitle = ToQString(untitledBoxTitle);
+    if (!doneButton) return;
+    DoneLabel = ToQString(doneButton);
+    for (QObject* child : Host()->children())
+        if (auto* frame = dynamic_cast<ScreenFrame*>(child)) frame->title_->SetDoneLabel(DoneLabel);
+}
+
+QString UntitledBoxTitle() {
+    return UntitledTitle;
+}
+
 ScreenFrame* CreateScreenFrame(HWND window) {
-    return new ScreenFrame(Host(), window);
+    auto* frame = new ScreenFrame(Host(), window);
+    SetAccessible(frame, new ScreenAccessible(frame));
+    return frame;
 }
 
 void DestroyScreenFrame(ScreenFrame* frame) {
@@ -351,6 +496,9 @@ QRect ScreenClientArea() {
 void SetScreenTitle(ScreenFrame* frame, const std::u16string& title) {
     frame->title_->SetTitle(ToQString(title));
     if (Host()->Front() == frame) Host()->setWindowTitle(ToQString(title));
+    NotifyAccessible(frame, QAccessible::NameChanged);
+    // Lists without a label are named by their screen.
+    RenameByLabels(frame->window_);
 }
 
 void SetScreenMenuBar(ScreenFrame* frame, HWND bar) {
@@ -388,6 +536,7 @@ void OpenScreenPopup(ScreenFrame* frame, HMENU menu, HWND owner, bool alignRight
     frame->overlay_ = new PopupOverlay(frame, frame);
     frame->overlay_->setGeometry(0, 0, ScreenWidth, ScreenHeight);
     frame->popup_ = new PopupPanel(frame->overlay_, frame, menu, owner);
+    SetAccessible(frame->popup_, new PopupMenuAccessible(frame->popup_));
     const int x = alignRight ? ScreenWidth - frame->popup_->width() : 0;
     frame->popup_->move(x, ScreenHeight - SoftKeyBarHeight - frame->popup_->height());
     frame->overlay_->show();
@@ -408,4 +557,18 @@ void CloseScreenPopup(ScreenFrame* frame) {
 
 QWidget* ScreenPopup(ScreenFrame* frame) {
     return frame->popup_;
+}
+
+std::vector<TextRoom> ScreenTextRooms(ScreenFrame* frame) {
+    const TitleBar* bar = frame->title_;
+    std::vector<TextRoom> rooms;
+    if (!bar->Title().isEmpty())
+        rooms.push_back({bar->Title(),
+                         QFontMetrics(bar->TitleFont()).horizontalAdvance(bar->Title()),
+                         bar->TitleRect().width()});
+    if (!bar->Done()->isHidden()) rooms.push_back(PushButtonTextRoom(bar->Done()));
+    if (frame->popup_)
+        for (const TextRoom& room : frame->popup_->TextRooms())
+            rooms.push_back(room);
+    return rooms;
 }

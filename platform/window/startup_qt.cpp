@@ -1,6 +1,7 @@
 // Qt's start-up for the windowing layer: the application object, made on first use, with the
-// program's font and the layer's classes; reading the host's font configuration on a second
-// core; and the filter that keeps Qt's idle chatter off standard error.
+// program's font, the layer's classes and Qt's own words in the user's language; reading the
+// host's font configuration on a second core; and the filter that keeps Qt's idle chatter off
+// standard error.
 //
 // Not implemented: Qt's own command-line options (the application object sees only the program's
 // name), and more than one application object in a process's life.
@@ -11,6 +12,9 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 #include <cstdlib>
 #include <system_error>
@@ -58,7 +62,29 @@ void StartFontConfigLoad() {
     std::atexit(AwaitFontConfig);
 }
 
+// Qt's translation of its own words in use, or null.
+QTranslator* ToolkitTranslator = nullptr;
+
 } // namespace
+
+void LoadToolkitTranslations() {
+    if (ToolkitTranslator) {
+        QCoreApplication::removeTranslator(ToolkitTranslator);
+        delete ToolkitTranslator;
+        ToolkitTranslator = nullptr;
+    }
+    // The same locale as the program's own texts follow, whatever else Qt would read.
+    WCHAR name[LOCALE_NAME_MAX_LENGTH];
+    if (!GetUserDefaultLocaleName(name, LOCALE_NAME_MAX_LENGTH) || !*name) return;
+    auto* translator = new QTranslator;
+    if (translator->load(QLocale(ToQString(name)), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+        QCoreApplication::installTranslator(translator)) {
+        ToolkitTranslator = translator;
+        return;
+    }
+    delete translator;
+}
 
 void AwaitFontConfig() {
     if (!FontConfigLoad) return;
@@ -78,6 +104,7 @@ void EnsureApplication() {
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(ProgramFontPixels);
     QApplication::setFont(font);
+    LoadToolkitTranslations();
     RegisterLayerClasses();
     InstallWindowMessageBox();
 }

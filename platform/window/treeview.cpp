@@ -11,10 +11,14 @@
 // a double click beside the items (it would name no item to act on).
 //
 // While it has the keyboard focus the tree draws the focus frame inside its edges.
+//
+// Screen readers meet the items as they show, an open item's children after it, and no column
+// header (the tree shows none); a tree whose items all stand at its root is a list of them.
 
 #include "window_internal.h"
 
 #include <QAbstractItemModel>
+#include <QAccessible>
 #include <QHeaderView>
 #include <QMetaObject>
 #include <QMouseEvent>
@@ -61,6 +65,7 @@ void Settle(Node* node) {
 class TreeModel;
 
 struct TreeView {
+    HWND hwnd = nullptr;
     Node root;
     std::unordered_set<Node*> items;
     Node* caret = nullptr;
@@ -142,6 +147,8 @@ HTREEITEM HandleOf(Node* node) {
     return reinterpret_cast<HTREEITEM>(node);
 }
 
+void ItemsChanged(HWND hwnd);
+
 // The widget shows again what the items hold: expanded items open, the caret current.
 void TreeModel::Changed() {
     if (!resetting_) return;
@@ -161,6 +168,117 @@ void TreeModel::Changed() {
         }
         view->setCurrentIndex(IndexOf(tree_->caret));
     });
+    ItemsChanged(tree_->hwnd);
+}
+
+// The items as they show, from the top: an open item's children follow it.
+std::vector<Node*> ShownItems(const TreeView& tree) {
+    std::vector<Node*> shown;
+    std::vector<Node*> open{const_cast<Node*>(&tree.root)};
+    std::vector<std::size_t> next{0};
+    while (!open.empty()) {
+        Node* node = open.back();
+        Settle(node);
+        if (next.back() == node->children.size()) {
+            open.pop_back();
+            next.pop_back();
+            continue;
+        }
+        Node* child = node->children[next.back()++];
+        shown.push_back(child);
+        if (child->expanded && !child->children.empty()) {
+            open.push_back(child);
+            next.push_back(0);
+        }
+    }
+    return shown;
+}
+
+int ShownIndexOf(const TreeView& tree, const Node* node) {
+    if (!node) return -1;
+    const std::vector<Node*> shown = ShownItems(tree);
+    const auto found = std::find(shown.begin(), shown.end(), node);
+    return found == shown.end() ? -1 : static_cast<int>(found - shown.begin());
+}
+
+// Whether every item stands at the root, so that the tree reads as a list.
+bool IsFlat(const TreeView& tree) {
+    return std::all_of(tree.root.children.begin(), tree.root.children.end(),
+                       [](const Node* node) { return node->children.empty(); });
+}
+
+class TreeViewAccessible : public PartsAccessible {
+  public:
+    TreeViewAccessible(HWND hwnd, QTreeView* view)
+        : PartsAccessible(view, QAccessible::Tree), hwnd_(hwnd), view_(view) {}
+
+    QAccessible::Role role() const override {
+        const TreeView* tree = TreeOf(hwnd_);
+        return tree && IsFlat(*tree) ? QAccessible::List : QAccessible::Tree;
+    }
+    int PartCount() const override {
+        const TreeView* tree = TreeOf(hwnd_);
+        return tree ? static_cast<int>(ShownItems(*tree).size()) : 0;
+    }
+    QAccessible::Role PartRole(int) const override {
+        return role() == QAccessible::List ? QAccessible::ListItem : QAccessible::TreeItem;
+    }
+    QString PartName(int part) const override {
+        const Node* node = Item(part);
+        return node ? ToQString(node->text) : QString();
+    }
+    QAccessible::State PartState(int part) const override {
+        QAccessible::State state;
+        const TreeView* tree = TreeOf(hwnd_);
+        Node* node = Item(part);
+        if (!tree || !node) return state;
+        state.selectable = true;
+        state.focusable = true;
+        state.selected = node == tree->caret;
+        state.focused = node == tree->caret && GetFocus() == hwnd_;
+        state.expandable = !node->children.empty();
+        state.expanded = state.expandable && node->expanded;
+        state.collapsed = state.expandable && !node->expanded;
+        state.offscreen = !view_->viewport()->rect().intersects(ItemRect(node));
+        return state;
+    }
+    QRect PartRect(int part) const override {
+        const QRect rect = ItemRect(Item(part));
+        return QRect(view_->viewport()->mapToGlobal(rect.topLeft()), rect.size());
+    }
+    int FocusedPart() const override {
+        const TreeView* tree = TreeOf(hwnd_);
+        return tree && GetFocus() == hwnd_ ? ShownIndexOf(*tree, tree->caret) : -1;
+    }
+
+  private:
+    Node* Item(int part) const {
+        const TreeView* tree = TreeOf(hwnd_);
+        if (!tree || part < 0) return nullptr;
+        const std::vector<Node*> shown = ShownItems(*tree);
+        return part < static_cast<int>(shown.size()) ? shown[static_cast<std::size_t>(part)]
+                                                     : nullptr;
+    }
+    QRect ItemRect(Node* node) const;
+
+    HWND hwnd_;
+    QTreeView* view_;
+};
+
+QRect TreeViewAccessible::ItemRect(Node* node) const {
+    const TreeView* tree = TreeOf(hwnd_);
+    if (!tree || !node || tree->model->Resetting()) return {};
+    return view_->visualRect(tree->model->IndexOf(node));
+}
+
+// Screen readers hear that items came, went or moved, once a change is over.
+void ItemsChanged(HWND hwnd) {
+    HWND__* w = LiveWindow(hwnd);
+    if (!w || !QAccessible::isActive()) return;
+    if (auto* iface =
+            dynamic_cast<PartsAccessible*>(QAccessible::queryAccessibleInterface(w->widget)))
+        iface->ForgetPartsFrom(iface->PartCount());
+    NotifyAccessible(w->widget, QAccessible::ObjectReorder);
 }
 
 UINT StateOf(const TreeView& tree, const Node* node) {
@@ -186,6 +304,7 @@ void SetExpanded(HWND hwnd, Node* node, bool open) {
     NMTREEVIEWW nm{};
     nm.action = open ? static_cast<UINT>(TVE_EXPAND) : static_cast<UINT>(TVE_COLLAPSE);
     nm.itemNew = Describe(*tree, node);
+    ItemsChanged(hwnd);
     SendNotify(hwnd, TVN_ITEMEXPANDEDW, &nm.hdr);
 }
 
@@ -286,6 +405,28 @@ class TreeViewWidget : public QTreeView {
     void focusInEvent(QFocusEvent* e) override {
         QTreeView::focusInEvent(e);
         viewport()->update();
+        NotifyFocusedPartLater(this);
+    }
+    // QTreeView's own tell screen readers of items by an index that counts a column header; the
+    // tree's interface counts the items alone.
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override {
+        QAbstractItemView::currentChanged(current, previous);
+        const TreeView* tree = TreeOf(hwnd_);
+        if (!tree || !current.isValid() || !hasFocus()) return;
+        if (const int part = ShownIndexOf(*tree, TreeModel::NodeOf(current)); part >= 0)
+            NotifyAccessible(this, QAccessible::Focus, part);
+    }
+    void selectionChanged(const QItemSelection& selected,
+                          const QItemSelection& deselected) override {
+        QAbstractItemView::selectionChanged(selected, deselected);
+        const TreeView* tree = TreeOf(hwnd_);
+        if (!tree) return;
+        for (const auto& [indexes, event] :
+             {std::pair{selected.indexes(), QAccessible::SelectionAdd},
+              std::pair{deselected.indexes(), QAccessible::SelectionRemove}})
+            for (const QModelIndex& index : indexes)
+                if (const int part = ShownIndexOf(*tree, TreeModel::NodeOf(index)); part >= 0)
+                    NotifyAccessible(this, event, part);
     }
     void focusOutEvent(QFocusEvent* e) override {
         QTreeView::focusOutEvent(e);
@@ -311,6 +452,7 @@ class TreeViewWidget : public QTreeView {
 
 QWidget* MakeTreeView(HWND hwnd, QWidget* parent) {
     auto* view = new TreeViewWidget(hwnd, parent);
+    SetAccessible(view, new TreeViewAccessible(hwnd, view));
     view->setHeaderHidden(true);
     view->setRootIsDecorated((hwnd->style & TVS_LINESATROOT) != 0);
     view->setFrameShape((hwnd->style & WS_BORDER) ? QFrame::StyledPanel : QFrame::NoFrame);
@@ -342,6 +484,7 @@ void Connect(HWND hwnd, TreeView* tree) {
 LRESULT TreeViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_CREATE) {
         auto* tree = new TreeView;
+        tree->hwnd = hwnd;
         tree->view = static_cast<QTreeView*>(LiveWindow(hwnd)->widget);
         tree->model = new TreeModel(tree);
         tree->model->setParent(tree->view);
@@ -444,5 +587,5 @@ LRESULT TreeViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 } // namespace
 
 void RegisterTreeViewClass() {
-    RegisterControlClass(WC_TREEVIEWW, TreeViewProc, MakeTreeView);
+    RegisterControlClass(WC_TREEVIEWW, TreeViewProc, MakeTreeView, AccessibleNaming::LabelOrScreen);
 }

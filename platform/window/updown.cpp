@@ -3,10 +3,16 @@
 //
 // Not implemented: horizontal arrows, acceleration, UDS_WRAP, UDS_ALIGNLEFT/RIGHT (the control
 // stays where its template puts it), thousands separators, bases other than 10, UDN_DELTAPOS.
+//
+// Screen readers meet an edit with its up-down as one spin button: its value is the position its
+// text makes, within the up-down's range, and it steps by its increase and decrease actions. The
+// arrows are no buttons of their own.
 
 #include "window/dialog.h"
 #include "window_internal.h"
 
+#include <QAccessible>
+#include <QLineEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -73,6 +79,122 @@ void Step(HWND hwnd, bool up) {
     if (pos != target) SetPos(hwnd, pos + (target > pos ? 1 : -1));
 }
 
+// One step toward the larger end of the range, or the smaller.
+void StepValue(HWND hwnd, bool larger) {
+    const UpDown* u = UpDownOf(hwnd);
+    if (u && u->upper != u->lower) Step(hwnd, (u->upper > u->lower) == larger);
+}
+
+class SpinFieldAccessible : public QAccessibleWidget,
+                            public QAccessibleValueInterface,
+                            public QAccessibleTextInterface {
+  public:
+    SpinFieldAccessible(QLineEdit* edit, HWND updown)
+        : QAccessibleWidget(edit, QAccessible::SpinBox), edit_(edit), updown_(updown) {}
+
+    QString text(QAccessible::Text t) const override {
+        return t == QAccessible::Value ? edit_->text() : QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.editable = !edit_->isReadOnly();
+        return state;
+    }
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        if (t == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
+        if (t == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+
+    // The value: the position that the text makes, or the last one while it makes none.
+    QVariant currentValue() const override {
+        const UpDown* u = UpDownOf(updown_);
+        if (!u) return 0;
+        int value = u->pos;
+        ReadBuddy(*u, value);
+        return value;
+    }
+    void setCurrentValue(const QVariant& value) override { SetPos(updown_, value.toInt()); }
+    QVariant maximumValue() const override {
+        const UpDown* u = UpDownOf(updown_);
+        return u ? std::max(u->lower, u->upper) : 0;
+    }
+    QVariant minimumValue() const override {
+        const UpDown* u = UpDownOf(updown_);
+        return u ? std::min(u->lower, u->upper) : 0;
+    }
+    QVariant minimumStepSize() const override { return 1; }
+
+    QStringList actionNames() const override {
+        return QStringList{increaseAction(), decreaseAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& action) override {
+        if (action == increaseAction() || action == decreaseAction())
+            StepValue(updown_, action == increaseAction());
+        else
+            QAccessibleWidget::doAction(action);
+    }
+    // The arrow key that steps toward the larger end, and the one toward the smaller, where the
+    // edit's arrow keys step.
+    QStringList keyBindingsForAction(const QString& action) const override {
+        const UpDown* u = UpDownOf(updown_);
+        HWND__* w = LiveWindow(updown_);
+        if (!u || !w || !(w->style & UDS_ARROWKEYS) ||
+            (action != increaseAction() && action != decreaseAction()))
+            return QAccessibleWidget::keyBindingsForAction(action);
+        const bool upIsLarger = u->upper > u->lower;
+        return {(action == increaseAction()) == upIsLarger ? QStringLiteral("Up")
+                                                           : QStringLiteral("Down")};
+    }
+
+    // The text, as an edit's.
+    void selection(int index, int* start, int* end) const override {
+        *start = *end = 0;
+        if (index == 0 && edit_->hasSelectedText()) {
+            *start = edit_->selectionStart();
+            *end = *start + static_cast<int>(edit_->selectedText().size());
+        }
+    }
+    int selectionCount() const override { return edit_->hasSelectedText() ? 1 : 0; }
+    void addSelection(int start, int end) override { setSelection(0, start, end); }
+    void removeSelection(int) override { edit_->deselect(); }
+    void setSelection(int, int start, int end) override { edit_->setSelection(start, end - start); }
+    int cursorPosition() const override { return edit_->cursorPosition(); }
+    void setCursorPosition(int position) override { edit_->setCursorPosition(position); }
+    QString text(int start, int end) const override {
+        return edit_->text().mid(start, end - start);
+    }
+    int characterCount() const override { return static_cast<int>(edit_->text().size()); }
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint& point) const override {
+        return edit_->cursorPositionAt(edit_->mapFromGlobal(point));
+    }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int, int* start, int* end) const override {
+        *start = 0;
+        *end = characterCount();
+        return {};
+    }
+
+  private:
+    QLineEdit* edit_;
+    HWND updown_;
+};
+
+// Makes the buddy and its up-down one spin button for screen readers, or makes a former buddy a
+// plain edit again.
+void ReadAsSpinButton(HWND updown, HWND buddy, bool joined) {
+    HWND__* w = LiveWindow(updown);
+    HWND__* edit = LiveWindow(buddy);
+    auto* line = edit ? qobject_cast<QLineEdit*>(edit->widget) : nullptr;
+    if (!w || !line) return;
+    w->readWith = joined ? edit : nullptr;
+    if (joined)
+        SetAccessible(line, new SpinFieldAccessible(line, updown));
+    else
+        DropAccessible(line);
+}
+
 QWidget* MakeUpDown(HWND hwnd, QWidget* parent) {
     auto* widget = new QWidget(parent);
     auto* layout = new QVBoxLayout(widget);
@@ -99,6 +221,7 @@ LRESULT UpDownProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (!u) return DefWindowProcW(hwnd, msg, wParam, lParam);
     switch (msg) {
     case WM_DESTROY:
+        ReadAsSpinButton(hwnd, u->buddy, false);
         delete u;
         LiveWindow(hwnd)->control = nullptr;
         return 0;
@@ -108,8 +231,11 @@ LRESULT UpDownProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case UDM_SETBUDDY: {
         const HWND old = u->buddy;
         if (LiveWindow(hwnd)->style & UDS_ARROWKEYS) SetEditArrowKeys(old, nullptr);
+        ReadAsSpinButton(hwnd, old, false);
         u->buddy = reinterpret_cast<HWND>(wParam);
         if (LiveWindow(hwnd)->style & UDS_ARROWKEYS) SetEditArrowKeys(u->buddy, hwnd);
+        ReadAsSpinButton(hwnd, u->buddy, true);
+        RenameByLabels(GetParent(hwnd));
         return reinterpret_cast<LRESULT>(old);
     }
     case UDM_GETBUDDY: return reinterpret_cast<LRESULT>(u->buddy);

@@ -79,8 +79,47 @@ class PlainWindowWidget : public QWidget {
     HWND hwnd_;
 };
 
+// A plain window's client area as screen readers meet it: its controls, less those read as a part
+// of another (an up-down, with its buddy).
+class ClientAccessible : public QAccessibleWidget {
+  public:
+    ClientAccessible(HWND hwnd, QWidget* widget) : QAccessibleWidget(widget), hwnd_(hwnd) {}
+
+    int childCount() const override { return static_cast<int>(Children().size()); }
+    QAccessibleInterface* child(int index) const override {
+        const std::vector<QAccessibleInterface*> children = Children();
+        return index >= 0 && index < static_cast<int>(children.size())
+                   ? children[static_cast<std::size_t>(index)]
+                   : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        const std::vector<QAccessibleInterface*> children = Children();
+        const auto found = std::find(children.begin(), children.end(), child);
+        return found == children.end() ? -1 : static_cast<int>(found - children.begin());
+    }
+
+  private:
+    std::vector<QAccessibleInterface*> Children() const {
+        std::vector<QAccessibleInterface*> children;
+        HWND__* w = LiveWindow(hwnd_);
+        for (int i = 0, n = QAccessibleWidget::childCount(); i < n; ++i) {
+            QAccessibleInterface* child = QAccessibleWidget::child(i);
+            const bool part =
+                w && child && std::any_of(w->children.begin(), w->children.end(), [&](HWND c) {
+                    return c->readWith && c->widget == child->object();
+                });
+            if (child && !part) children.push_back(child);
+        }
+        return children;
+    }
+
+    HWND hwnd_;
+};
+
 QWidget* MakePlainWidget(HWND hwnd, QWidget* parent) {
-    return new PlainWindowWidget(hwnd, parent);
+    auto* widget = new PlainWindowWidget(hwnd, parent);
+    SetAccessible(widget, new ClientAccessible(hwnd, widget));
+    return widget;
 }
 
 // The widget that shows the window's client area: a control that scrolls (the list view) draws
@@ -133,11 +172,13 @@ void WakeMessageLoop() {
     Wake();
 }
 
-void RegisterControlClass(LPCWSTR name, WNDPROC proc, WidgetFactory factory) {
+void RegisterControlClass(LPCWSTR name, WNDPROC proc, WidgetFactory factory,
+                          AccessibleNaming naming) {
     auto cls = std::make_unique<WindowClass>();
     cls->name = name;
     cls->proc = proc;
     cls->factory = factory;
+    cls->naming = naming;
     cls->background = GetStockObject(WHITE_BRUSH);
     Classes().try_emplace(cls->name, std::move(cls));
 }
@@ -282,6 +323,8 @@ HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName,
     }
     if (!LiveWindow(w)) return nullptr;
     if (dwStyle & WS_VISIBLE) ShowWindow(w, SW_SHOW);
+    // The new control may be a field, or the label of one made before it.
+    if ((dwStyle & WS_CHILD) && LiveWindow(w)) RenameByLabels(w->parent);
     return w;
 }
 

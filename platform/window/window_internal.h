@@ -5,6 +5,7 @@
 
 #include "window/aygshell.h"
 
+#include <QAccessibleWidget>
 #include <QColor>
 #include <QWidget>
 
@@ -19,6 +20,13 @@ class ScreenFrame;
 // Makes the widget of a window of a class; parent is the widget the new one goes into.
 using WidgetFactory = QWidget* (*)(HWND hwnd, QWidget* parent);
 
+// How screen readers name a control of a class that has no name of its own.
+enum class AccessibleNaming {
+    OwnText,       // by its own text: buttons, check boxes, static texts, plain windows
+    Label,         // by its label (LabelOf): edits
+    LabelOrScreen, // by its label, else by its screen's title: lists, trees, combo boxes
+};
+
 struct WindowClass {
     std::u16string name;
     UINT style = 0;
@@ -26,6 +34,7 @@ struct WindowClass {
     HINSTANCE instance = nullptr;
     HBRUSH background = nullptr;
     WidgetFactory factory = nullptr; // null: a plain window that the procedure paints
+    AccessibleNaming naming = AccessibleNaming::OwnText;
 };
 
 struct HWND__ {
@@ -40,6 +49,8 @@ struct HWND__ {
     QWidget* widget = nullptr;     // the client area
     ScreenFrame* screen = nullptr; // a top-level window's frame
     void* control = nullptr;       // a control's own state record
+    std::u16string accessibleName; // given by SetWindowAccessibleName; empty: none
+    HWND readWith = nullptr;       // an up-down: the buddy that screen readers meet it as part of
 };
 
 inline QString ToQString(std::u16string_view text) {
@@ -66,9 +77,15 @@ void EnsureApplication();
 // Waits until the font configuration started by EnsureApplication is read; call it before text is
 // first measured or drawn.
 void AwaitFontConfig();
+// Puts Qt's own words (the buttons of message boxes, an edit's menu) in the language of the
+// user's locale (GetUserDefaultLocaleName), where Qt has a translation for it; the invariant
+// locale keeps them English. EnsureApplication calls it; called again, it follows the locale as
+// it is then.
+void LoadToolkitTranslations();
 
 // Registers one of the layer's own control classes.
-void RegisterControlClass(LPCWSTR name, WNDPROC proc, WidgetFactory factory);
+void RegisterControlClass(LPCWSTR name, WNDPROC proc, WidgetFactory factory,
+                          AccessibleNaming naming = AccessibleNaming::OwnText);
 // Registers every class of the layer, each by the function beside its procedure; called once,
 // when the application object is made.
 void RegisterLayerClasses();
@@ -129,6 +146,8 @@ void ShowScreen(ScreenFrame* frame, bool shown);
 void OpenScreenPopup(ScreenFrame* frame, HMENU menu, HWND owner, bool alignRight);
 void CloseScreenPopup(ScreenFrame* frame);
 QWidget* ScreenPopup(ScreenFrame* frame);
+// The title of a message box whose caption is empty (SetShellTexts).
+QString UntitledBoxTitle();
 
 // ---- the message loop (window.cpp) ----
 
@@ -173,6 +192,117 @@ struct MenuItem {
 };
 const std::vector<MenuItem>* MenuItems(HMENU menu);
 
+// ---- the room of drawn texts (for the test driver) ----
+
+// A text the layer draws, and how wide it is in the font it is drawn with against the width it
+// has there; for a text that wraps, how high it is against the height it has, when that is what
+// it lacks.
+struct TextRoom {
+    QString text;
+    int needed;
+    int room;
+};
+// The texts of a control of the layer's basic classes: a static text; a button's caption, a
+// check box's label or a group box's title (controls.cpp).
+std::vector<TextRoom> StaticTextRooms(HWND control);
+std::vector<TextRoom> ButtonTextRooms(HWND control);
+// A push button's caption, also the Done button's (controls.cpp).
+TextRoom PushButtonTextRoom(const QWidget* button);
+// Every entry of a combo box against the width its shown entry has (combobox.cpp).
+std::vector<TextRoom> ComboBoxTextRooms(HWND control);
+// The labels of the two soft keys of a bar (aygshell.cpp).
+std::vector<TextRoom> SoftKeyTextRooms(HWND bar);
+// A screen's title, its Done button when it shows, and the items of its open popup menu
+// (screen.cpp).
+std::vector<TextRoom> ScreenTextRooms(ScreenFrame* frame);
+
+// ---- screen readers (accessible.cpp) ----
+
+// Makes the layer's interface the one that screen readers meet for a widget, in place of any that
+// Qt made for it already (Qt makes one as soon as anything asks, also while a widget is built).
+void SetAccessible(QWidget* widget, QAccessibleInterface* iface);
+// Drops the interface of a widget, so that Qt makes its own anew when one is next asked for.
+void DropAccessible(QWidget* widget);
+// Tells screen readers of a change: the event of the widget or, with part >= 0, of its part.
+void NotifyAccessible(QWidget* widget, QAccessible::Event event, int part = -1);
+// Tells screen readers that the focus is on the focused part of a widget of parts (a row, a menu
+// item) once the widget's own focus has been told: Qt tells that after the widget's focus-in event.
+void NotifyFocusedPartLater(QWidget* widget);
+
+// The static text that labels a field: one that touches it on any side, the nearest (a template
+// may put a label before its field or after it, as the editor does with its number fields); else,
+// as the platform finds a field's label, the static text just before it among its siblings with no
+// control that takes the focus between them; else the group box whose frame holds it. Null when
+// it has none.
+HWND LabelOf(HWND control);
+// Names the children of a window that are named by their labels or by their screen, after a
+// change that may have changed a label: a control or a static text made, a label's text set.
+void RenameByLabels(HWND parent);
+// The name a screen reader says for a window: the one the program gave it, its label's text, or
+// its screen's title, as its class names its controls.
+QString AccessibleNameOf(HWND hwnd);
+
+// The text of a control that shows a text it does not edit (a combo box's entry), as screen
+// readers read an edit's: the whole text, no selection, the caret at its start.
+class ShownTextInterface : public QAccessibleTextInterface {
+  public:
+    virtual QString ShownText() const = 0;
+
+    void selection(int, int* start, int* end) const override { *start = *end = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QString text(int start, int end) const override {
+        return ShownText().mid(start, end < 0 ? -1 : end - start);
+    }
+    int characterCount() const override { return static_cast<int>(ShownText().size()); }
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int, int* start, int* end) const override {
+        *start = 0;
+        *end = characterCount();
+        return {};
+    }
+};
+
+// A control whose parts have no widget of their own (a list's rows, the soft keys, a menu's
+// items): each part is told to screen readers as a child of the control, made when first asked for
+// and kept until the control goes or the part does.
+class PartsAccessible : public QAccessibleWidget {
+  public:
+    PartsAccessible(QWidget* widget, QAccessible::Role role) : QAccessibleWidget(widget, role) {}
+
+    virtual int PartCount() const = 0;
+    virtual QAccessible::Role PartRole(int part) const = 0;
+    virtual QString PartName(int part) const = 0;
+    virtual QAccessible::State PartState(int part) const = 0;
+    // On the screen, as QAccessibleInterface::rect() is.
+    virtual QRect PartRect(int part) const = 0;
+    virtual QStringList PartActions(int) const { return {}; }
+    virtual void DoPartAction(int, const QString&) {}
+    virtual QStringList PartKeys(int, const QString&) const { return {}; }
+    // The part that has the keyboard: while the control has it, its current part; else -1.
+    virtual int FocusedPart() const { return -1; }
+
+    int childCount() const override { return PartCount(); }
+    QAccessibleInterface* child(int index) const override;
+    int indexOfChild(const QAccessibleInterface* child) const override;
+    QAccessibleInterface* focusChild() const override;
+    QAccessibleInterface* childAt(int x, int y) const override;
+    // Lets go of the parts past the control's count, after parts went.
+    void ForgetPartsFrom(int count);
+
+  protected:
+    ~PartsAccessible() override;
+
+  private:
+    mutable std::vector<QAccessible::Id> parts_;
+};
+
 // ---- device contexts (gdi.cpp) ----
 
 QColor ToQColor(COLORREF color);
@@ -180,6 +310,9 @@ QColor ToQColor(COLORREF color);
 // black pen and white brush.
 HDC CreatePainterDC(QPainter* painter, int bkMode);
 void DeletePainterDC(HDC hdc);
+// A device context that paints nothing and keeps each text drawn into it, as it would show: what
+// screen readers hear of an owner-drawn item.
+HDC CreateTextRecordingDC(std::vector<std::u16string>* texts);
 // The frame that a list or a tree draws inside its edges while it has the keyboard focus: the
 // device showed the focus on a row, but a list with no row chosen yet would show nothing.
 void DrawFocusFrame(QWidget* viewport);

@@ -69,5 +69,51 @@ TEST_F(ControlTest, ManualCheckBoxTakesTheProgramsCheckAndLeavesClicksToIt) {
     EXPECT_EQ(SendMessageW(box, BM_GETCHECK, 0, 0), static_cast<LRESULT>(BST_UNCHECKED));
 }
 
+// What the test driver finds cut short on a screen: the texts of controls 150 pixels wide, and
+// the title. The screen's own title "controls" fits.
+TEST_F(ControlTest, TextsTooWideForTheirControlsAreFoundCut) {
+    const std::u16string wide(40, u'W');
+    struct Case {
+        const char* name;
+        LPCWSTR cls;
+        DWORD style;
+        std::u16string text;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"a push button's caption that fits", WC_BUTTONW, BS_PUSHBUTTON, u"Save", false},
+        {"one that does not", WC_BUTTONW, BS_PUSHBUTTON, wide, true},
+        {"a check box's label that fits", WC_BUTTONW, BS_AUTOCHECKBOX, u"Monday", false},
+        {"one that does not", WC_BUTTONW, BS_AUTOCHECKBOX, wide, true},
+        {"a group box's title that fits", WC_BUTTONW, BS_GROUPBOX, u"Time", false},
+        {"one that does not", WC_BUTTONW, BS_GROUPBOX, wide, true},
+        {"a single-line static text that fits", WC_STATICW, SS_CENTERIMAGE, u"Period", false},
+        {"one that does not", WC_STATICW, SS_CENTERIMAGE, u"Wiederholungen der Aufgabe", true},
+        {"a static text that wraps into its height", WC_STATICW, 0, u"two words", false},
+        {"one with more lines than its height", WC_STATICW, 0, u"one two three four five six",
+         true},
+        {"one with a word wider than itself", WC_STATICW, 0, wide, true},
+        {"an empty text", WC_STATICW, 0, u"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND control = Make(c.cls, c.text.c_str(), 43, c.style);
+        ASSERT_TRUE(control);
+        const std::vector<CutText> cut = FindCutTexts(screen_);
+        ASSERT_EQ(cut.size(), c.cut ? 1u : 0u);
+        if (c.cut) {
+            EXPECT_EQ(cut[0].window, control);
+            EXPECT_EQ(cut[0].text, c.text);
+            EXPECT_GT(cut[0].needed, cut[0].room);
+        }
+        DestroyWindow(control);
+    }
+
+    SetWindowTextW(screen_, wide.c_str());
+    const std::vector<CutText> cut = FindCutTexts(screen_);
+    ASSERT_EQ(cut.size(), 1u);
+    EXPECT_EQ(cut[0].text, wide) << "the title";
+}
+
 } // namespace
 } // namespace windowtest

@@ -2,6 +2,12 @@
 // the quit message, SHInitDialog's Done button, closing, and item texts.
 
 #include "window/recorder.h"
+#include "window/window_internal.h"
+#include "test_util.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
 
 #include <algorithm>
 #include <functional>
@@ -557,4 +563,97 @@ TEST_F(DialogTest, DialogItemTextsGoInAndComeOutCutToTheRoom) {
 }
 
 } // namespace
+TEST_F(DialogTest, TheDoneButtonShowsTheWordTheProgramGivesIt) {
+    struct Case {
+        const char* name;
+        LPCWSTR given;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"the shell's own word", nullptr, "ok"},
+        {"the program's word", u"Fertig", "Fertig"},
+        {"a null leaves it as it was", nullptr, "Fertig"},
+        {"and back", u"ok", "ok"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetShellTexts(c.given, nullptr);
+        DialogScript script;
+        script.onInit = [](HWND dlg, WPARAM) {
+            SHINITDLGINFO info{SHIDIM_FLAGS, dlg, SHIDIF_DONEBUTTON | SHIDIF_SIZEDLGFULLSCREEN};
+            SHInitDialog(&info);
+        };
+        std::string shown;
+        Run(&NoTabStops, script, {[&] {
+            const auto* done =
+                qobject_cast<QPushButton*>(ScreenDoneButton(LiveWindow(script.hwnd)->screen));
+            shown = done ? done->text().toStdString() : "no Done button";
+            EndLater(script.hwnd, IDOK);
+        }});
+        EXPECT_EQ(shown, c.shown);
+    }
+}
+
+namespace {
+
+// What the box that shows says: its title and its buttons.
+struct ShownBox {
+    std::string title, yes, no;
+};
+ShownBox SeenBox;
+
+int LookAtBox(LPCWSTR, LPCWSTR, UINT) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+            SeenBox = {box->windowTitle().toStdString(),
+                       box->button(QMessageBox::Yes)->text().toStdString(),
+                       box->button(QMessageBox::No)->text().toStdString()};
+    return IDNO;
+}
+
+} // namespace
+
+TEST_F(WindowTest, BoxesSpeakTheUsersLanguage) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> lang;
+        LPCWSTR untitled;
+        ShownBox shown;
+    };
+    const Case cases[] = {
+        {"English for the locale C, the shell's own title",
+         "C.UTF-8",
+         nullptr,
+         {"Setup", "&Yes", "&No"}},
+        {"German for a German locale: Qt's buttons, the program's title",
+         "de_DE.UTF-8",
+         u"Einrichtung",
+         {"Einrichtung", "&Ja", "&Nein"}},
+        {"Japanese", "ja_JP.UTF-8", u"設定", {"設定", "はい(&Y)", "いいえ(&N)"}},
+        {"a language Qt has no words for keeps them English",
+         "eo.UTF-8",
+         u"Agordo",
+         {"Agordo", "&Yes", "&No"}},
+        {"back to English", "C.UTF-8", u"Setup", {"Setup", "&Yes", "&No"}},
+    };
+    SetMessageBoxWatcher(LookAtBox);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            const testutil::ScopedEnv lang("LANG", c.lang);
+            const testutil::ScopedEnv all("LC_ALL", std::nullopt),
+                messages("LC_MESSAGES", std::nullopt);
+            LoadToolkitTranslations();
+        }
+        SetShellTexts(nullptr, c.untitled);
+        SeenBox = {};
+        EXPECT_EQ(MessageBoxW(nullptr, u"Delete?", u"", MB_YESNO), IDNO);
+        EXPECT_EQ(SeenBox.title, c.shown.title);
+        EXPECT_EQ(SeenBox.yes, c.shown.yes);
+        EXPECT_EQ(SeenBox.no, c.shown.no);
+    }
+    SetMessageBoxWatcher(nullptr);
+    LoadToolkitTranslations();
+}
+
 } // namespace windowtest

@@ -41,6 +41,8 @@ CSimpleIniW* NewSettingsIni();
 // UTF-8 or holds a NUL byte leaves the object as it was and gives SI_FILE (missing or unreadable)
 // or SI_FAIL.
 SI_Error LoadIniFile(CSimpleIniW& ini, LPCWSTR devicePath);
+// The same for a file's bytes read some other way (SI_FAIL for text that cannot be loaded).
+SI_Error LoadIniText(CSimpleIniW& ini, std::string_view bytes);
 
 // Saves the object in the file's layout (CR LF line ends, no byte-order mark), replacing the file
 // at once: on failure the old file stays whole.

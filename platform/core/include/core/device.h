@@ -101,6 +101,19 @@ std::size_t Utf8ToWideUnits(std::string_view utf8, char16_t* out);
 std::string WideToUtf8(std::u16string_view wide);
 bool IsValidUtf8(std::string_view bytes);
 
+// ---- the user's locale (locale.cpp) ----
+
+// Room for any locale name with its terminator.
+constexpr int LOCALE_NAME_MAX_LENGTH = 85;
+
+// The user's locale as a name of the platform's form, language and territory joined by "-"
+// ("de-DE", "pt-BR", "zh-CN"; "de" alone where no territory is given): from the first of LC_ALL,
+// LC_MESSAGES and LANG that is set and not empty, as POSIX orders them for messages, with its
+// code set and modifier left out ("de_DE.UTF-8@euro" is "de-DE"). "C", "POSIX", nothing set and
+// any other setting give the invariant locale, whose name is empty. The number of characters
+// written with the terminator; 0, with nothing written, when the buffer is too small.
+int GetUserDefaultLocaleName(LPWSTR lpLocaleName, int cchLocaleName);
+
 // ---- local heap and handles (handles.cpp) ----
 
 constexpr UINT LMEM_FIXED = 0x0000;

@@ -25,6 +25,18 @@ void ResetFolderMapping();
 
 // The host folder of the running program, or an empty text when it cannot be told.
 std::string ProgramFolder();
+// The host folder of the files shipped with the programs, such as Setup's languages:
+// share/tidewake under the programs' prefix. Installed, the programs lie in <prefix>/lib/tidewake
+// (/usr/lib/tidewake: the files in /usr/share/tidewake); built, in <build>/bin (the files in
+// <build>/share/tidewake). The running program is found through its real path, so a link to it
+// (the install folder's Setup.exe) finds the files of the program it leads to. Empty when the
+// program's folder cannot be told.
+std::string ProgramDataFolder();
+// Reads a file shipped with the programs whole, by its name within ProgramDataFolder (folders
+// separated by "\" or "/"). False when the name climbs out of that folder or is empty, and as
+// ReadDeviceFile is false.
+bool ReadProgramDataFile(std::u16string_view name, std::string& contents,
+                         std::size_t sizeLimit = static_cast<std::size_t>(-1));
 
 // Makes the install folder on a program's first start: the folder (and its parents) private to
 // the user, and in it a link under its device name to each of the given programs that stands

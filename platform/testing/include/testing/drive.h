@@ -5,6 +5,8 @@
 #include "window/window.h"
 
 #include <functional>
+#include <string>
+#include <vector>
 
 // Presses and releases a key on the screen of the window: in the popup menu when one is open,
 // else in the control that has the focus, else in the window. F1 and F2 are the soft keys.
@@ -35,6 +37,19 @@ void UserLater(std::function<void()> action);
 bool PumpMessages(int* exitCode = nullptr);
 // Forgets every queued message, a posted quit and every queued user action.
 void DiscardMessages();
+
+// A text of a screen that is drawn cut short: wider than the room it is drawn in, or, where it
+// wraps, higher. Sizes in pixels, measured in the font the text is drawn with.
+struct CutText {
+    HWND window; // the control; the screen's window for its title, Done button, keys and menu
+    std::u16string text;
+    int needed;
+    int room;
+};
+// Every text on the window's screen that is cut short: the title, the Done button, the soft
+// keys' labels, the items of an open popup menu, and the texts of the window's controls (static
+// texts, buttons, check boxes, group boxes, the entries of combo boxes), its children's too.
+std::vector<CutText> FindCutTexts(HWND window);
 
 // Saves a picture of the window's whole screen as a PNG file.
 bool SaveScreenPicture(HWND window, const char* pngPath);

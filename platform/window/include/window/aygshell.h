@@ -51,3 +51,11 @@ struct SHINITDLGINFO {
 // Makes a dialog a full screen of the handheld: sized to the screen, and with SHIDIF_DONEBUTTON
 // a Done button in its title bar that sends WM_COMMAND IDOK to the dialog.
 BOOL SHInitDialog(SHINITDLGINFO* pshidi);
+
+// ---- the shell's own words ----
+
+// The words the shell shows of its own, in the program's language: the label of the Done button
+// in a dialog's title bar ("ok" until given) and the title of a message box whose caption is
+// empty ("Setup" until given). A null leaves its word as it was; screens that show already take
+// the new label.
+void SetShellTexts(LPCWSTR doneButton, LPCWSTR untitledBoxTitle);

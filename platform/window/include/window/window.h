@@ -241,6 +241,10 @@ BOOL InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase);
 BOOL GetClientRect(HWND hWnd, RECT* lpRect);
 BOOL SetWindowTextW(HWND hWnd, LPCWSTR lpString);
 int GetWindowTextW(HWND hWnd, LPWSTR lpString, int nMaxCount);
+// Gives a window the name that screen readers say for it, in place of the one it has by its text
+// or its label: for a button whose caption is symbols (">>"), say. An empty or null name gives it
+// back the name it has by itself. FALSE for a handle that names no window.
+BOOL SetWindowAccessibleName(HWND hWnd, LPCWSTR lpszName);
 HWND SetFocus(HWND hWnd);
 HWND GetFocus();
 // The wait cursor (LoadCursorW with no instance and IDC_WAIT) shows while it is set; SetCursor

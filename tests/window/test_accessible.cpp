@@ -1,0 +1,346 @@
+// What screen readers meet of the layer's controls, read through Qt's accessibility as the
+// platform's bridge reads it: fields named by their labels, a number field with its up-down as one
+// spin button, owner-drawn rows by the text drawn for them, soft keys and menu items, and trees
+// without a column header. (tests/display/test_accessibility.py reads Setup over a real bus.)
+
+#include "window/recorder.h"
+#include "window/window_internal.h"
+
+#include <QAccessible>
+
+namespace windowtest {
+namespace {
+
+QAccessibleInterface* Accessible(HWND hwnd) {
+    return QAccessible::queryAccessibleInterface(LiveWindow(hwnd)->widget);
+}
+
+std::string Name(QAccessibleInterface* iface) {
+    return iface ? iface->text(QAccessible::Name).toStdString() : "(none)";
+}
+
+std::string Name(HWND hwnd) {
+    return Name(Accessible(hwnd));
+}
+
+// The names of an interface's children, in their order.
+std::vector<std::string> ChildNames(QAccessibleInterface* iface) {
+    std::vector<std::string> names;
+    for (int i = 0; i < iface->childCount(); ++i)
+        names.push_back(Name(iface->child(i)));
+    return names;
+}
+
+class AccessibleTest : public ControlTest {
+  protected:
+    // A control that shows unless its style says Hidden.
+    HWND MakeAt(LPCWSTR cls, LPCWSTR text, DWORD style, int x, int y, int width, int height) {
+        const DWORD shown = (style & Hidden) ? 0 : WS_VISIBLE;
+        return CreateWindowExW(0, cls, text, WS_CHILD | shown | (style & ~Hidden), x, y, width,
+                               height, screen_, nullptr, GetModuleHandleW(nullptr), nullptr);
+    }
+    static constexpr DWORD Hidden = WS_POPUP;
+};
+
+TEST_F(AccessibleTest, AFieldIsNamedByTheLabelThatTouchesItOrComesBeforeItOrItsGroupBox) {
+    struct Control {
+        LPCWSTR cls;
+        LPCWSTR text;
+        DWORD style;
+        int x, y, width, height;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Control> before; // made before the field
+        Control field;
+        std::vector<Control> after;
+        std::string expected;
+    };
+    const Control edit{WC_EDITW, u"", WS_BORDER | WS_TABSTOP, 100, 100, 60, 28};
+    const Case cases[] = {
+        {"a label on its left, made first",
+         {{WC_STATICW, u"Name", 0, 20, 100, 78, 28}},
+         edit,
+         {},
+         "Name"},
+        {"a label under it, made after it, as the editor's hour",
+         {},
+         edit,
+         {{WC_STATICW, u"hour", 0, 100, 128, 60, 16}},
+         "hour"},
+        {"a label right of it beats the one made just before it, as the editor's repetitions",
+         {{WC_STATICW, u"Period", 0, 170, 60, 80, 28}},
+         edit,
+         {{WC_STATICW, u"Repetition", 0, 162, 100, 80, 28}},
+         "Repetition"},
+        {"a label apart from it, made just before it",
+         {{WC_STATICW, u"Far label", 0, 10, 10, 60, 16}},
+         edit,
+         {},
+         "Far label"},
+        {"a button between a far label and the field: the group box around it",
+         {{WC_STATICW, u"Far label", 0, 10, 10, 60, 16},
+          {WC_BUTTONW, u"Group", BS_GROUPBOX, 90, 80, 200, 60},
+          {WC_BUTTONW, u">>", WS_TABSTOP, 300, 10, 30, 28}},
+         edit,
+         {},
+         "Group"},
+        {"a label that does not show names nothing",
+         {{WC_STATICW, u"Hidden", Hidden, 20, 100, 78, 28}},
+         edit,
+         {},
+         ""},
+        {"an empty static names nothing", {{WC_STATICW, u"", 0, 20, 100, 78, 28}}, edit, {}, ""},
+        {"a list without a label is named by its screen",
+         {},
+         {WC_LISTVIEWW, nullptr, LVS_REPORT, 10, 10, 200, 200},
+         {},
+         "controls"},
+        {"a combo box by its label before it",
+         {{WC_STATICW, u"Extension", 0, 10, 10, 80, 60}},
+         {WC_COMBOBOXW, nullptr, 0, 92, 10, 80, 100},
+         {},
+         "Extension"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<HWND> made;
+        const auto make = [&](const Control& m) {
+            made.push_back(MakeAt(m.cls, m.text, m.style, m.x, m.y, m.width, m.height));
+            return made.back();
+        };
+        for (const Control& m : c.before)
+            make(m);
+        const HWND field = make(c.field);
+        for (const Control& m : c.after)
+            make(m);
+        EXPECT_EQ(Name(field), c.expected);
+        for (HWND w : made)
+            DestroyWindow(w);
+    }
+}
+
+TEST_F(AccessibleTest, ANameFollowsItsLabelAndTheProgramsNameWins) {
+    const HWND label = MakeAt(WC_STATICW, u"Path", 0, 10, 10, 60, 28);
+    const HWND edit = MakeAt(WC_EDITW, u"", WS_BORDER, 72, 10, 100, 28);
+    const HWND button = MakeAt(WC_BUTTONW, u">>", WS_TABSTOP, 180, 10, 30, 28);
+    EXPECT_EQ(Name(edit), "Path");
+    EXPECT_EQ(Name(button), ">>") << "a button is named by its caption";
+
+    SetWindowTextW(label, u"Pfad");
+    EXPECT_EQ(Name(edit), "Pfad") << "the label's new text";
+
+    EXPECT_TRUE(SetWindowAccessibleName(button, u"Browse"));
+    EXPECT_TRUE(SetWindowAccessibleName(edit, u"Program"));
+    EXPECT_EQ(Name(button), "Browse");
+    EXPECT_EQ(Name(edit), "Program");
+    SetWindowTextW(label, u"Path");
+    EXPECT_EQ(Name(edit), "Program") << "the program's name stays when the label changes";
+
+    EXPECT_TRUE(SetWindowAccessibleName(button, nullptr));
+    EXPECT_TRUE(SetWindowAccessibleName(edit, u""));
+    EXPECT_EQ(Name(button), ">>");
+    EXPECT_EQ(Name(edit), "Path");
+    EXPECT_FALSE(SetWindowAccessibleName(nullptr, u"x"));
+}
+
+TEST_F(AccessibleTest, AnEditWithItsUpDownIsOneSpinButtonWithTheRangeAndSteps) {
+    const HWND edit = MakeAt(WC_EDITW, u"", WS_BORDER | WS_TABSTOP | ES_NUMBER, 10, 10, 40, 28);
+    const HWND arrows = MakeAt(UPDOWN_CLASSW, u"", UDS_SETBUDDYINT | UDS_ARROWKEYS, 50, 10, 18, 28);
+    MakeAt(WC_STATICW, u"Period, min.", 0, 68, 10, 80, 28);
+    SendMessageW(arrows, UDM_SETBUDDY, reinterpret_cast<WPARAM>(edit), 0);
+    // As the editor's: the up arrow toward 0, the down arrow toward the limit.
+    SendMessageW(arrows, UDM_SETRANGE, 0, MAKELONG(0, 59));
+    SendMessageW(arrows, UDM_SETPOS, 0, MAKELONG(10, 0));
+
+    QAccessibleInterface* spin = Accessible(edit);
+    ASSERT_EQ(spin->role(), QAccessible::SpinBox);
+    EXPECT_EQ(Name(spin), "Period, min.") << "the label beside the arrows";
+    QAccessibleValueInterface* value = spin->valueInterface();
+    ASSERT_TRUE(value);
+    EXPECT_EQ(value->minimumValue().toInt(), 0);
+    EXPECT_EQ(value->maximumValue().toInt(), 59);
+    EXPECT_EQ(value->currentValue().toInt(), 10);
+    ASSERT_TRUE(spin->textInterface());
+    EXPECT_EQ(spin->textInterface()->text(0, 2).toStdString(), "10");
+
+    QAccessibleActionInterface* actions = spin->actionInterface();
+    ASSERT_TRUE(actions);
+    struct Step {
+        QString action;
+        const char16_t* text;
+        QString key;
+    };
+    for (const Step& s : {Step{QAccessibleActionInterface::increaseAction(), u"11", "Down"},
+                          Step{QAccessibleActionInterface::decreaseAction(), u"10", "Up"}}) {
+        SCOPED_TRACE(s.action.toStdString());
+        EXPECT_TRUE(actions->actionNames().contains(s.action));
+        actions->doAction(s.action);
+        EXPECT_EQ(TextOf(edit), s.text) << "the edit shows the new position";
+        EXPECT_EQ(actions->keyBindingsForAction(s.action), QStringList{s.key});
+    }
+    value->setCurrentValue(99);
+    EXPECT_EQ(TextOf(edit), u"59") << "a value set stays within the range";
+
+    const std::vector<std::string> children = ChildNames(Accessible(screen_));
+    EXPECT_EQ(children, (std::vector<std::string>{"Period, min.", "Period, min."}))
+        << "the spin button and its label; the arrows are no buttons of their own";
+
+    SendMessageW(arrows, UDM_SETBUDDY, 0, 0);
+    EXPECT_EQ(Accessible(edit)->role(), QAccessible::EditableText) << "a plain edit again";
+    EXPECT_EQ(Accessible(screen_)->childCount(), 3);
+}
+
+// Draws a row as two texts: one of two lines, then one more line.
+LRESULT DrawingParentProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_DRAWITEM) {
+        const auto* dis = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+        RECT rc = dis->rcItem;
+        const std::u16string first =
+            u"Time: 0" + Utf16(static_cast<int>(dis->itemID)) + u":00\r\n  Period: 5 min  \n";
+        DrawTextW(dis->hDC, first.c_str(), -1, &rc, DT_WORDBREAK);
+        DrawTextW(dis->hDC, u"Done.\nDays:", -1, &rc, DT_SINGLELINE);
+        return TRUE;
+    }
+    if (msg == WM_MEASUREITEM) {
+        reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->itemHeight = 60;
+        return TRUE;
+    }
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+TEST_F(AccessibleTest, ListRowsReadAsTheTextDrawnForThemAndFollowTheSelection) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DrawingParentProc;
+    wc.lpszClassName = u"AccessibleDrawingParent";
+    RegisterClassW(&wc);
+    const HWND screen = MakeScreen(u"Setup");
+    const HWND parent =
+        CreateWindowExW(0, u"AccessibleDrawingParent", nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 300,
+                        400, screen, nullptr, GetModuleHandleW(nullptr), nullptr);
+    const HWND list = CreateWindowExW(0, WC_LISTVIEWW, nullptr, OwnerDrawnListStyle, 0, 0, 300, 400,
+                                      parent, nullptr, GetModuleHandleW(nullptr), nullptr);
+    for (int i = 0; i < 3; ++i) {
+        LVITEMW item{};
+        item.iItem = i;
+        SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+    }
+    QAccessibleInterface* rows = Accessible(list);
+    EXPECT_EQ(rows->role(), QAccessible::List);
+    EXPECT_EQ(Name(rows), "Setup") << "no label: its screen's title";
+    ASSERT_EQ(rows->childCount(), 3);
+    // Lines end at line feeds (after a carriage return or not), the drawn texts one after the
+    // other; a single-line text is drawn, and so read, on one line.
+    EXPECT_EQ(Name(rows->child(1)), "Time: 01:00. Period: 5 min. Done. Days:");
+    EXPECT_EQ(rows->child(1)->role(), QAccessible::ListItem);
+    EXPECT_EQ(rows->indexOfChild(rows->child(2)), 2);
+    EXPECT_EQ(rows->child(2)->parent(), rows);
+
+    const auto selected = [&] {
+        std::vector<int> shown;
+        for (int i = 0; i < rows->childCount(); ++i)
+            if (rows->child(i)->state().selected) shown.push_back(i);
+        return shown;
+    };
+    EXPECT_EQ(selected(), std::vector<int>{});
+    LVITEMW state{};
+    state.state = state.stateMask = LVIS_SELECTED;
+    SendMessageW(list, LVM_SETITEMSTATE, 2, reinterpret_cast<LPARAM>(&state));
+    EXPECT_EQ(selected(), std::vector<int>{2});
+    SetFocus(list);
+    PumpMessages();
+    EXPECT_TRUE(rows->child(2)->state().focused) << "the selected row has the list's focus";
+    EXPECT_EQ(rows->focusChild(), rows->child(2));
+    UserPressKey(list, VK_UP);
+    EXPECT_EQ(selected(), std::vector<int>{1});
+    EXPECT_TRUE(rows->child(1)->state().focused);
+    EXPECT_FALSE(rows->child(2)->state().focused);
+
+    SendMessageW(list, LVM_DELETEITEM, 0, 0);
+    EXPECT_EQ(rows->childCount(), 2);
+    EXPECT_EQ(Name(rows->child(0)), "Time: 00:00. Period: 5 min. Done. Days:")
+        << "the row drawn now at the place";
+}
+
+TEST_F(AccessibleTest, SoftKeysAndMenuItemsReadAsButtonsAndItems) {
+    const HWND screen = MakeScreen();
+    HMENU popup = CreatePopupMenu();
+    AppendMenuW(popup, MF_STRING, 201, u"&New");
+    AppendMenuW(popup, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(popup, MF_STRING | MF_GRAYED, 202, u"Edit");
+    AppendMenuW(popup, MF_STRING, 203, u"Save && exit");
+    HMENU menu = CreateMenu();
+    InsertMenuW(menu, 0, MF_BYPOSITION | MF_STRING, 101, u"");
+    InsertMenuW(menu, 1, MF_BYPOSITION | MF_POPUP, reinterpret_cast<UINT_PTR>(popup), u"Menu");
+    SHMENUBARINFO mbi{};
+    mbi.hwndParent = screen;
+    mbi.dwFlags = SHCMBF_HMENU;
+    mbi.nToolBarId = reinterpret_cast<UINT_PTR>(menu);
+    ASSERT_TRUE(SHCreateMenuBar(&mbi));
+
+    QAccessibleInterface* keys = Accessible(mbi.hwndMB);
+    EXPECT_EQ(keys->role(), QAccessible::ToolBar);
+    EXPECT_EQ(ChildNames(keys), std::vector<std::string>{"Menu"})
+        << "a key without a label is not there";
+    QAccessibleInterface* key = keys->child(0);
+    EXPECT_EQ(key->role(), QAccessible::PushButton);
+    EXPECT_EQ(
+        key->actionInterface()->keyBindingsForAction(QAccessibleActionInterface::pressAction()),
+        QStringList{"F2"});
+
+    key->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_TRUE(IsPopupMenuOpen(screen));
+    QAccessibleInterface* items =
+        QAccessible::queryAccessibleInterface(ScreenPopup(LiveWindow(screen)->screen));
+    ASSERT_TRUE(items);
+    EXPECT_EQ(items->role(), QAccessible::PopupMenu);
+    EXPECT_EQ(ChildNames(items), (std::vector<std::string>{"New", "", "Edit", "Save & exit"}));
+    EXPECT_EQ(items->child(1)->role(), QAccessible::Separator);
+    EXPECT_FALSE(items->child(0)->state().disabled);
+    EXPECT_TRUE(items->child(2)->state().disabled) << "a gray item";
+    EXPECT_TRUE(items->child(0)->state().selected) << "the highlighted item";
+
+    ResetRecorder();
+    items->child(3)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    PumpMessages();
+    EXPECT_FALSE(IsPopupMenuOpen(screen));
+    EXPECT_EQ(Log, std::vector<std::string>{"WM_COMMAND 203"});
+}
+
+TEST_F(AccessibleTest, TreesShowTheirItemsWithoutAColumnHeaderAndAFlatOneIsAList) {
+    const HWND tree = MakeAt(WC_TREEVIEWW, nullptr, WS_BORDER | TVS_HASBUTTONS, 10, 10, 200, 300);
+    const auto insert = [&](HTREEITEM parent, LPCWSTR text) {
+        TVINSERTSTRUCTW ins{};
+        ins.hParent = parent;
+        ins.hInsertAfter = TVI_SORT;
+        ins.item.mask = TVIF_TEXT;
+        ins.item.pszText = const_cast<LPWSTR>(text);
+        return reinterpret_cast<HTREEITEM>(
+            SendMessageW(tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&ins)));
+    };
+    const HTREEITEM bin = insert(TVI_ROOT, u"bin");
+    insert(TVI_ROOT, u"app.exe");
+    PumpMessages();
+    QAccessibleInterface* items = Accessible(tree);
+    EXPECT_EQ(items->role(), QAccessible::List) << "every item at the root";
+    EXPECT_EQ(ChildNames(items), (std::vector<std::string>{"app.exe", "bin"}));
+    EXPECT_EQ(items->child(0)->role(), QAccessible::ListItem);
+
+    insert(bin, u"tool");
+    insert(bin, u"data");
+    PumpMessages();
+    EXPECT_EQ(items->role(), QAccessible::Tree);
+    EXPECT_EQ(ChildNames(items), (std::vector<std::string>{"app.exe", "bin"}))
+        << "a closed item's children do not show";
+    EXPECT_TRUE(items->child(1)->state().collapsed);
+    SendMessageW(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(bin));
+    SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(bin));
+    PumpMessages();
+    EXPECT_EQ(ChildNames(items), (std::vector<std::string>{"app.exe", "bin", "data", "tool"}));
+    EXPECT_TRUE(items->child(1)->state().expanded);
+    EXPECT_TRUE(items->child(1)->state().selected);
+    EXPECT_FALSE(items->child(2)->state().selected);
+}
+
+} // namespace
+} // namespace windowtest

@@ -118,14 +118,18 @@ package_check_as_ordinary_user() {
 
 # Runs a command as root inside a Debian tree, as in a machine of its own: its own process
 # namespace (its processes end with the command, and pgrep sees only them), /proc, /sys, /dev and
-# a fresh /run and /tmp, the host's network and name server. The mounts vanish with the command.
+# a fresh /run and /tmp, the host's network and name server. The tree becomes the root of a mount
+# namespace of its own (pivot_root), not a chroot, in which the kernel would refuse the user
+# namespace that the Wayland session's tests make. The mounts vanish with the command.
 run_in_tree() {
     local root=$1
     shift
     cp /etc/resolv.conf "$root/etc/resolv.conf"
     unshare --pid --fork --mount --uts --ipc --propagation private bash -c '
+        set -e
         root=$1
         shift
+        mount --bind "$root" "$root"
         mount -t proc proc "$root/proc"
         mount -t sysfs sysfs "$root/sys"
         mount --rbind /dev "$root/dev"
@@ -133,7 +137,10 @@ run_in_tree() {
         mount -t tmpfs -o mode=755 tmpfs "$root/run"
         mount -t tmpfs -o mode=1777 tmpfs "$root/tmp"
         hostname tidewake-tree
-        exec chroot "$root" env -i HOME=/root TERM="${TERM:-dumb}" LANG=C.UTF-8 \
+        cd "$root"
+        pivot_root . mnt
+        umount -l /mnt
+        exec chroot . env -i HOME=/root TERM="${TERM:-dumb}" LANG=C.UTF-8 \
             PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin "$@"
     ' run_in_tree "$root" "$@"
 }

@@ -96,21 +96,34 @@ prepare_test_build() {
     cmake -S . -B build -G Ninja -DBUILD_TESTING=ON -DTIDEWAKE_BENCHMARKS=ON -DTIDEWAKE_WERROR=ON >/dev/null
 }
 
+# Copies the project's source (no build folders) into a folder: what git tracks and what it would
+# add, as it stands in the working tree.
+copy_source() { # destination
+    mkdir -p "$1"
+    if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+        git ls-files -z --cached --others --exclude-standard |
+            while IFS= read -r -d '' f; do [ -e "$f" ] && printf '%s\0' "$f"; done |
+            tar --null -T - -cf - | tar -xf - -C "$1"
+    else
+        tar --exclude='./build' --exclude='./build-*' -cf - . | tar -xf - -C "$1"
+    fi
+}
+
 # Root runs tests/package_check.sh on a package once more as an ordinary user, as a user with
-# sudo runs it: as nobody, with a HOME of its own and an ordinary user's PATH (no /sbin), on
-# copies of the script and the package that nobody can read. Anyone else is an ordinary user.
+# sudo runs it: as nobody, with a HOME of its own and an ordinary user's PATH (no /sbin), on a
+# copy of the source and the package that nobody can read. Anyone else is an ordinary user.
 package_check_as_ordinary_user() {
     local deb=$1 dir status=0
     [ "$(id -u)" -eq 0 ] || return 0
     dir=$(mktemp -d)
-    mkdir -p "$dir/tests" "$dir/home"
-    cp tests/package_check.sh "$dir/tests/"
-    cp CMakeLists.txt "$deb" "$dir/"
+    copy_source "$dir/source"
+    mkdir -p "$dir/home"
+    cp "$deb" "$dir/"
     chmod -R a+rX "$dir"
     chown nobody "$dir/home"
     echo "The package's checks as an ordinary user (nobody):"
     setpriv --reuid=nobody --regid=nogroup --clear-groups --reset-env \
-        env HOME="$dir/home" LANG=C.UTF-8 "$dir/tests/package_check.sh" "$dir/$(basename "$deb")" ||
+        env HOME="$dir/home" LANG=C.UTF-8 "$dir/source/tests/package_check.sh" "$dir/$(basename "$deb")" ||
         status=$?
     rm -rf "$dir"
     return "$status"

@@ -53,16 +53,6 @@ fi
 # The test tree: the fresh one, what the project's scripts install for building and testing
 # (installed by those scripts, from a copy of this source), and what it needs to boot, with a test
 # user whose user manager runs from boot on (lingering) and may read the journal.
-copy_source() { # destination
-    mkdir -p "$1"
-    if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-        git ls-files -z --cached --others --exclude-standard |
-            while IFS= read -r -d '' f; do [ -e "$f" ] && printf '%s\0' "$f"; done |
-            tar --null -T - -cf - | tar -xf - -C "$1"
-    else
-        tar --exclude='./build' --exclude='./build-*' -cf - . | tar -xf - -C "$1"
-    fi
-}
 if [ ! -e "$tree/.ready" ]; then
     echo "Making the Debian 13 test tree in $tree (once)"
     rm -rf "$tree.partial"

@@ -27,8 +27,6 @@ int ChangeCount = 0;
 // program has moved it by the time it is saved.
 StoredTask EditedTask;
 
-constexpr int MinutesInDay = 1440;
-
 // The weekdays' boxes, Sunday first as the weekday keys count.
 constexpr int WeekdayBoxes[7] = {IDC_SUNDAY,   IDC_MONDAY, IDC_TUESDAY, IDC_WEDNESDAY,
                                  IDC_THURSDAY, IDC_FRIDAY, IDC_SATURDAY};

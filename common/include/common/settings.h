@@ -54,6 +54,10 @@ int GetIniNumber(const CSimpleIniW& ini, LPCWSTR section, LPCWSTR key);
 // The keys of one section with their values, so a task's values are read in one pass.
 using SectionKeys = CSimpleIniW::TKeyVal;
 
+// A task's Hour and Minute name a minute of the day, and its period and repetition count
+// minutes within that day.
+inline constexpr int MinutesInDay = 1440;
+
 // A task's stored texts, each null when its key is absent.
 struct TaskTexts {
     LPCWSTR days[7]; // by weekday key, "0" (Sunday) to "6"

@@ -238,14 +238,14 @@ void SaveTask(HWND dlg) {
     // The row of a task that moved under Setup is selected where the task is now.
     if (EditorMode == 1) SelectedTask = task;
     StartRunner(RunnerPath, TideCallVerb);
-    EndDialog(dlg, 1);
+    EndDialog(dlg, IDOK);
 }
 
 // The picker starts from the path in the field and, when the user selects a file, leaves its
 // full path in PickedPath.
 void PickProgram(HWND dlg) {
     GetDlgItemTextW(dlg, IDC_PATH, PickedPath, PathRoom);
-    if (OpenDialog(IDD_PICKER, dlg, ProgramPickerProc) == 1)
+    if (OpenDialog(IDD_PICKER, dlg, ProgramPickerProc) == IDOK)
         SetDlgItemTextW(dlg, IDC_PATH, PickedPath);
 }
 

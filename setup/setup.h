@@ -129,6 +129,7 @@ void ShowWarning(LPCWSTR text);
 // time; the tasks show all the same.
 void RunStartupChecks();
 void BuildMenuBar(HWND hWnd, HINSTANCE hInstance);
+// The task editor, for a new task or the selected one: IDOK when it saved the task, else IDCANCEL.
 int OpenTaskEditor();
 int StartRunner(LPCWSTR applicationPath, LPCWSTR commandLine);
 

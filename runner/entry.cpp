@@ -31,10 +31,7 @@ bool SettingsRefused = false;
 std::optional<DeviceFileIdentity> LoadedSettings;
 
 std::u16string TimeText(const SYSTEMTIME& t) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u", t.wYear, t.wMonth, t.wDay, t.wHour,
-                  t.wMinute);
-    return Utf8ToWide(text);
+    return Utf8ToWide(DateMinuteText(t));
 }
 
 LPCWSTR TrustProblem(FileTrust trust) {

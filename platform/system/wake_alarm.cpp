@@ -370,10 +370,7 @@ LPCWSTR WakeAlarmProblem(WakeAlarmState state) {
 
 void ArmWakeAlarmReported(const SYSTEMTIME& start) {
     const WakeAlarmOutcome alarm = ArmWakeAlarm(start);
-    char minute[32];
-    std::snprintf(minute, sizeof minute, "%04u-%02u-%02u %02u:%02u", start.wYear, start.wMonth,
-                  start.wDay, start.wHour, start.wMinute);
-    const std::u16string forStart = u" for the start at " + Utf8ToWide(minute);
+    const std::u16string forStart = u" for the start at " + Utf8ToWide(DateMinuteText(start));
     const std::u16string wakes = u"the machine wakes at " + Utf8ToWide(alarm.wakeAt) + forStart;
     switch (alarm.way) {
     case WakeAlarmWay::SystemdTimer:

@@ -65,6 +65,9 @@ INT VariantTimeToSystemTime(double vtime, SYSTEMTIME* lpSystemTime);
 // The moment that a local date and minute (seconds left out) stands for on this host, or -1 when
 // it stands for none; the broken-down local time, with its weekday, in *local when given.
 long long LocalMinuteToHostTime(const SYSTEMTIME& minute, struct tm* local = nullptr);
+// A date and minute as the programs write it, in messages and in their files: "YYYY-MM-DD HH:MM",
+// then ":SS" when the seconds are asked for.
+std::string DateMinuteText(const SYSTEMTIME& t, bool withSeconds = false);
 
 // ---- run-time library (text.cpp) ----
 

@@ -37,20 +37,6 @@ constexpr char PowerPath[] = "/org/kde/Solid/PowerManagement";
 // starts the runner.
 constexpr char CallbackService[] = "org.quillmoor.Tidewake";
 
-// The words of the states in the record file.
-struct StateWord {
-    WakeAlarmState state;
-    const char* word;
-};
-constexpr StateWord StateWords[] = {
-    {WakeAlarmState::Ready, "ready"},
-    {WakeAlarmState::NoSession, "no-session"},
-    {WakeAlarmState::NoUserManager, "no-user-manager"},
-    {WakeAlarmState::SystemdTooOld, "systemd-too-old"},
-    {WakeAlarmState::NoClock, "no-clock"},
-    {WakeAlarmState::NotAllowed, "not-allowed"},
-};
-
 std::string Env(const char* name) {
     const char* value = std::getenv(name);
     return value ? value : "";
@@ -293,7 +279,7 @@ WakeAlarmOutcome ArmWakeAlarm(const SYSTEMTIME& start) {
             return outcome;
         }
     }
-    for (const StateWord& w : StateWords)
+    for (const WakeAlarmStateWord& w : WakeAlarmStateWords)
         if (w.state == outcome.state) WriteArmed(std::string("none ") + w.word);
     return outcome;
 }
@@ -326,7 +312,7 @@ WakeAlarmState CheckWakeAlarm() {
     if (!HasRealTimeClock()) return WakeAlarmState::NoClock;
     // A refusal that the last arming met is the system's own answer.
     const std::string armed = ReadRecord().armed;
-    for (const StateWord& w : StateWords)
+    for (const WakeAlarmStateWord& w : WakeAlarmStateWords)
         if (armed == std::string("none ") + w.word) return w.state;
 
     WakeAlarmState state = WakeAlarmState::NoUserManager;

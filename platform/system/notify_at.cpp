@@ -66,6 +66,8 @@ HANDLE JobHandle(long job) {
 }
 
 long JobOfHandle(HANDLE h) {
+    // A handle of the table stands for an object, never a job, however small its value.
+    if (IsTaggedHandle(h)) return -1;
     const auto value = reinterpret_cast<std::uintptr_t>(h);
     return value <= 0x7FFFFFFF ? static_cast<long>(value) : -1;
 }

@@ -127,6 +127,21 @@ HLOCAL LocalAlloc(UINT uFlags, std::size_t uBytes);
 HLOCAL LocalFree(HLOCAL hMem);
 BOOL CloseHandle(HANDLE hObject);
 
+// ---- the table of handles (handle_table.cpp) ----
+
+// The kinds of object a handle of this layer can stand for. Notification handles (at job
+// numbers) and process handles (process ids) are numbers, not objects, and are never entered.
+enum class HandleKind { Mutex, FileSearch };
+// Enters an object in the table as the given kind and returns its handle (null for no object).
+HANDLE AddTaggedHandle(HandleKind kind, void* object);
+// The object behind a handle the table holds as the given kind; null for any other value.
+void* TaggedObject(HANDLE h, HandleKind kind);
+// Whether the table holds the handle, as any kind.
+bool IsTaggedHandle(HANDLE h);
+// Takes a handle of the given kind out of the table and returns its object, for the caller to
+// free; null, and the table unchanged, when it holds no such handle.
+void* RemoveTaggedHandle(HANDLE h, HandleKind kind);
+
 // ---- named mutexes (sync.cpp) ----
 
 constexpr DWORD INFINITE = 0xFFFFFFFF;

@@ -17,6 +17,7 @@
 namespace {
 
 std::mutex TableMutex;
+// Never destroyed: a handle closed while the process ends still finds the table whole.
 std::unordered_map<HANDLE, HandleKind>& Table() {
     static auto* table = new std::unordered_map<HANDLE, HandleKind>;
     return *table;

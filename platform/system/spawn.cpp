@@ -12,7 +12,7 @@
 #include "system/shell.h"
 
 #include "core/files.h"
-#include "host.h"
+#include "run_host_program.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -6,7 +6,7 @@
 //
 // Not implemented: other working folders.
 
-#include "host.h"
+#include "run_host_program.h"
 
 #include <algorithm>
 #include <cerrno>

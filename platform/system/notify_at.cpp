@@ -32,7 +32,7 @@
 #include "system/at_job.h"
 #include "system/wake_alarm.h"
 #include "core/files.h"
-#include "host.h"
+#include "run_host_program.h"
 
 #include <algorithm>
 #include <cerrno>

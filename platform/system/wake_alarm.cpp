@@ -15,7 +15,7 @@
 
 #include "core/eventlog.h"
 #include "core/files.h"
-#include "host.h"
+#include "run_host_program.h"
 
 #include <cstdint>
 #include <cstdio>

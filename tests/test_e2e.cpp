@@ -1,7 +1,7 @@
 // The built programs, started the way a user, Setup or atd starts them, with a private install
 // folder, faketime for the clock and the real at queue.
 #include "core/files.h"
-#include "system/host.h"
+#include "system/run_host_program.h"
 #include "test_util.h"
 
 #include <gtest/gtest.h>

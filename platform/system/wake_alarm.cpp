@@ -15,7 +15,7 @@
 
 #include "core/eventlog.h"
 #include "core/files.h"
-#include "host.h"
+#include "run_host_program.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -36,20 +36,6 @@ constexpr char PowerPath[] = "/org/kde/Solid/PowerManagement";
 // Where the power manager calls back when it woke the machine; nothing answers there, as atd
 // starts the runner.
 constexpr char CallbackService[] = "org.quillmoor.Tidewake";
-
-// The words of the states in the record file.
-struct StateWord {
-    WakeAlarmState state;
-    const char* word;
-};
-constexpr StateWord StateWords[] = {
-    {WakeAlarmState::Ready, "ready"},
-    {WakeAlarmState::NoSession, "no-session"},
-    {WakeAlarmState::NoUserManager, "no-user-manager"},
-    {WakeAlarmState::SystemdTooOld, "systemd-too-old"},
-    {WakeAlarmState::NoClock, "no-clock"},
-    {WakeAlarmState::NotAllowed, "not-allowed"},
-};
 
 std::string Env(const char* name) {
     const char* value = std::getenv(name);
@@ -296,7 +282,7 @@ WakeAlarmOutcome ArmWakeAlarm(const SYSTEMTIME& start) {
             return outcome;
         }
     }
-    for (const StateWord& w : StateWords)
+    for (const WakeAlarmStateWord& w : WakeAlarmStateWords)
         if (w.state == outcome.state) WriteArmed(std::string("none ") + w.word);
     return outcome;
 }
@@ -328,7 +314,7 @@ WakeAlarmState CheckWakeAlarm() {
     if (!HasSession()) return WakeAlarmState::NoSession;
     // A refusal that the last arming met is the system's own answer.
     const std::string armed = ReadRecord().armed;
-    for (const StateWord& w : StateWords)
+    for (const WakeAlarmStateWord& w : WakeAlarmStateWords)
         if (armed == std::string("none ") + w.word) return w.state;
 
     // Told in the order the arming meets them: an old systemd refuses before a clock is asked.
@@ -374,10 +360,7 @@ LPCWSTR WakeAlarmProblem(WakeAlarmState state) {
 
 void ArmWakeAlarmReported(const SYSTEMTIME& start) {
     const WakeAlarmOutcome alarm = ArmWakeAlarm(start);
-    char minute[32];
-    std::snprintf(minute, sizeof minute, "%04u-%02u-%02u %02u:%02u", start.wYear, start.wMonth,
-                  start.wDay, start.wHour, start.wMinute);
-    const std::u16string forStart = u" for the start at " + Utf8ToWide(minute);
+    const std::u16string forStart = u" for the start at " + Utf8ToWide(DateMinuteText(start));
     const std::u16string wakes = u"the machine wakes at " + Utf8ToWide(alarm.wakeAt) + forStart;
     switch (alarm.way) {
     case WakeAlarmWay::SystemdTimer:

@@ -9,14 +9,14 @@
 #   3. the package built there is installed into a fresh Debian 13 tree with apt: Setup answers
 #      --version, "man tidewake" shows the runner's manual, one update with a task leaves one at
 #      job, and purging the package leaves the user's install folder.
-# The trees are made once with debootstrap and kept in /var/cache/tidewake (a few minutes and
-# about 2 GB); each run works in a throw-away layer over them, so the kept trees never change.
+# The trees are made once with debootstrap and kept in /var/cache/tidewake (about 15 minutes and
+# 2.5 GB); each run works in a throw-away layer over them, so the kept trees never change.
 # Needs root and Debian's package registry.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/common.sh
 
-[ "$(id -u)" -eq 0 ] || { echo "debian13_test.sh needs root (debootstrap, chroot, mounts)" >&2; exit 1; }
+[ "$(id -u)" -eq 0 ] || { echo "debian13_test.sh needs root (debootstrap, mounts, namespaces)" >&2; exit 1; }
 
 install_container_packages
 install_packages git

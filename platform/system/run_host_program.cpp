@@ -89,16 +89,6 @@ bool OpenProgramPipes(ProgramPipes& pipes) {
     return false;
 }
 
-// The words as the null-ended list of pointers that exec takes.
-std::vector<char*> PointerList(const std::vector<std::string>& words) {
-    std::vector<char*> pointers;
-    pointers.reserve(words.size() + 1);
-    for (const std::string& w : words)
-        pointers.push_back(const_cast<char*>(w.c_str()));
-    pointers.push_back(nullptr);
-    return pointers;
-}
-
 // Starts the program on the pipes' program ends, in "/", with the given environment or this
 // process's. Its process id, or -1 when it could not be started.
 pid_t StartOnPipes(const std::string& program, const std::vector<std::string>& argv,
@@ -190,6 +180,16 @@ int WaitForExitStatus(pid_t pid) {
 }
 
 } // namespace
+
+// The words as the null-ended list of pointers that exec takes.
+std::vector<char*> PointerList(const std::vector<std::string>& words) {
+    std::vector<char*> pointers;
+    pointers.reserve(words.size() + 1);
+    for (const std::string& w : words)
+        pointers.push_back(const_cast<char*>(w.c_str()));
+    pointers.push_back(nullptr);
+    return pointers;
+}
 
 HostRunResult RunHostProgram(const std::vector<std::string>& argv, const std::string& input,
                              const std::vector<std::string>* environment, int timeLimitMs) {

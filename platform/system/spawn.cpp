@@ -48,16 +48,6 @@ const char* StartFolder() {
     return home && *home == '/' ? home : "/";
 }
 
-// The words as the null-ended list of pointers that exec takes.
-std::vector<char*> PointerList(const std::vector<std::string>& words) {
-    std::vector<char*> pointers;
-    pointers.reserve(words.size() + 1);
-    for (const std::string& w : words)
-        pointers.push_back(const_cast<char*>(w.c_str()));
-    pointers.push_back(nullptr);
-    return pointers;
-}
-
 // The steps below run between fork and exec: async-signal-safe calls only, on what the starter
 // prepared before it forked.
 

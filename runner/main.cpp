@@ -4,9 +4,12 @@ int wmain(int argc, WCHAR** argv) {
     // Asking how to use the program touches nothing: any other unknown word would clear the
     // schedule.
     if (AnswerAboutRunner(argc, argv)) return 0;
-    PrepareInstall();
+    // A link that cannot be made has been reported; the verb is still done, but a wake-up names
+    // the link, so the schedule is in doubt.
+    const bool prepared = PrepareInstall();
     SettingsStore = NewSettingsIni();
     // The store goes back to the system with the process's memory: freeing a thousand tasks'
     // entries one by one would add most of a millisecond to every start, after the plan.
-    return RunnerMain(argc, argv);
+    const int status = RunnerMain(argc, argv);
+    return prepared ? status : 1;
 }

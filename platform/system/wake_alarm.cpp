@@ -92,12 +92,15 @@ int ManagerVersion() {
     return r.exitCode == 0 ? std::atoi(r.out.c_str()) : 0;
 }
 
-// Why the manager refused a timer that wakes the machine.
+// Why the manager refused a timer that wakes the machine, told by what refused it first. A
+// systemd before 254 never gives a user manager CAP_WAKE_ALARM, so the kernel refuses it the
+// alarm clock whatever clock the machine has; a later one gives it to the managers of local
+// users, and the kernel then refuses only when it has no real-time clock to wake the machine by.
 WakeAlarmState SystemdRefusal(std::string& detail) {
-    if (!HasRealTimeClock()) return WakeAlarmState::NoClock;
     const int version = ManagerVersion();
     if (version > 0) detail = "systemd " + std::to_string(version);
     if (version > 0 && version < FirstWakingSystemd) return WakeAlarmState::SystemdTooOld;
+    if (!HasRealTimeClock()) return WakeAlarmState::NoClock;
     return WakeAlarmState::NotAllowed;
 }
 
@@ -309,16 +312,18 @@ bool ClearWakeAlarm() {
 
 WakeAlarmState CheckWakeAlarm() {
     if (!HasSession()) return WakeAlarmState::NoSession;
-    if (!HasRealTimeClock()) return WakeAlarmState::NoClock;
     // A refusal that the last arming met is the system's own answer.
     const std::string armed = ReadRecord().armed;
     for (const WakeAlarmStateWord& w : WakeAlarmStateWords)
         if (armed == std::string("none ") + w.word) return w.state;
 
+    // Told in the order the arming meets them: an old systemd refuses before a clock is asked.
+    const WakeAlarmState clock =
+        HasRealTimeClock() ? WakeAlarmState::Ready : WakeAlarmState::NoClock;
     WakeAlarmState state = WakeAlarmState::NoUserManager;
     if (UserManagerReachable()) {
         const int version = ManagerVersion();
-        if (version >= FirstWakingSystemd) return WakeAlarmState::Ready;
+        if (version >= FirstWakingSystemd) return clock;
         if (version > 0) state = WakeAlarmState::SystemdTooOld;
     }
     const std::string bus = SessionBusAddress();
@@ -329,8 +334,7 @@ WakeAlarmState CheckWakeAlarm() {
              "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
              std::string("string:") + PowerService},
             {}, nullptr, ManagerTimeLimitMs + 500);
-        if (r.exitCode == 0 && r.out.find("boolean true") != std::string::npos)
-            return WakeAlarmState::Ready;
+        if (r.exitCode == 0 && r.out.find("boolean true") != std::string::npos) return clock;
     }
     return state;
 }

@@ -23,6 +23,15 @@ inline std::string ManyTasks(int count) {
     return s;
 }
 
+// Whether a run ended without its figures: Google Benchmark 1.8 (Debian 13) tells it by the run's
+// skipped, which replaced the error_occurred of 1.7 (Debian 12).
+template <typename Run> bool RunFailed(const Run& run) {
+    if constexpr (requires { run.skipped; })
+        return run.skipped != decltype(run.skipped){};
+    else
+        return run.error_occurred;
+}
+
 // Prints the benchmarks as Google Benchmark does, and keeps each one's mean real time over its
 // runs, by name, in milliseconds, for a summary against targets at the end.
 class MeanTimes : public benchmark::ConsoleReporter {
@@ -30,7 +39,7 @@ class MeanTimes : public benchmark::ConsoleReporter {
     MeanTimes() : ConsoleReporter(OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration) {
+            if (!RunFailed(run) && run.run_type == Run::RT_Iteration) {
                 auto& [sum, count] = times_[run.run_name.str()];
                 sum += run.GetAdjustedRealTime();
                 ++count;

@@ -4,7 +4,7 @@
 // The runner's own share is measured apart: started directly, as atd would, in a minute at which
 // a task is due, from its start to its task's program started. Takes about seven minutes.
 //   bench_latency [minutes, at least 5]
-#include "system/host.h"
+#include "system/run_host_program.h"
 #include "test_util.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 #include "probe_clock.h"
 #include "testing/drive.h"
 #include "core/files.h"
-#include "system/host.h"
+#include "system/run_host_program.h"
 #include "setup.h"
 #include "wake_notice.h"
 #include "test_util.h"

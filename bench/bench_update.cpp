@@ -11,7 +11,7 @@
 // benchmark the runner's start and end alone (--version), and bench_runner the loading and the
 // search in a running process.
 #include "bench_common.h"
-#include "system/host.h"
+#include "system/run_host_program.h"
 #include "test_util.h"
 
 #include <benchmark/benchmark.h>

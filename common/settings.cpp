@@ -79,35 +79,21 @@ std::vector<TaskSection> TaskSectionsBelow(const CSimpleIniW& ini, int count) {
 void ReadTaskTexts(const SectionKeys& keys, TaskTexts& texts) {
     texts = {};
     // With multiple keys off a section holds each key once (the value read last). The first
-    // letter picks the one name a key can be, so each key costs one comparison.
+    // letter, folded to lower case, leaves at most two names a key can be (Path and Period), so a
+    // key is compared in full once or twice. Folding by setting bit 5 turns some control
+    // characters into digits, which the full comparison then tells from the weekday keys.
     for (const auto& [key, value] : keys) {
         const LPCWSTR name = key.pItem;
-        const auto is = [name](LPCWSTR wanted) { return _wcsicmp(name, wanted) == 0; };
-        // Only "0" to "6" name a weekday; the letter test below folds case by setting bit 5,
-        // which would also turn control characters into digits.
-        if (name[0] >= u'0' && name[0] <= u'6') {
-            if (!name[1]) texts.days[name[0] - u'0'] = value;
-            continue;
-        }
-        switch (name[0] | 0x20) { // ASCII lower case
-        case u'h':
-            if (is(HourKey)) texts.hour = value;
-            break;
-        case u'm':
-            if (is(MinuteKey)) texts.minute = value;
-            break;
-        case u'r':
-            if (is(RepetitionKey)) texts.repetition = value;
-            break;
-        case u'a':
-            if (is(ArgKey)) texts.arg = value;
-            break;
-        case u'p':
-            if (is(PeriodKey))
-                texts.period = value;
-            else if (is(PathKey))
-                texts.path = value;
+        const WCHAR first = name[0] | 0x20;
+        for (const TaskKey& k : TaskKeys) {
+            if ((k.name[0] | 0x20) != first || _wcsicmp(name, k.name) != 0) continue;
+            TextOfKey(texts, k) = value;
             break;
         }
     }
+}
+
+void WriteTaskTexts(CSimpleIniW& ini, LPCWSTR section, const TaskTexts& texts) {
+    for (const TaskKey& k : TaskKeys)
+        if (const LPCWSTR value = TextOfKey(texts, k)) ini.SetValue(section, k.name, value);
 }

@@ -15,6 +15,10 @@ extern SYSTEMTIME PlannedTime;     // the earliest coming run, or NothingPlanned
 // The year of PlannedTime that means nothing is planned.
 constexpr WORD NothingPlannedYear = 1900;
 
+// Answers a question about the runner (--help, --version) on standard output: true when argv[1]
+// is one. It touches nothing, so the program asks before it prepares the install folder.
+bool AnswerAboutRunner(int argc, WCHAR** argv);
+
 // The whole start: the verb is argv[1] (an absent one counts as an empty word). SettingsStore
 // must exist. 0 when the start did what its verb asks; 1 when a failure left the schedule off or
 // in doubt (it has been reported on standard error and in the system log).

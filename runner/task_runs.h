@@ -7,8 +7,9 @@
 // However large a task's repetition, the times of day of its runs repeat after at most 1440
 // steps (one per minute of the day), so the runner never looks at more runs than that. It is
 // also the most runs in one minute that Setup's own values allow (period 0, 1439 repetitions).
-inline constexpr long MaxRunsLookedAt = 1440;
-inline constexpr double OneMinute = 1.0 / 1440;
+inline constexpr long MaxRunsLookedAt = MinutesInDay;
+// A minute as a day number counts it: a day is 1.
+inline constexpr double OneMinute = 1.0 / MinutesInDay;
 
 // One task's values as the runner uses them. An absent value counts as 0, an absent Path or
 // Arg as no text.

@@ -1,28 +1,35 @@
 #!/usr/bin/env bash
-# The wake alarm against a real systemd: boots a minimal Debian 12 with systemd-nspawn, starts a
-# test user's systemd user manager, and runs tests/container/in_container.sh there with the built
-# runner.
-#   scripts/container_test.sh [folder of the built programs, default build/bin]
-# The Debian tree is made once (debootstrap, a few minutes) and kept in /var/cache/tidewake; each
-# run boots it with a throw-away layer over it, so the kept tree never changes. Needs root.
+# The wake alarm against a real systemd: boots a minimal Debian with systemd-nspawn, starts a test
+# user's systemd user manager, and runs tests/container/in_container.sh there with the built
+# programs.
+#   scripts/container_test.sh [folder of the built programs, default build/bin] [Debian tree]
+# Without a tree it boots Debian 12, made once (debootstrap, a few minutes) and kept in
+# /var/cache/tidewake; scripts/debian13_test.sh passes its Debian 13 tree, which has what this
+# needs (systemd, the user bus, at, Qt, and the test user tester, uid 1000, lingering). Each run
+# boots the tree with a throw-away layer over it, so the kept tree never changes. The container
+# may hold CAP_WAKE_ALARM (systemd-nspawn drops it by default), so what a user manager may do with
+# it is its systemd's affair. Needs root.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/common.sh
 
 bin=$(realpath "${1:-build/bin}")
+tree=${2:-}
 [ -x "$bin/Tidewake.exe" ] || { echo "no built runner in $bin" >&2; exit 1; }
 [ "$(id -u)" -eq 0 ] || { echo "container_test.sh needs root (debootstrap, systemd-nspawn)" >&2; exit 1; }
 
 install_container_packages
 
-# What goes into the tree: systemd as PID 1 with logind and the user manager, the user bus, atd,
-# and the runner's libraries. A change of this list makes a new tree.
-tree_packages=systemd,systemd-sysv,dbus,dbus-user-session,libpam-systemd,at,libsimpleini1,libicu72
+# What goes into the Debian 12 tree: systemd as PID 1 with logind and the user manager, the user
+# bus, atd, and Setup's libraries with Qt's offscreen platform. A change of this list makes a new
+# tree.
+tree_packages=systemd,systemd-sysv,dbus,dbus-user-session,libpam-systemd,at,libqt6widgets6,qt6-qpa-plugins
 cache=/var/cache/tidewake
-tree=$cache/bookworm-$(echo "$tree_packages v1" | sha256sum | cut -c1-12)
+[ -n "$tree" ] || tree=$cache/bookworm-$(echo "$tree_packages v1" | sha256sum | cut -c1-12)
 user_uid=1000
 
 if [ ! -e "$tree/.ready" ]; then
+    [ -z "${2:-}" ] || { echo "no Debian tree ready in $tree" >&2; exit 1; }
     echo "Making the container's Debian tree in $tree (once)"
     mkdir -p "$cache"
     rm -rf "$tree.partial"
@@ -61,7 +68,7 @@ trap cleanup EXIT
 # Without systemd as PID 1 nothing gives the container a cgroup; it gets one of its own in each
 # hierarchy, made here and joined by the process that becomes systemd-nspawn.
 boot=(systemd-nspawn -D "$tree" -b --register=no --keep-unit --volatile=overlay
-    -M tidewake-test --bind-ro="$bin:/opt/tidewake-bin"
+    -M tidewake-test --capability=CAP_WAKE_ALARM --bind-ro="$bin:/opt/tidewake-bin"
     --bind-ro="$PWD/tests/container:/opt/tidewake-test")
 if [ -d /run/systemd/system ]; then
     systemd-run --scope --quiet -p Delegate=yes "${boot[@]}" </dev/null >"$log" 2>&1 &

@@ -17,9 +17,14 @@ esac
 
 install_packages "${BUILD_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}"
 
-# -O2, as Debian builds its packages.
+# With the flags Debian builds its packages with (dpkg-buildflags): -O2, fortified functions,
+# the stack protector, and a read-only relocation table bound at start (relro, bindnow); with
+# every hardening feature this release knows.
+eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
 cmake -S . -B build-pkg -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-    "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" \
+    "-DCMAKE_CXX_FLAGS=$CPPFLAGS $CXXFLAGS" -DCMAKE_CXX_FLAGS_RELEASE=-DNDEBUG \
+    "-DCMAKE_EXE_LINKER_FLAGS=$LDFLAGS" "-DCMAKE_SHARED_LINKER_FLAGS=$LDFLAGS" \
+    "-DCMAKE_MODULE_LINKER_FLAGS=$LDFLAGS" \
     -DBUILD_TESTING=OFF -DTIDEWAKE_BENCHMARKS=OFF -DTIDEWAKE_WERROR=ON >/dev/null
 cmake --build build-pkg
 rm -f build-pkg/tidewake_*.deb

@@ -27,17 +27,9 @@ int ChangeCount = 0;
 // program has moved it by the time it is saved.
 StoredTask EditedTask;
 
-constexpr int MinutesInDay = 1440;
-
-struct WeekdayBox {
-    LPCWSTR key;
-    int box;
-};
-// Weekday keys, "0" (Sunday) first, and their boxes.
-constexpr WeekdayBox WeekdayBoxes[7] = {
-    {u"0", IDC_SUNDAY},   {u"1", IDC_MONDAY}, {u"2", IDC_TUESDAY},  {u"3", IDC_WEDNESDAY},
-    {u"4", IDC_THURSDAY}, {u"5", IDC_FRIDAY}, {u"6", IDC_SATURDAY},
-};
+// The weekdays' boxes, Sunday first as the weekday keys count.
+constexpr int WeekdayBoxes[7] = {IDC_SUNDAY,   IDC_MONDAY, IDC_TUESDAY, IDC_WEDNESDAY,
+                                 IDC_THURSDAY, IDC_FRIDAY, IDC_SATURDAY};
 
 struct ControlText {
     int id;
@@ -130,20 +122,21 @@ void LoadTask(HWND dlg) {
         EditedTask = ReadStoredTask(SelectedTask);
         WCHAR section[16];
         _itow(SelectedTask, section, 10);
-        for (const WeekdayBox& day : WeekdayBoxes)
-            if (_wtoi(SettingsIni.GetValue(section, day.key, nullptr)) == 1)
-                SendDlgItemMessageW(dlg, day.box, BM_SETCHECK, BST_CHECKED, 0);
+        TaskTexts stored{};
+        if (const SectionKeys* keys = SettingsIni.GetSection(section)) ReadTaskTexts(*keys, stored);
+        for (int day = 0; day < 7; ++day)
+            if (_wtoi(stored.days[day]) == 1)
+                SendDlgItemMessageW(dlg, WeekdayBoxes[day], BM_SETCHECK, BST_CHECKED, 0);
         // Longer texts than a field holds were written by hand; the field takes what fits.
-        const auto text = [&](LPCWSTR key) {
-            LPCWSTR value = SettingsIni.GetValue(section, key, nullptr);
+        const auto text = [](LPCWSTR value) {
             return std::u16string(CutToRoom(value ? value : u"", PathRoom));
         };
-        SetDlgItemTextW(dlg, IDC_PATH, text(PathKey).c_str());
-        SetDlgItemTextW(dlg, IDC_ARG, text(ArgKey).c_str());
-        hour = GetIniNumber(SettingsIni, section, HourKey);
-        minute = GetIniNumber(SettingsIni, section, MinuteKey);
-        period = GetIniNumber(SettingsIni, section, PeriodKey);
-        repetition = GetIniNumber(SettingsIni, section, RepetitionKey);
+        SetDlgItemTextW(dlg, IDC_PATH, text(stored.path).c_str());
+        SetDlgItemTextW(dlg, IDC_ARG, text(stored.arg).c_str());
+        hour = _wtoi(stored.hour);
+        minute = _wtoi(stored.minute);
+        period = _wtoi(stored.period);
+        repetition = _wtoi(stored.repetition);
         // Hand-written values may be anything; the refresh at the end of start-up puts them right.
         PeriodLimit =
             static_cast<int>(std::clamp(MinutesLeft(hour, minute), 0LL, MinutesInDay - 1LL));
@@ -226,29 +219,33 @@ void SaveTask(HWND dlg) {
         ++TaskCount;
         SettingsIni.SetValue(SettingsSection, NumberOfTimesKey, _itow(TaskCount, number, 10));
     }
-    for (const WeekdayBox& day : WeekdayBoxes) {
-        const bool ticked = SendDlgItemMessageW(dlg, day.box, BM_GETCHECK, 0, 0) == BST_CHECKED;
-        SettingsIni.SetValue(section, day.key, ticked ? u"1" : u"0");
+    TaskTexts saved{};
+    for (int day = 0; day < 7; ++day) {
+        const bool ticked =
+            SendDlgItemMessageW(dlg, WeekdayBoxes[day], BM_GETCHECK, 0, 0) == BST_CHECKED;
+        saved.days[day] = ticked ? u"1" : u"0";
     }
-    SettingsIni.SetValue(section, PathKey, PathText);
-    SettingsIni.SetValue(section, ArgKey, ArgText);
-    SettingsIni.SetValue(section, HourKey, _itow(hour, number, 10));
-    SettingsIni.SetValue(section, MinuteKey, _itow(minute, number, 10));
-    SettingsIni.SetValue(section, PeriodKey, _itow(period, number, 10));
-    SettingsIni.SetValue(section, RepetitionKey, _itow(repetition, number, 10));
+    WCHAR numbers[4][16];
+    saved.path = PathText;
+    saved.arg = ArgText;
+    saved.hour = _itow(hour, numbers[0], 10);
+    saved.minute = _itow(minute, numbers[1], 10);
+    saved.period = _itow(period, numbers[2], 10);
+    saved.repetition = _itow(repetition, numbers[3], 10);
+    WriteTaskTexts(SettingsIni, section, saved);
     // When the file cannot be written the entries stay in the editor, to be saved again.
     if (!SaveTasks()) return;
     // The row of a task that moved under Setup is selected where the task is now.
     if (EditorMode == 1) SelectedTask = task;
     StartRunner(RunnerPath, TideCallVerb);
-    EndDialog(dlg, 1);
+    EndDialog(dlg, IDOK);
 }
 
 // The picker starts from the path in the field and, when the user selects a file, leaves its
 // full path in PickedPath.
 void PickProgram(HWND dlg) {
     GetDlgItemTextW(dlg, IDC_PATH, PickedPath, PathRoom);
-    if (OpenDialog(IDD_PICKER, dlg, ProgramPickerProc) == 1)
+    if (OpenDialog(IDD_PICKER, dlg, ProgramPickerProc) == IDOK)
         SetDlgItemTextW(dlg, IDC_PATH, PickedPath);
 }
 

@@ -173,11 +173,11 @@ LRESULT MainWindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
         case IDM_EDIT:
             FindSelectedTask();
             EditorMode = 1;
-            if (OpenTaskEditor() == 1 || RefreshNotice) RefillTaskList();
+            if (OpenTaskEditor() == IDOK || RefreshNotice) RefillTaskList();
             return 0;
         case IDM_NEW:
             EditorMode = 0;
-            if (OpenTaskEditor() == 1 || RefreshNotice) RefillTaskList();
+            if (OpenTaskEditor() == IDOK || RefreshNotice) RefillTaskList();
             return 0;
         }
         break;

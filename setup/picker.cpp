@@ -346,7 +346,7 @@ void SelectFile(HWND dlg) {
         if (path.size() >= PathRoom) return ShowWarning(strPathTooLong);
         CopyToRoom(path, PickedPath, PathRoom);
     }
-    EndDialog(dlg, 1);
+    EndDialog(dlg, IDOK);
 }
 
 } // namespace

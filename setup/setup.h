@@ -129,6 +129,7 @@ void ShowWarning(LPCWSTR text);
 // time; the tasks show all the same.
 void RunStartupChecks();
 void BuildMenuBar(HWND hWnd, HINSTANCE hInstance);
+// The task editor, for a new task or the selected one: IDOK when it saved the task, else IDCANCEL.
 int OpenTaskEditor();
 int StartRunner(LPCWSTR applicationPath, LPCWSTR commandLine);
 
@@ -208,7 +209,7 @@ INT_PTR PreviewProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR ProgramPickerProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
 
 // The extensions the program picker offers besides "All" and "exe", one a line.
-inline constexpr WCHAR ExtensionsPath[] = u"\\Program Files\\Quillmoor\\Tidewake\\Extensions.txt";
+inline constexpr WCHAR ExtensionsPath[] = TIDEWAKE_INSTALL_FOLDER u"Extensions.txt";
 // Adds a text item among a tree view's items under parent, in the order of their texts.
 HTREEITEM InsertTreeItem(HWND treeView, HTREEITEM parent, LPCWSTR text);
 // A minute of the day as the preview shows it: "07:05".

@@ -3,12 +3,13 @@
 #pragma once
 
 #include "core/device.h"
+#include "core/files.h"
 
 #include "common/simple_ini.h"
 
 #include <span>
 
-inline constexpr WCHAR LanguagePath[] = u"\\Program Files\\Quillmoor\\Tidewake\\language.ini";
+inline constexpr WCHAR LanguagePath[] = TIDEWAKE_INSTALL_FOLDER u"language.ini";
 
 // Holds language.ini for the whole run: texts taken from it point into it.
 extern CSimpleIniW LanguageIni;

@@ -12,16 +12,22 @@ constexpr WCHAR NoticePath[] = TIDEWAKE_INSTALL_FOLDER u".wake-notice";
 
 struct Reason {
     WakeAlarmState state;
-    const char* word; // as the notice file keeps it
     LPCWSTR* text;
 };
 const Reason Reasons[] = {
-    {WakeAlarmState::NoSession, "no-session", &strNoWakeNoSession},
-    {WakeAlarmState::NoUserManager, "no-user-manager", &strNoWakeNoManager},
-    {WakeAlarmState::SystemdTooOld, "systemd-too-old", &strNoWakeOldSystemd},
-    {WakeAlarmState::NoClock, "no-clock", &strNoWakeNoClock},
-    {WakeAlarmState::NotAllowed, "not-allowed", &strNoWakeNotAllowed},
+    {WakeAlarmState::NoSession, &strNoWakeNoSession},
+    {WakeAlarmState::NoUserManager, &strNoWakeNoManager},
+    {WakeAlarmState::SystemdTooOld, &strNoWakeOldSystemd},
+    {WakeAlarmState::NoClock, &strNoWakeNoClock},
+    {WakeAlarmState::NotAllowed, &strNoWakeNotAllowed},
 };
+
+// The state as the notice file keeps it.
+const char* WordOf(WakeAlarmState state) {
+    for (const WakeAlarmStateWord& w : WakeAlarmStateWords)
+        if (w.state == state) return w.word;
+    return "";
+}
 
 } // namespace
 
@@ -33,7 +39,7 @@ void TellWhyTasksDoNotWakeTheMachine() {
     ReadKeptFile(NoticePath, told);
     for (const Reason& r : Reasons) {
         if (r.state != state) continue;
-        const std::string line = std::string(r.word) + "\n";
+        const std::string line = std::string(WordOf(r.state)) + "\n";
         if (told == line) return;
         // Told once: a box at every start would only teach the user to close it unread.
         ReplaceKeptFile(NoticePath, line);

@@ -2,8 +2,11 @@
 # Checks a Debian package of Tidewake (scripts/package.sh --check passes the one it built):
 # lintian, the control fields, the files and their modes, and that the programs start from the
 # unpacked tree. Nothing is installed onto this machine; the programs run with TIDEWAKE_HOME in
-# a temporary folder. Prints one line a check and a summary; exits 1 when a check fails.
+# a temporary folder. Prints one line a check and a summary; exits 1 when a check fails. Runs as
+# root or as an ordinary user, on Debian 12 or 13.
 set -uo pipefail
+# ldconfig lives in /sbin, which is on root's PATH only.
+PATH=$PATH:/usr/sbin:/sbin
 
 deb=${1:?usage: tests/package_check.sh PACKAGE.deb}
 [ -f "$deb" ] || { echo "no such package: $deb" >&2; exit 2; }
@@ -33,12 +36,20 @@ check() {
     fi
 }
 
-# --- lintian: no error; warnings are printed, not failed on.
-lintian_out=$(lintian --fail-on none "$deb" 2>&1 | grep -v '^running with root privileges')
-echo "lintian:"
+# --- lintian, pedantic and with its notes: no tag but the two that CPack's ldconfig calls bring
+# (packaging/CMakeLists.txt tells why they stay).
+lintian_out=$(lintian --display-info --pedantic --fail-on none "$deb" 2>&1 | grep -v '^running with root privileges')
+echo "lintian --display-info --pedantic:"
 if [ -n "$lintian_out" ]; then sed 's/^/    /' <<<"$lintian_out"; else echo "    (nothing)"; fi
-no_lintian_error() { ! grep -q '^E:' <<<"$lintian_out"; }
-check "lintian reports no error" no_lintian_error
+only_known_lintian_tags() {
+    local unknown
+    unknown=$(grep -v -x -e 'W: tidewake: maintscript-calls-ldconfig \[postinst\]' \
+        -e 'W: tidewake: maintscript-calls-ldconfig \[postrm\]' \
+        -e 'W: tidewake: maintscript-calls-ldconfig postinst' \
+        -e 'W: tidewake: maintscript-calls-ldconfig postrm' <<<"$lintian_out" | grep -v '^$')
+    [ -z "$unknown" ] || { echo "$unknown"; return 1; }
+}
+check "lintian --display-info --pedantic: no tag but maintscript-calls-ldconfig" only_known_lintian_tags
 
 # --- control fields.
 field() { dpkg-deb -f "$deb" "$1"; }
@@ -66,11 +77,13 @@ control_fields() {
 check "control fields (name, version, architecture, section, maintainer...)" control_fields
 
 depends_names() { field Depends | tr ',' '\n' | sed 's/^ *//; s/[ (:].*//'; }
+# The libraries' packages by the names of either release: Debian 13 renamed those whose interface
+# has a time_t in it (libqt6core6 became libqt6core6t64).
 depends_named() {
     local names missing=()
     names=$(depends_names)
-    for pkg in at libqt6widgets6 libqt6gui6 libqt6core6 libstdc++6 libc6; do
-        grep -qx "$pkg" <<<"$names" || missing+=("$pkg")
+    for pkg in 'at' 'libqt6widgets6(t64)?' 'libqt6gui6(t64)?' 'libqt6core6(t64)?' 'libstdc\+\+6' 'libc6'; do
+        grep -Eqx "$pkg" <<<"$names" || missing+=("$pkg")
     done
     [ ${#missing[@]} -eq 0 ] || { echo "Depends: $(field Depends)"; echo "missing: ${missing[*]}"; return 1; }
 }
@@ -104,6 +117,7 @@ expected_listing() {
     cat <<LIST
 d rwxr-xr-x usr/
 d rwxr-xr-x usr/bin/
+l rwxrwxrwx usr/bin/tidewake -> ../lib/tidewake/Tidewake.exe
 l rwxrwxrwx usr/bin/tidewake-setup -> ../lib/tidewake/Setup.exe
 d rwxr-xr-x usr/lib/
 d rwxr-xr-x usr/lib/tidewake/
@@ -197,6 +211,19 @@ check "Tidewake.exe --version (installed tree)" expect_output "^Tidewake $versio
 check "Tidewake.exe --help (installed tree)" expect_output "^Usage: Tidewake.exe VERB" "$tree/$programs/Tidewake.exe" --help
 check "tidewake-setup --version (through the link)" expect_output "^Setup $version\$" "$tree/usr/bin/tidewake-setup" --version
 check "tidewake-setup --help (through the link)" expect_output "^Usage: Setup.exe" "$tree/usr/bin/tidewake-setup" --help
+check "tidewake --version (through the link)" expect_output "^Tidewake $version\$" "$tree/usr/bin/tidewake" --version
+# Started through its link on the PATH, the runner still finds its own folder: the install folder
+# it makes on its first start links the programs themselves. "message" plans nothing and asks
+# at nothing; without a display its box is a line on standard error.
+runner_through_link_finds_its_folder() {
+    local folder=$work/through-link out
+    out=$(env -u DISPLAY -u WAYLAND_DISPLAY TIDEWAKE_HOME="$folder" "$tree/usr/bin/tidewake" message 2>&1) ||
+        { echo "tidewake message ended with status $?: $out"; return 1; }
+    [ "$(readlink "$folder/Tidewake.exe")" = "$tree/$programs/Tidewake.exe" ] &&
+        [ "$(readlink "$folder/Setup.exe")" = "$tree/$programs/Setup.exe" ] ||
+        { echo "$out"; ls -l "$folder"; return 1; }
+}
+check "tidewake (through the link) links the install folder to the programs" runner_through_link_finds_its_folder
 
 # --- the manual pages render without a warning, and name what they document.
 man_page_renders() {

@@ -1,12 +1,13 @@
 // The built programs, started the way a user, Setup or atd starts them, with a private install
 // folder, faketime for the clock and the real at queue.
 #include "core/files.h"
-#include "system/host.h"
+#include "system/run_host_program.h"
 #include "test_util.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <climits>
 #include <filesystem>
 #include <set>
 #include <csignal>
@@ -231,6 +232,33 @@ TEST_F(EndToEnd, AWakeAlarmThatCannotBeArmedCostsNothing) {
         EXPECT_NE(jobs[0].atqLine.find("Jan  3 11:15:00 2035"), std::string::npos);
         EXPECT_EQ(testutil::ReadFile(home / ".wake-alarm"), c.record);
     }
+}
+
+// A first start that cannot link the runner into the install folder says so and ends with 1: the
+// wake-ups name that link. Here the link's path is one character past what the system takes,
+// while the folder's own path and the shorter link to Setup.exe are fine.
+TEST(RunnerProgram, AnInstallFolderThatCannotHoldTheRunnersLinkIsTold) {
+    const char* bin = std::getenv("TIDEWAKE_BIN");
+    ASSERT_TRUE(bin) << "TIDEWAKE_BIN names the folder of the built programs";
+    testutil::TempDir temp;
+    // PATH_MAX counts the terminator: home + "/Tidewake.exe" is one character too long.
+    const std::size_t homeLength = PATH_MAX - std::strlen("/Tidewake.exe");
+    std::string home = temp.path.string();
+    while (homeLength - home.size() > 256)
+        home += '/' + std::string(100, 'd');
+    home += '/' + std::string(homeLength - home.size() - 1, 'd');
+    testutil::ScopedEnv homeEnv{"TIDEWAKE_HOME", home};
+    testutil::ScopedEnv runtime{"XDG_RUNTIME_DIR", std::nullopt};
+    testutil::ScopedEnv bus{"DBUS_SESSION_BUS_ADDRESS", std::nullopt};
+
+    const HostRunResult r = RunHostProgram({(fs::path(bin) / "Tidewake.exe").string(), "stop"});
+    ASSERT_TRUE(r.started);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("the install folder has no " + home + "/Tidewake.exe (a link to "),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find(std::strerror(ENAMETOOLONG)), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::is_symlink(home + "/Setup.exe")) << "the other link is made all the same";
 }
 
 // Asking the runner how to use it, or its version, touches nothing: before, any unknown word

@@ -1,7 +1,7 @@
 // The task editor and the schedule preview, used the way a user uses them: typing into fields,
 // pressing soft keys and buttons, answering boxes.
 
-#include "system/host.h"
+#include "system/run_host_program.h"
 #include "system/notify.h"
 #include "setup_fixture.h"
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -220,6 +221,38 @@ TEST_F(DeviceFiles, ASearchForProgramsFindsWhatThisUserMayExecute) {
     EXPECT_EQ(Found(u"\\data\\*.txt"), std::set<std::string>{"notes.txt"})
         << "other extensions match names only";
     EXPECT_EQ(Found(u"\\data\\*.sh"), std::set<std::string>{"run.sh"});
+}
+
+// A handle is read as a mutex or a folder search only while it is one: a stray value, whatever
+// its size, a handle of the other kind and a closed one are refused, never read through.
+TEST_F(DeviceFiles, AHandleIsUsedOnlyAsWhatItWasMadeFor) {
+    testutil::WriteFile(root + "/data/a.txt", "x");
+    WIN32_FIND_DATAW entry{};
+    const HANDLE search = FindFirstFileW(u"\\data\\*", &entry);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE);
+    const HANDLE mutex = CreateMutexW(nullptr, FALSE, u"handles");
+    ASSERT_NE(mutex, nullptr);
+
+    const HANDLE strays[] = {INVALID_HANDLE_VALUE,
+                             reinterpret_cast<HANDLE>(std::uintptr_t{0x123456789ABC}),
+                             reinterpret_cast<HANDLE>(std::uintptr_t{42})};
+    for (const HANDLE h : strays) {
+        EXPECT_EQ(WaitForSingleObject(h, 0), WAIT_FAILED);
+        EXPECT_FALSE(ReleaseMutex(h));
+        EXPECT_FALSE(FindNextFileW(h, &entry));
+        EXPECT_FALSE(FindClose(h));
+    }
+    EXPECT_EQ(WaitForSingleObject(search, 0), WAIT_FAILED) << "a search is no mutex";
+    EXPECT_FALSE(FindNextFileW(mutex, &entry)) << "a mutex is no search";
+    EXPECT_FALSE(FindClose(mutex));
+
+    EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_OBJECT_0);
+    EXPECT_TRUE(ReleaseMutex(mutex));
+    EXPECT_TRUE(CloseHandle(mutex));
+    EXPECT_TRUE(FindClose(search));
+    EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_FAILED) << "closed";
+    EXPECT_FALSE(FindNextFileW(search, &entry)) << "closed";
+    EXPECT_FALSE(FindClose(search)) << "closed once";
 }
 
 TEST_F(DeviceFiles, ReplaceThenReadRoundTrips) {

@@ -9,7 +9,7 @@
 // call, kill the runner with SIGKILL just before or just after the command took effect.
 
 #include "core/files.h"
-#include "system/host.h"
+#include "system/run_host_program.h"
 #include "test_util.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 
 #include "core/files.h"
 #include "system/at_job.h"
-#include "system/host.h"
+#include "system/run_host_program.h"
 #include "test_util.h"
 
 #include <gtest/gtest.h>
@@ -200,6 +200,32 @@ class NotifyAt : public testing::Test {
         return RunHostProgram({"env", "-i", "PATH=/usr/bin:/bin", "/bin/sh", script});
     }
 };
+
+// A start read back from a job's header or the job record is taken only in the form it is
+// written; anything else makes the record no record of this install's.
+TEST(AtJobStart, OnlyTheWrittenFormIsAStart) {
+    const SYSTEMTIME start{2030, 1, 0, 2, 3, 4, 5, 0};
+    const std::string written = AtJobStartText(start);
+    EXPECT_EQ(written, "2030-01-02 03:04:05");
+    const std::optional<SYSTEMTIME> read = ParseAtJobStart(written);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(AtJobStartText(*read), written);
+
+    const char* refused[] = {
+        "",
+        " 2030-01-02 03:04:05", // white space before
+        "2030-01-02 03:04:05 ", // or after
+        "+2030-01-02 03:04:05", // a sign
+        "2030-01-02 03:04:-5",  // a sign inside
+        "2030-01-02 03:04",     // no seconds
+        "2030-01-02T03:04:05",  // another separator
+        "2030-01-02 03:04:05x", // text after
+        "65536-01-02 03:04:05", // beyond a field's range
+        "2030--02 03:04:05",    // a field left out
+    };
+    for (const char* text : refused)
+        EXPECT_FALSE(ParseAtJobStart(text)) << '"' << text << '"';
+}
 
 TEST_F(NotifyAt, RegisteredStartIsListedReadBackAndQueued) {
     const SYSTEMTIME start = DaysAhead(4, 5, 17);

@@ -1,6 +1,6 @@
 // The program picker, used from the task editor's ">>" button on a device tree made by the test.
 
-#include "system/host.h"
+#include "system/run_host_program.h"
 #include "setup_fixture.h"
 
 #include <chrono>

@@ -5,7 +5,7 @@
 #include "system/shell.h"
 
 #include "core/files.h"
-#include "system/host.h"
+#include "system/run_host_program.h"
 #include "test_util.h"
 
 #include <gtest/gtest.h>

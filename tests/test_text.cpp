@@ -323,7 +323,8 @@ TEST(UserLocale, FollowsTheFirstOfLcAllLcMessagesAndLang) {
 
 TEST(UserLocale, ABufferTooSmallGetsNothing) {
     const testutil::ScopedEnv all("LC_ALL", "de_DE.UTF-8");
-    WCHAR name[5] = {u'x', u'x', u'x', u'x', u'x'};
+    // "de-DE" and its terminator take six characters: five are too few.
+    WCHAR name[6] = {u'x', u'x', u'x', u'x', u'x', u'x'};
     EXPECT_EQ(GetUserDefaultLocaleName(name, 5), 0);
     EXPECT_EQ(name[0], u'x');
     EXPECT_EQ(GetUserDefaultLocaleName(name, 6), 6);

@@ -1,7 +1,7 @@
 // The wake alarm's way through KDE's power manager, on a private session bus with a stand-in for
 // the manager that takes the calls as the real one does. The systemd way has its tests in a
 // container with a real user manager (tests/container/).
-#include "system/host.h"
+#include "system/run_host_program.h"
 #include "system/wake_alarm.h"
 #include "test_util.h"
 

@@ -5,9 +5,12 @@
 
 #include "core/files.h"
 
+#include "core/eventlog.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <optional>
@@ -442,11 +445,20 @@ bool PrepareInstallFolder(std::initializer_list<const char*> programs) {
 
     const std::string programFolder = ProgramFolder();
     if (programFolder.empty() || programFolder == home) return true;
+    bool linked = true;
     for (const char* program : programs) {
         const std::string target = programFolder + '/' + program;
         const std::string link = home + '/' + program;
         if (lstat(link.c_str(), &st) == 0 || access(target.c_str(), X_OK) != 0) continue;
-        symlink(target.c_str(), link.c_str());
+        // EEXIST: the other program's first start, at the same moment, made it.
+        if (symlink(target.c_str(), link.c_str()) == 0 || errno == EEXIST) continue;
+        const std::string why = std::strerror(errno);
+        // Without the link a wake-up in the at queue names a program that is not there, and no
+        // task starts; the user must hear of it now, not when a task fails to come.
+        ReportProblem(u"the install folder has no " + Utf8ToWide(link) + u" (a link to " +
+                      Utf8ToWide(target) + u"): " + Utf8ToWide(why) +
+                      u"; the wake-ups and device paths reach the programs through it");
+        linked = false;
     }
-    return true;
+    return linked;
 }

@@ -103,17 +103,18 @@ HANDLE FindFirstFileW(LPCWSTR lpFileName, WIN32_FIND_DATAW* lpFindFileData) {
         closedir(search->dir);
         return INVALID_HANDLE_VALUE;
     }
-    return search.release();
+    return AddTaggedHandle(HandleKind::FileSearch, search.release());
 }
 
 BOOL FindNextFileW(HANDLE hFindFile, WIN32_FIND_DATAW* lpFindFileData) {
-    if (!hFindFile || hFindFile == INVALID_HANDLE_VALUE || !lpFindFileData) return FALSE;
-    return Next(*static_cast<Search*>(hFindFile), *lpFindFileData) ? TRUE : FALSE;
+    auto* search = static_cast<Search*>(TaggedObject(hFindFile, HandleKind::FileSearch));
+    if (!search || !lpFindFileData) return FALSE;
+    return Next(*search, *lpFindFileData) ? TRUE : FALSE;
 }
 
 BOOL FindClose(HANDLE hFindFile) {
-    if (!hFindFile || hFindFile == INVALID_HANDLE_VALUE) return FALSE;
-    auto* search = static_cast<Search*>(hFindFile);
+    auto* search = static_cast<Search*>(RemoveTaggedHandle(hFindFile, HandleKind::FileSearch));
+    if (!search) return FALSE;
     closedir(search->dir);
     delete search;
     return TRUE;

@@ -23,18 +23,13 @@ namespace {
 // How often a wait with a time limit tries the lock again.
 constexpr std::chrono::milliseconds LockRetryInterval(5);
 
-// A mutex handle points at one of these; the tag tells it from the other handles of the layer.
+// What a mutex handle stands for, in the table of handles.
 struct Mutex {
-    static constexpr unsigned Tag = 0x4D555458; // "MUTX"
-    unsigned tag = Tag;
     int fd = -1;
 };
 
 Mutex* MutexOf(HANDLE h) {
-    auto* mutex = static_cast<Mutex*>(h);
-    // Other handles of this layer are small numbers (job numbers, process ids), never pointers.
-    if (reinterpret_cast<std::uintptr_t>(h) <= 0xFFFFFFFF) return nullptr;
-    return mutex->tag == Mutex::Tag ? mutex : nullptr;
+    return static_cast<Mutex*>(TaggedObject(h, HandleKind::Mutex));
 }
 
 } // namespace
@@ -53,7 +48,7 @@ HANDLE CreateMutexW(void*, BOOL bInitialOwner, LPCWSTR lpName) {
     if (fd < 0) return nullptr;
     auto* mutex = new Mutex;
     mutex->fd = fd;
-    return mutex;
+    return AddTaggedHandle(HandleKind::Mutex, mutex);
 }
 
 DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {
@@ -81,10 +76,9 @@ BOOL ReleaseMutex(HANDLE hMutex) {
 }
 
 bool CloseMutexHandle(HANDLE hObject) {
-    Mutex* mutex = MutexOf(hObject);
+    auto* mutex = static_cast<Mutex*>(RemoveTaggedHandle(hObject, HandleKind::Mutex));
     if (!mutex) return false;
     close(mutex->fd);
-    mutex->tag = 0;
     delete mutex;
     return true;
 }

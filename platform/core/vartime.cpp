@@ -7,6 +7,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <sys/time.h>
 
@@ -138,4 +139,14 @@ long long LocalMinuteToHostTime(const SYSTEMTIME& minute, struct tm* local) {
     const std::time_t t = std::mktime(&tm);
     if (local) *local = tm;
     return t == static_cast<std::time_t>(-1) ? -1 : static_cast<long long>(t);
+}
+
+std::string DateMinuteText(const SYSTEMTIME& t, bool withSeconds) {
+    char text[40];
+    // Five digits at most a field: the text fits whatever the fields hold.
+    const auto n =
+        static_cast<std::size_t>(std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u",
+                                               t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute));
+    if (withSeconds) std::snprintf(text + n, sizeof text - n, ":%02u", t.wSecond);
+    return text;
 }

@@ -1,8 +1,10 @@
 // The local heap and handles.
 //
-// The handles this layer gives out are a notification's at job number and a started process's
-// id. Neither holds a host resource (a started program runs detached and is never waited for),
-// so closing one releases nothing. Mutexes (sync.cpp) hold a lock file, which closing releases.
+// The handles this layer gives out are a notification's at job number, a started process's id,
+// and the handles of the table of handles (handle_table.cpp). A number holds no host resource (a
+// started program runs detached and is never waited for), so closing one releases nothing. A
+// mutex (sync.cpp) holds a lock file, which closing releases; a folder search is closed by
+// FindClose.
 //
 // Not implemented: LocalReAlloc, LocalSize, moveable memory.
 

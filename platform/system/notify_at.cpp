@@ -32,7 +32,7 @@
 #include "system/at_job.h"
 #include "system/wake_alarm.h"
 #include "core/files.h"
-#include "host.h"
+#include "run_host_program.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -66,6 +66,8 @@ HANDLE JobHandle(long job) {
 }
 
 long JobOfHandle(HANDLE h) {
+    // A handle of the table stands for an object, never a job, however small its value.
+    if (IsTaggedHandle(h)) return -1;
     const auto value = reinterpret_cast<std::uintptr_t>(h);
     return value <= 0x7FFFFFFF ? static_cast<long>(value) : -1;
 }
@@ -241,28 +243,31 @@ std::optional<AtJobRecord> ParseAtJobScript(std::string_view script, std::string
 }
 
 std::string AtJobStartText(const SYSTEMTIME& s) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", s.wYear, s.wMonth, s.wDay,
-                  s.wHour, s.wMinute, s.wSecond);
-    return text;
+    return DateMinuteText(s, /*withSeconds=*/true);
 }
 
 std::optional<SYSTEMTIME> ParseAtJobStart(std::string_view text) {
-    unsigned y, mo, d, h, mi, sec;
-    char end;
-    if (text.size() > 40 || std::sscanf(std::string(text).c_str(), "%u-%u-%u %u:%u:%u%c", &y, &mo,
-                                        &d, &h, &mi, &sec, &end) != 6)
-        return std::nullopt;
-    if (y > 0xFFFF || mo > 0xFFFF || d > 0xFFFF || h > 0xFFFF || mi > 0xFFFF || sec > 0xFFFF)
-        return std::nullopt;
-    return SYSTEMTIME{static_cast<WORD>(y),
-                      static_cast<WORD>(mo),
-                      0,
-                      static_cast<WORD>(d),
-                      static_cast<WORD>(h),
-                      static_cast<WORD>(mi),
-                      static_cast<WORD>(sec),
-                      0};
+    // The text comes from the at spool or the install folder, where anyone who can write there
+    // may have put it: only what AtJobStartText writes is a start, digits and the separators
+    // exactly (no signs, no white space, nothing after the seconds).
+    constexpr char Separators[] = "-- ::";
+    WORD fields[6] = {};
+    for (int i = 0; i < 6; ++i) {
+        std::size_t digits = 0;
+        unsigned long value = 0;
+        for (; digits < text.size() && text[digits] >= '0' && text[digits] <= '9'; ++digits) {
+            value = value * 10 + static_cast<unsigned>(text[digits] - '0');
+            if (value > 0xFFFF) return std::nullopt;
+        }
+        if (digits == 0) return std::nullopt;
+        fields[i] = static_cast<WORD>(value);
+        text.remove_prefix(digits);
+        if (i == 5) break;
+        if (text.empty() || text.front() != Separators[i]) return std::nullopt;
+        text.remove_prefix(1);
+    }
+    if (!text.empty()) return std::nullopt;
+    return SYSTEMTIME{fields[0], fields[1], 0, fields[2], fields[3], fields[4], fields[5], 0};
 }
 
 bool operator==(const AtJobRecord& a, const AtJobRecord& b) {
@@ -417,9 +422,10 @@ AtJobRecord RecordOf(const CE_NOTIFICATION_TRIGGER& t, const SYSTEMTIME& start) 
 // thread) goes on meanwhile; a listing that meets the job before it is in the record, or after
 // this process ended before writing it, reads it back.
 long SubmitJob(const CE_NOTIFICATION_TRIGGER& trigger, const SYSTEMTIME& start) {
-    char when[32];
-    std::snprintf(when, sizeof when, "%04u%02u%02u%02u%02u", start.wYear, start.wMonth, start.wDay,
-                  start.wHour, start.wMinute);
+    // at -t takes the digits of the date and minute alone: YYYYMMDDhhmm.
+    std::string when;
+    for (const char c : DateMinuteText(start))
+        if (c >= '0' && c <= '9') when += c;
     const std::vector<std::string> environment = JobEnvironment();
     const HostRunResult r = RunHostProgram({"at", "-t", when}, AtJobScript(trigger), &environment);
     if (!r.started || r.exitCode != 0) return 0;

@@ -12,7 +12,7 @@
 #include "system/shell.h"
 
 #include "core/files.h"
-#include "host.h"
+#include "run_host_program.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -42,79 +42,104 @@ DWORD ErrorFromErrno(int err) {
     }
 }
 
-// Starts argv[0] with argv as its words; returns its process id, or -1 with LastError set.
-pid_t SpawnDetached(const std::vector<std::string>& argv) {
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
+// The folder a program starts in: the user's home, or "/" without one.
+const char* StartFolder() {
     const char* home = std::getenv("HOME");
-    const char* folder = home && *home == '/' ? home : "/";
+    return home && *home == '/' ? home : "/";
+}
 
-    int report[2];
-    if (pipe2(report, O_CLOEXEC) != 0) {
-        LastError = ERROR_NOT_ENOUGH_MEMORY;
-        return -1;
-    }
-    // Only async-signal-safe calls between fork and exec: everything is prepared above.
-    const pid_t child = fork();
-    if (child == 0) {
-        setsid();
-        const pid_t program = fork();
-        if (program == 0) {
-            const int null = open("/dev/null", O_RDWR);
-            if (null >= 0) {
-                dup2(null, 0), dup2(null, 1), dup2(null, 2);
-                if (null > 2) close(null);
-            }
-            if (chdir(folder) != 0 && chdir("/") != 0) {
-            }
-            // The programs set SIGPIPE aside for themselves; a started program gets the default.
-            signal(SIGPIPE, SIG_DFL);
-            execve(args[0], args.data(), environ);
-            const SpawnReport failed{'e', errno};
-            if (write(report[1], &failed, sizeof failed) < 0) {
-            }
-            _exit(127);
-        }
-        const SpawnReport started =
-            program > 0 ? SpawnReport{'p', program} : SpawnReport{'e', errno};
-        if (write(report[1], &started, sizeof started) < 0) {
-        }
-        _exit(0);
-    }
-    close(report[1]);
-    if (child < 0) {
-        close(report[0]);
-        LastError = ErrorFromErrno(errno);
-        return -1;
-    }
+// The steps below run between fork and exec: async-signal-safe calls only, on what the starter
+// prepared before it forked.
 
-    // Read until every writer is gone: the child after its report, the program at its exec.
+// In the program's own process: its standard streams go to /dev/null, it moves to its folder and
+// becomes the program. When exec fails, its errno goes back through the report pipe.
+[[noreturn]] void BecomeProgram(char* const* args, const char* folder, int report) {
+    const int null = open("/dev/null", O_RDWR);
+    if (null >= 0) {
+        dup2(null, 0), dup2(null, 1), dup2(null, 2);
+        if (null > 2) close(null);
+    }
+    if (chdir(folder) != 0 && chdir("/") != 0) {
+    }
+    // The programs set SIGPIPE aside for themselves; a started program gets the default.
+    signal(SIGPIPE, SIG_DFL);
+    execve(args[0], args, environ);
+    const SpawnReport failed{'e', errno};
+    if (write(report, &failed, sizeof failed) < 0) {
+    }
+    _exit(127);
+}
+
+// In the starter's child: it leaves the session, forks the program, reports the program's
+// process id (or the fork's errno) and ends, so that init adopts the program.
+[[noreturn]] void StartProgramAndLeave(char* const* args, const char* folder, int report) {
+    setsid();
+    const pid_t program = fork();
+    if (program == 0) BecomeProgram(args, folder, report);
+    const SpawnReport started = program > 0 ? SpawnReport{'p', program} : SpawnReport{'e', errno};
+    if (write(report, &started, sizeof started) < 0) {
+    }
+    _exit(0);
+}
+
+// What the reports say: the program's process id, or why it did not start.
+struct SpawnOutcome {
     pid_t pid = -1;
     int execError = 0;
+};
+
+// Reads the reports until every writer is gone: the child after its report, the program at its
+// exec.
+SpawnOutcome ReadSpawnReports(int report) {
+    SpawnOutcome outcome;
     SpawnReport r{};
     ssize_t n;
-    while ((n = read(report[0], &r, sizeof r)) != 0) {
+    while ((n = read(report, &r, sizeof r)) != 0) {
         if (n < 0) {
             if (errno == EINTR) continue;
             break;
         }
         if (n != sizeof r) break;
         if (r.kind == 'p')
-            pid = r.value;
+            outcome.pid = r.value;
         else
-            execError = r.value ? r.value : EIO;
+            outcome.execError = r.value ? r.value : EIO;
     }
-    close(report[0]);
+    return outcome;
+}
+
+// The starter's child has ended once it reported; waiting for it keeps it from staying a zombie.
+void ReapStarterChild(pid_t child) {
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    if (execError || pid < 0) {
-        LastError = ErrorFromErrno(execError ? execError : EAGAIN);
+}
+
+// Starts argv[0] with argv as its words; returns its process id, or -1 with LastError set.
+pid_t SpawnDetached(const std::vector<std::string>& argv) {
+    const std::vector<char*> args = PointerList(argv);
+    const char* folder = StartFolder();
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) {
+        LastError = ERROR_NOT_ENOUGH_MEMORY;
         return -1;
     }
-    return pid;
+    const pid_t child = fork();
+    if (child == 0) StartProgramAndLeave(args.data(), folder, report[1]);
+    close(report[1]);
+    if (child < 0) {
+        close(report[0]);
+        LastError = ErrorFromErrno(errno);
+        return -1;
+    }
+    const SpawnOutcome outcome = ReadSpawnReports(report[0]);
+    close(report[0]);
+    ReapStarterChild(child);
+    if (outcome.execError || outcome.pid < 0) {
+        LastError = ErrorFromErrno(outcome.execError ? outcome.execError : EAGAIN);
+        return -1;
+    }
+    return outcome.pid;
 }
 
 // A started process's handle (and its thread's) is its process id.

@@ -15,7 +15,7 @@
 
 #include "core/eventlog.h"
 #include "core/files.h"
-#include "host.h"
+#include "run_host_program.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -36,20 +36,6 @@ constexpr char PowerPath[] = "/org/kde/Solid/PowerManagement";
 // Where the power manager calls back when it woke the machine; nothing answers there, as atd
 // starts the runner.
 constexpr char CallbackService[] = "org.quillmoor.Tidewake";
-
-// The words of the states in the record file.
-struct StateWord {
-    WakeAlarmState state;
-    const char* word;
-};
-constexpr StateWord StateWords[] = {
-    {WakeAlarmState::Ready, "ready"},
-    {WakeAlarmState::NoSession, "no-session"},
-    {WakeAlarmState::NoUserManager, "no-user-manager"},
-    {WakeAlarmState::SystemdTooOld, "systemd-too-old"},
-    {WakeAlarmState::NoClock, "no-clock"},
-    {WakeAlarmState::NotAllowed, "not-allowed"},
-};
 
 std::string Env(const char* name) {
     const char* value = std::getenv(name);
@@ -106,12 +92,15 @@ int ManagerVersion() {
     return r.exitCode == 0 ? std::atoi(r.out.c_str()) : 0;
 }
 
-// Why the manager refused a timer that wakes the machine.
+// Why the manager refused a timer that wakes the machine, told by what refused it first. A
+// systemd before 254 never gives a user manager CAP_WAKE_ALARM, so the kernel refuses it the
+// alarm clock whatever clock the machine has; a later one gives it to the managers of local
+// users, and the kernel then refuses only when it has no real-time clock to wake the machine by.
 WakeAlarmState SystemdRefusal(std::string& detail) {
-    if (!HasRealTimeClock()) return WakeAlarmState::NoClock;
     const int version = ManagerVersion();
     if (version > 0) detail = "systemd " + std::to_string(version);
     if (version > 0 && version < FirstWakingSystemd) return WakeAlarmState::SystemdTooOld;
+    if (!HasRealTimeClock()) return WakeAlarmState::NoClock;
     return WakeAlarmState::NotAllowed;
 }
 
@@ -293,7 +282,7 @@ WakeAlarmOutcome ArmWakeAlarm(const SYSTEMTIME& start) {
             return outcome;
         }
     }
-    for (const StateWord& w : StateWords)
+    for (const WakeAlarmStateWord& w : WakeAlarmStateWords)
         if (w.state == outcome.state) WriteArmed(std::string("none ") + w.word);
     return outcome;
 }
@@ -323,16 +312,18 @@ bool ClearWakeAlarm() {
 
 WakeAlarmState CheckWakeAlarm() {
     if (!HasSession()) return WakeAlarmState::NoSession;
-    if (!HasRealTimeClock()) return WakeAlarmState::NoClock;
     // A refusal that the last arming met is the system's own answer.
     const std::string armed = ReadRecord().armed;
-    for (const StateWord& w : StateWords)
+    for (const WakeAlarmStateWord& w : WakeAlarmStateWords)
         if (armed == std::string("none ") + w.word) return w.state;
 
+    // Told in the order the arming meets them: an old systemd refuses before a clock is asked.
+    const WakeAlarmState clock =
+        HasRealTimeClock() ? WakeAlarmState::Ready : WakeAlarmState::NoClock;
     WakeAlarmState state = WakeAlarmState::NoUserManager;
     if (UserManagerReachable()) {
         const int version = ManagerVersion();
-        if (version >= FirstWakingSystemd) return WakeAlarmState::Ready;
+        if (version >= FirstWakingSystemd) return clock;
         if (version > 0) state = WakeAlarmState::SystemdTooOld;
     }
     const std::string bus = SessionBusAddress();
@@ -343,8 +334,7 @@ WakeAlarmState CheckWakeAlarm() {
              "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
              std::string("string:") + PowerService},
             {}, nullptr, ManagerTimeLimitMs + 500);
-        if (r.exitCode == 0 && r.out.find("boolean true") != std::string::npos)
-            return WakeAlarmState::Ready;
+        if (r.exitCode == 0 && r.out.find("boolean true") != std::string::npos) return clock;
     }
     return state;
 }
@@ -370,10 +360,7 @@ LPCWSTR WakeAlarmProblem(WakeAlarmState state) {
 
 void ArmWakeAlarmReported(const SYSTEMTIME& start) {
     const WakeAlarmOutcome alarm = ArmWakeAlarm(start);
-    char minute[32];
-    std::snprintf(minute, sizeof minute, "%04u-%02u-%02u %02u:%02u", start.wYear, start.wMonth,
-                  start.wDay, start.wHour, start.wMinute);
-    const std::u16string forStart = u" for the start at " + Utf8ToWide(minute);
+    const std::u16string forStart = u" for the start at " + Utf8ToWide(DateMinuteText(start));
     const std::u16string wakes = u"the machine wakes at " + Utf8ToWide(alarm.wakeAt) + forStart;
     switch (alarm.way) {
     case WakeAlarmWay::SystemdTimer:

@@ -30,6 +30,8 @@ class ComboBoxAccessible : public QAccessibleWidget, public ShownTextInterface {
     explicit ComboBoxAccessible(QComboBox* box)
         : QAccessibleWidget(box, QAccessible::ComboBox), box_(box) {}
 
+    // Both texts: the widget's by kind, the text interface's by range.
+    using ShownTextInterface::text;
     QString text(QAccessible::Text t) const override {
         return t == QAccessible::Value ? box_->currentText() : QAccessibleWidget::text(t);
     }

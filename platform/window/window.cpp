@@ -2,7 +2,9 @@
 //
 // Not implemented: window extra bytes, message filters in GetMessageW and PeekMessageW, window
 // styles beyond WS_CHILD and WS_VISIBLE for plain windows, non-client messages, timers, and
-// messages sent between threads (the programs have one thread).
+// messages sent between threads: every window belongs to the main thread. The programs' other
+// threads (the runner clearing the old wake-up, Setup loading settings.ini and fontconfig
+// early) make no windows and send no messages.
 
 #include "window_internal.h"
 

@@ -22,9 +22,9 @@ check() {
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# This kernel has no real-time clock, so it refuses every timer with WakeSystem=yes. To see the
-# rest of the alarm at work, this systemd-run passes everything on but that property, and notes
-# the words it was given.
+# Where the kernel refuses the runner's timer (this one has no real-time clock; an older systemd
+# gives its user managers no right to wake the machine), this systemd-run passes everything on
+# but WakeSystem=yes, and notes the words it was given, to show the rest of the alarm at work.
 mkdir "$work/nowake"
 cat >"$work/nowake/systemd-run" <<'WRAP'
 #!/bin/bash
@@ -89,18 +89,95 @@ start=$(date -d "$(date -d "@$start" '+%Y-%m-%d %H:%M'):00" +%s)
 start_text=$(date -d "@$start" '+%Y-%m-%d %H:%M')
 wake_calendar=$(date -u -d "@$((start - 60))" '+%Y-%m-%d %H:%M:%S UTC')
 
-echo "== the kernel refuses WakeSystem=: reported, the at job stands"
+# What this systemd and this kernel make of WakeSystem=yes. systemd 254 and later give the user
+# manager of a local user CAP_WAKE_ALARM (pam_systemd's default ambient set, which user@.service
+# passes on); the kernel then arms the alarm clock only where a real-time clock can wake the
+# machine. Older ones give the manager no such right, and the kernel refuses it first.
+systemd_version=$(systemctl --version | awk 'NR == 1 { print $2 }')
+# This user's systemd (the tree has no pgrep).
+manager_pid=$(for p in /proc/[0-9]*; do
+    [ -O "$p" ] && [ "$(cat "$p/comm" 2>/dev/null)" = systemd ] && echo "${p#/proc/}"
+done | head -1)
+manager_holds_wake_alarm() { # CAP_WAKE_ALARM is capability 35
+    local effective
+    effective=$(awk '/^CapEff:/ { print $2 }' "/proc/$manager_pid/status") && [ -n "$effective" ] &&
+        (((0x$effective >> 35) & 1))
+}
+manager_lacks_wake_alarm() {
+    [ -r "/proc/$manager_pid/status" ] && ! manager_holds_wake_alarm
+}
+has_rtc() { compgen -G '/sys/class/rtc/rtc*' >/dev/null; }
+# What the user manager logged of this install's timer since the given time.
+manager_said() { # since
+    journalctl --since "@$1" _PID="$manager_pid" --no-pager -o cat 2>/dev/null | grep -F tidewake-wake-
+}
+if [ "$systemd_version" -lt 254 ]; then
+    expected=systemd-too-old
+    why="this systemd keeps wake alarms from users (254 and later allow them) (systemd $systemd_version)"
+elif has_rtc; then
+    expected=""
+else
+    expected=no-clock
+    why="the machine has no real-time clock that can wake it (systemd $systemd_version)"
+fi
+
+echo "== WakeSystem=yes on systemd $systemd_version, $(has_rtc || echo "no ")real-time clock: ${expected:-armed}"
 a=$(new_install)
 set_task "$a" "$hour" "$minute"
 since=$(date +%s)
 runner "$a" update
 check "update ends with 0" test $? -eq 0
 check "the at job stands" test "$(at_jobs)" -eq 1
-check "no timer is left behind" test -z "$(timers)"
-check "the log tells why there is no wake alarm" \
-    log_has "$since" "no wake alarm for the start at $start_text: the machine has no real-time clock"
-check "the install folder remembers the refusal" grep -qx "none no-clock" "$a/.wake-alarm"
+if [ "$systemd_version" -lt 254 ]; then
+    check "the user manager does not hold CAP_WAKE_ALARM" manager_lacks_wake_alarm
+else
+    check "the user manager holds CAP_WAKE_ALARM" manager_holds_wake_alarm
+fi
+if [ -z "$expected" ]; then
+    check "one timer, armed" test "$(timers | wc -l)" -eq 1
+    check "the log tells when the machine wakes" \
+        log_has "$since" "for the start at $start_text: systemd user timer"
+else
+    check "no timer is left behind" test -z "$(timers)"
+    check "the log tells why there is no wake alarm" \
+        log_has "$since" "no wake alarm for the start at $start_text: $why"
+    check "the install folder remembers the refusal" grep -qx "none $expected" "$a/.wake-alarm"
+fi
+echo "    the user manager of the timer: $(manager_said "$since" | head -3 | paste -sd '|')"
+if [ "$expected" = no-clock ]; then
+    # The manager holds the right, so the refusal is the kernel's: without a real-time clock it
+    # knows no alarm clock at all. (It answers so before it looks at the right, which is why an
+    # older systemd's manager, without the right, meets the same words on this machine.)
+    check "the kernel has no alarm clock for it: Operation not supported" \
+        eval 'manager_said "$since" | grep -q "Failed to .*: Operation not supported"'
+fi
 runner "$a" stop
+
+# Setup's notice at start names the same reason: after the runner's refusal (from its record),
+# and in an install folder where no runner has armed anything yet (from what it finds itself).
+# Offscreen the box waits for ever; the notice file says which reason it told.
+setup_told() { # home
+    local home=$1 setup
+    ln -sf "$bin/Setup.exe" "$home/Setup.exe"
+    rm -f "$home/.wake-notice"
+    env TIDEWAKE_HOME="$home" QT_QPA_PLATFORM=offscreen "$home/Setup.exe" </dev/null >"$work/setup.out" 2>&1 &
+    setup=$!
+    for _ in $(seq 100); do
+        [ -s "$home/.wake-notice" ] && break
+        kill -0 "$setup" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill "$setup" 2>/dev/null
+    wait "$setup" 2>/dev/null
+    cat "$home/.wake-notice" 2>/dev/null
+}
+if ldd "$bin/Setup.exe" | grep -q "not found"; then
+    echo "(Setup's libraries are not in this tree: its notice is not checked)"
+else
+    check "Setup tells ${expected:-nothing} after the runner's refusal" test "$(setup_told "$a")" = "$expected"
+    c=$(new_install)
+    check "Setup tells ${expected:-nothing} in a new install folder" test "$(setup_told "$c")" = "$expected"
+fi
 
 echo "== an alarm the manager takes: its calendar, its replacement, its removal"
 export PATH="$work/nowake:$PATH"

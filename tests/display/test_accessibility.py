@@ -152,7 +152,9 @@ class SetupAsHeard(unittest.TestCase):
         # keep a little memory for the life of the process; it is not Setup's to free.
         suppressions = os.path.join(cls.work, "lsan-suppressions")
         with open(suppressions, "w") as f:
-            f.write("leak:libfontconfig.so\nleak:libdbus-1.so\n")
+            # Qt's accessibility keeps now and then one small object of its own past the end,
+            # reached only from inside libQt6Gui.
+            f.write("leak:libfontconfig.so\nleak:libdbus-1.so\nleak:libQt6Gui.so\n")
         env = dict(os.environ)
         env.update(
             TIDEWAKE_HOME=home,

@@ -5,7 +5,7 @@
 
 #include "display/steps.h"
 #include "setup_fixture.h"
-#include "system/host.h"
+#include "system/run_host_program.h"
 #include "window/window_internal.h"
 
 #include <QApplication>

@@ -54,14 +54,55 @@ int GetIniNumber(const CSimpleIniW& ini, LPCWSTR section, LPCWSTR key);
 // The keys of one section with their values, so a task's values are read in one pass.
 using SectionKeys = CSimpleIniW::TKeyVal;
 
+// A task's Hour and Minute name a minute of the day, and its period and repetition count
+// minutes within that day.
+inline constexpr int MinutesInDay = 1440;
+
 // A task's stored texts, each null when its key is absent.
 struct TaskTexts {
     LPCWSTR days[7]; // by weekday key, "0" (Sunday) to "6"
     LPCWSTR path, arg, hour, minute, period, repetition;
 };
 
+// Every key of a task's section, in the order the editor writes them, and which of the task's
+// texts it holds. The reader, the deletion (which moves each key of the later tasks down one
+// section) and the editor's save all go through this list: a key missing from one of them would
+// leave a moved task holding the deleted task's value.
+struct TaskKey {
+    LPCWSTR name;
+    int day;                  // the weekday of "0" (Sunday) to "6"; -1 for the other keys
+    LPCWSTR TaskTexts::*text; // where the other keys' text goes
+};
+inline constexpr TaskKey TaskKeys[] = {
+    {u"0", 0, nullptr},
+    {u"1", 1, nullptr},
+    {u"2", 2, nullptr},
+    {u"3", 3, nullptr},
+    {u"4", 4, nullptr},
+    {u"5", 5, nullptr},
+    {u"6", 6, nullptr},
+    {PathKey, -1, &TaskTexts::path},
+    {ArgKey, -1, &TaskTexts::arg},
+    {HourKey, -1, &TaskTexts::hour},
+    {MinuteKey, -1, &TaskTexts::minute},
+    {PeriodKey, -1, &TaskTexts::period},
+    {RepetitionKey, -1, &TaskTexts::repetition},
+};
+
+// The text a key holds among a task's texts.
+inline LPCWSTR& TextOfKey(TaskTexts& texts, const TaskKey& key) {
+    return key.day >= 0 ? texts.days[key.day] : texts.*key.text;
+}
+inline LPCWSTR TextOfKey(const TaskTexts& texts, const TaskKey& key) {
+    return key.day >= 0 ? texts.days[key.day] : texts.*key.text;
+}
+
 // Reads a task's keys in one pass over its section.
 void ReadTaskTexts(const SectionKeys& keys, TaskTexts& texts);
+
+// Writes a task's texts into its section, each key that has one; keys without one stay as they
+// are.
+void WriteTaskTexts(CSimpleIniW& ini, LPCWSTR section, const TaskTexts& texts);
 
 struct TaskSection {
     int index;

@@ -65,6 +65,9 @@ INT VariantTimeToSystemTime(double vtime, SYSTEMTIME* lpSystemTime);
 // The moment that a local date and minute (seconds left out) stands for on this host, or -1 when
 // it stands for none; the broken-down local time, with its weekday, in *local when given.
 long long LocalMinuteToHostTime(const SYSTEMTIME& minute, struct tm* local = nullptr);
+// A date and minute as the programs write it, in messages and in their files: "YYYY-MM-DD HH:MM",
+// then ":SS" when the seconds are asked for.
+std::string DateMinuteText(const SYSTEMTIME& t, bool withSeconds = false);
 
 // ---- run-time library (text.cpp) ----
 
@@ -123,6 +126,21 @@ constexpr UINT LPTR = LMEM_FIXED | LMEM_ZEROINIT;
 HLOCAL LocalAlloc(UINT uFlags, std::size_t uBytes);
 HLOCAL LocalFree(HLOCAL hMem);
 BOOL CloseHandle(HANDLE hObject);
+
+// ---- the table of handles (handle_table.cpp) ----
+
+// The kinds of object a handle of this layer can stand for. Notification handles (at job
+// numbers) and process handles (process ids) are numbers, not objects, and are never entered.
+enum class HandleKind { Mutex, FileSearch };
+// Enters an object in the table as the given kind and returns its handle (null for no object).
+HANDLE AddTaggedHandle(HandleKind kind, void* object);
+// The object behind a handle the table holds as the given kind; null for any other value.
+void* TaggedObject(HANDLE h, HandleKind kind);
+// Whether the table holds the handle, as any kind.
+bool IsTaggedHandle(HANDLE h);
+// Takes a handle of the given kind out of the table and returns its object, for the caller to
+// free; null, and the table unchanged, when it holds no such handle.
+void* RemoveTaggedHandle(HANDLE h, HandleKind kind);
 
 // ---- named mutexes (sync.cpp) ----
 

@@ -41,7 +41,8 @@ bool ReadProgramDataFile(std::u16string_view name, std::string& contents,
 // Makes the install folder on a program's first start: the folder (and its parents) private to
 // the user, and in it a link under its device name to each of the given programs that stands
 // beside the running one (/usr/lib/tidewake when installed), so the device paths of the
-// programs work. What is there already is left as it is. False when the folder cannot be made.
+// programs work. What is there already is left as it is. False when the folder cannot be made,
+// or a link cannot (said on standard error and in the system log).
 bool PrepareInstallFolder(std::initializer_list<const char*> programs);
 
 // The host path of a device path. Both "\" and "/" separate names; "." is dropped and ".."

@@ -19,6 +19,21 @@ enum class WakeAlarmState {
     NotAllowed,    // the system refused it otherwise (a session that is not local, a policy)
 };
 
+// The states as the install folder's files write them: the wake alarm's record (".wake-alarm"
+// holds "none <word>" after a refusal) and Setup's notice of what it last told the user.
+struct WakeAlarmStateWord {
+    WakeAlarmState state;
+    const char* word;
+};
+inline constexpr WakeAlarmStateWord WakeAlarmStateWords[] = {
+    {WakeAlarmState::Ready, "ready"},
+    {WakeAlarmState::NoSession, "no-session"},
+    {WakeAlarmState::NoUserManager, "no-user-manager"},
+    {WakeAlarmState::SystemdTooOld, "systemd-too-old"},
+    {WakeAlarmState::NoClock, "no-clock"},
+    {WakeAlarmState::NotAllowed, "not-allowed"},
+};
+
 // How an alarm stands.
 enum class WakeAlarmWay {
     None,               // no alarm

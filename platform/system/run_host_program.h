@@ -23,5 +23,8 @@ HostRunResult RunHostProgram(const std::vector<std::string>& argv, const std::st
                              const std::vector<std::string>* environment = nullptr,
                              int timeLimitMs = -1);
 
+// The words as the null-ended list of pointers that exec takes; it points into words.
+std::vector<char*> PointerList(const std::vector<std::string>& words);
+
 // The full path of a program found in PATH, or an empty string.
 std::string FindInPath(const std::string& name);

@@ -4,14 +4,6 @@
 
 #include "texts.h"
 
-namespace {
-
-// The keys of a task, in the order in which they move.
-constexpr LPCWSTR TaskKeys[] = {PathKey, ArgKey, HourKey, MinuteKey, PeriodKey, RepetitionKey, u"0",
-                                u"1",    u"2",   u"3",    u"4",      u"5",      u"6"};
-
-} // namespace
-
 void DeleteSelectedTask() {
     if (MessageBoxW(nullptr, strAreYouSure, strQuestionCaption, MB_YESNO | MB_ICONEXCLAMATION) !=
         IDYES)
@@ -44,9 +36,9 @@ void DeleteSelectedTask() {
     for (int i = task; i < lastMove; ++i) {
         _itow(i, to, 10);
         _itow(i + 1, from, 10);
-        for (const LPCWSTR key : TaskKeys)
-            if (LPCWSTR value = SettingsIni.GetValue(from, key, nullptr))
-                SettingsIni.SetValue(to, key, value);
+        for (const TaskKey& key : TaskKeys)
+            if (LPCWSTR value = SettingsIni.GetValue(from, key.name, nullptr))
+                SettingsIni.SetValue(to, key.name, value);
     }
     WCHAR number[16];
     SettingsIni.SetValue(SettingsSection, NumberOfTimesKey, _itow(TaskCount - 1, number, 10));

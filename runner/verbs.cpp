@@ -1,3 +1,7 @@
+// The runner's verbs: one table says what each word does and what --help says of it, so a verb
+// cannot be added without its line in the help. The verbs that change the wake-up share the
+// planning lock, the re-plan and the loading of settings.ini, which are here too.
+
 #include "runner.h"
 
 #include "core/eventlog.h"
@@ -5,6 +9,7 @@
 #include "system/notify.h"
 #include "system/wake_alarm.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <future>
 #include <optional>
@@ -31,10 +36,7 @@ bool SettingsRefused = false;
 std::optional<DeviceFileIdentity> LoadedSettings;
 
 std::u16string TimeText(const SYSTEMTIME& t) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u", t.wYear, t.wMonth, t.wDay, t.wHour,
-                  t.wMinute);
-    return Utf8ToWide(text);
+    return Utf8ToWide(DateMinuteText(t));
 }
 
 LPCWSTR TrustProblem(FileTrust trust) {
@@ -170,11 +172,131 @@ void ForgetLoadedTaskSettings() {
     LoadedSettings.reset();
 }
 
+namespace {
+
+// What a start with each verb does.
+
+bool PlanNextRun(const SYSTEMTIME& now) {
+    return WhilePlanningLocked([&] { return Replan(now); });
+}
+
+bool PlanAndOpenDueTasks(const SYSTEMTIME& now) {
+    const bool ok = PlanNextRun(now);
+    // The next wake-up is in place before any task starts, so a task that fails or takes long
+    // cannot cost the schedule.
+    LaunchDueTasks(now);
+    return ok;
+}
+
+bool ShowMessageBox(const SYSTEMTIME&) {
+    MessageBoxW(nullptr, u"message", u"", MB_OK | MB_TOPMOST);
+    return true;
+}
+
+bool RemoveWakeUp(const SYSTEMTIME&) {
+    const bool ok = WhilePlanningLocked([] { return ClearReported(); });
+    if (ok)
+        LogEvent(LogLevel::Info, u"the wake-up was removed: no task starts until the next update");
+    MessageBoxW(nullptr, u"Очистка уведомлений", u"", MB_OK | MB_TOPMOST);
+    return ok;
+}
+
+std::string HelpText();
+
+std::string VersionText() {
+    return "Tidewake " TIDEWAKE_VERSION "\n";
+}
+
+struct RunnerVerb {
+    LPCWSTR word;     // matched in any letter case; null in the row that takes every other word
+    const char* help; // its line in --help
+    // What a start with it does: false when the schedule is left off or in doubt. Null for the
+    // questions about the runner, which are answered before any start and touch nothing.
+    bool (*start)(const SYSTEMTIME& now);
+    std::string (*answer)(); // the answer to such a question
+};
+
+// Every word the runner takes, in the order --help lists them. Any word without a row of its own
+// removes the wake-up, so the questions about the runner have rows too: without one, --help
+// would clear the schedule.
+constexpr RunnerVerb RunnerVerbs[] = {
+    {u"update", "plan the next run of all tasks and register its wake-up", PlanNextRun, nullptr},
+    {TideCallVerb, "plan as update does, then open the tasks due at this minute",
+     PlanAndOpenDueTasks, nullptr},
+    {u"message", "show a message box", ShowMessageBox, nullptr},
+    {nullptr, "remove the runner's wake-up: no task starts until the next update", RemoveWakeUp,
+     nullptr},
+    {u"--help", "show this text and touch nothing", nullptr, HelpText},
+    {u"--version", "show the version and touch nothing", nullptr, VersionText},
+};
+
+// The row of the word: the verb it names, or the row of every other word.
+const RunnerVerb& FindVerb(LPCWSTR word) {
+    const RunnerVerb* otherWord = nullptr;
+    for (const RunnerVerb& verb : RunnerVerbs) {
+        if (!verb.word)
+            otherWord = &verb;
+        else if (_wcsicmp(word, verb.word) == 0)
+            return verb;
+    }
+    return *otherWord;
+}
+
+constexpr char HelpBeforeVerbs[] =
+    "Usage: Tidewake.exe VERB\n"
+    "The runner of Tidewake: it keeps one timed wake-up in your at queue and opens each of your\n"
+    "tasks at its minute. Setup starts it after every change; atd starts it at each wake-up.\n"
+    "\n"
+    "Verbs (in any letter case):\n";
+
+// Where the verbs' lines begin, after the verb: a longer verb keeps two spaces before its line.
+constexpr std::size_t HelpVerbWidth = 12;
+
+constexpr char HelpAfterVerbs[] =
+    "\n"
+    "Environment:\n"
+    "  TIDEWAKE_HOME  the install folder (default: ${XDG_DATA_HOME:-~/.local/share}/tidewake)\n"
+    "  TIDEWAKE_ROOT  the host folder of the device's \"\\\" (default: /)\n"
+    "\n"
+    "Files, in the install folder:\n"
+    "  settings.ini    the tasks, as Setup writes them; refused when others may change it\n"
+    "  .planning.lock  lets runners that start together plan one at a time\n"
+    "  .at-jobs        what each job of your at queue was found to be, so a job is read once\n"
+    "  .wake-alarm     how the last wake alarm was armed, and alarms still to take back\n"
+    "\n"
+    "Each plan, each start of a task and every failure goes to the system log: journalctl -t\n"
+    "tidewake. Exit status: 0 when the verb did what it asks; 1 when the schedule is off or in\n"
+    "doubt (the reason is on standard error and in the log).\n";
+
+std::string HelpText() {
+    std::string text = HelpBeforeVerbs;
+    for (const RunnerVerb& verb : RunnerVerbs) {
+        std::string word = verb.word ? WideToUtf8(verb.word) : "other word";
+        word.resize(std::max(HelpVerbWidth, word.size() + 2), ' ');
+        text += "  " + word + verb.help + "\n";
+    }
+    return text + HelpAfterVerbs;
+}
+
+// The word a start was given: the device's start-up code ends the list with a null entry, and a
+// start without any verb is taken as an empty word.
+LPCWSTR VerbWord(int argc, WCHAR** argv) {
+    return argc > 1 && argv[1] ? argv[1] : u"";
+}
+
+} // namespace
+
+bool AnswerAboutRunner(int argc, WCHAR** argv) {
+    const RunnerVerb& verb = FindVerb(VerbWord(argc, argv));
+    if (!verb.answer) return false;
+    std::fputs(verb.answer().c_str(), stdout);
+    std::fflush(stdout);
+    return true;
+}
+
 int RunnerMain(int argc, WCHAR** argv) {
-    // The device's start-up code ends the list with a null entry; a start without any verb is
-    // taken as an empty word, which is no verb.
-    const WCHAR* verb = argc > 1 && argv[1] ? argv[1] : u"";
-    const bool timed = _wcsicmp(verb, TideCallVerb) == 0;
+    if (AnswerAboutRunner(argc, argv)) return 0;
+    const RunnerVerb& verb = FindVerb(VerbWord(argc, argv));
     SettingsRefused = false;
     ForgetLoadedTaskSettings();
 
@@ -184,23 +306,7 @@ int RunnerMain(int argc, WCHAR** argv) {
     GetLocalTime(&now);
     now.wSecond = 0;
     now.wMilliseconds = 0;
-
-    bool ok = true;
-    if (timed || _wcsicmp(verb, u"update") == 0) {
-        ok = WhilePlanningLocked([&] { return Replan(now); });
-        // The next wake-up is in place before any task starts, so a task that fails or takes
-        // long cannot cost the schedule.
-        if (timed) LaunchDueTasks(now);
-    } else if (_wcsicmp(verb, u"message") == 0) {
-        MessageBoxW(nullptr, u"message", u"", MB_OK | MB_TOPMOST);
-    } else {
-        ok = WhilePlanningLocked([] { return ClearReported(); });
-        if (ok)
-            LogEvent(LogLevel::Info,
-                     u"the wake-up was removed: no task starts until the next update");
-        MessageBoxW(nullptr, u"Очистка уведомлений", u"", MB_OK | MB_TOPMOST);
-    }
-
+    const bool ok = verb.start(now);
     PowerPolicyNotify(PPN_UNATTENDEDMODE, FALSE);
     return ok ? 0 : 1;
 }

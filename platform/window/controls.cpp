@@ -1,5 +1,7 @@
 // The basic controls of dialogs: edits, buttons (push buttons, check boxes, group boxes) and
-// static texts, each a Qt widget behind a window handle.
+// static texts, each a Qt widget behind a window handle. An edit types the characters of its
+// WM_CHAR; its caret keys and Ctrl shortcuts are Qt's line edit's, which the default hands them
+// to.
 //
 // Not implemented: multi-line edits, passwords, edit messages beyond text, the text limit and the
 // change notification, limits above 32,767 characters (text the program sets is held to the limit
@@ -43,6 +45,30 @@ class EditWidget : public QLineEdit {
     }
     HWND arrowKeys = nullptr; // an up-down control that takes this edit's arrow keys
 
+    // A typed character at the caret, over the selection, as far as the limit and the digits-only
+    // rule let it; Backspace's character takes one back. False for a character that types nothing
+    // (Enter's, Tab's, Esc's, a Ctrl key's), which is left to the default.
+    bool Type(char16_t c) {
+        if (c == u'\b') {
+            backspace();
+            return true;
+        }
+        if (c < u' ' || c == 0x7F) return false;
+        // A character beyond the first plane comes as two halves: typed together.
+        if (QChar::isHighSurrogate(c)) {
+            pendingHigh_ = c;
+            return true;
+        }
+        QString text{QChar(c)};
+        if (QChar::isLowSurrogate(c)) {
+            if (!pendingHigh_) return true;
+            text.prepend(QChar(pendingHigh_));
+        }
+        pendingHigh_ = 0;
+        insert(text);
+        return true;
+    }
+
   protected:
     void focusInEvent(QFocusEvent* e) override {
         QLineEdit::focusInEvent(e);
@@ -55,6 +81,7 @@ class EditWidget : public QLineEdit {
 
   private:
     HWND hwnd_;
+    char16_t pendingHigh_ = 0;
 };
 
 EditWidget* EditOf(HWND hwnd) {
@@ -100,6 +127,9 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         // The up-down of a number field steps it with the arrow keys.
         if (edit->arrowKeys && (wParam == VK_UP || wParam == VK_DOWN))
             return SendMessageW(edit->arrowKeys, WM_KEYDOWN, wParam, lParam);
+        return DefWindowProcW(hwnd, msg, wParam, lParam);
+    case WM_CHAR:
+        if (edit->Type(static_cast<char16_t>(wParam))) return 0;
         return DefWindowProcW(hwnd, msg, wParam, lParam);
     default: return DefWindowProcW(hwnd, msg, wParam, lParam);
     }

@@ -10,6 +10,8 @@
 // characters, else at its WM_KEYDOWN. A key that the widget does not take goes on to the screen
 // (screen.cpp), as on the device keys go to the shell and the dialog manager.
 //
+// A key's state at the time of its message is GetKeyState's answer while the message is handled.
+//
 // Not implemented: WM_KEYUP and WM_SYSKEYDOWN, the right and middle buttons, WM_MOUSEMOVE, the
 // wheel, and the key messages' scan codes.
 
@@ -169,6 +171,25 @@ void DeliverUserKey(HWND window, int vk, char16_t character, bool control) {
     QApplication::sendEvent(target, &press);
     QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
     QApplication::sendEvent(target, &release);
+}
+
+SHORT GetKeyState(int nVirtKey) {
+    // The keys held with the event being handled; else the last ones the window system told of.
+    Qt::KeyboardModifiers held = QGuiApplication::keyboardModifiers();
+    if (Current) {
+        const auto* input = static_cast<const QInputEvent*>(Current->event);
+        held = input->modifiers();
+        // Shift+Tab arrives as Backtab, on some systems without Shift among the modifiers.
+        if (input->type() == QEvent::KeyPress &&
+            static_cast<const QKeyEvent*>(input)->key() == Qt::Key_Backtab)
+            held |= Qt::ShiftModifier;
+    }
+    constexpr SHORT Down = static_cast<SHORT>(0x8000);
+    switch (nVirtKey) {
+    case VK_SHIFT: return held.testFlag(Qt::ShiftModifier) ? Down : 0;
+    case VK_CONTROL: return held.testFlag(Qt::ControlModifier) ? Down : 0;
+    default: return 0;
+    }
 }
 
 void TranslateInput(HWND hwnd) {

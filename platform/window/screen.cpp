@@ -347,6 +347,13 @@ class ScreenFrame : public QWidget {
         return true;
     }
 
+    // Tab and Shift+Tab that no control took (Qt's own focus chain would move the focus here)
+    // go to the screen's window as its WM_KEYDOWN: a dialog's moves the focus (dialog.cpp). While
+    // the popup menu is open, they do nothing.
+    void HandleTab() {
+        if (!popup_) SendMessageW(window_, WM_KEYDOWN, VK_TAB, 1);
+    }
+
     HWND window_;
     TitleBar* title_;
     QWidget* barSlot_;
@@ -361,6 +368,10 @@ class ScreenFrame : public QWidget {
             e->accept();
         else
             QWidget::keyPressEvent(e);
+    }
+    bool focusNextPrevChild(bool) override {
+        HandleTab();
+        return true;
     }
 };
 
@@ -405,6 +416,10 @@ class ScreenHost : public QWidget {
             e->accept();
         else
             QWidget::keyPressEvent(e);
+    }
+    bool focusNextPrevChild(bool) override {
+        if (ScreenFrame* front = Front()) front->HandleTab();
+        return true;
     }
     void closeEvent(QCloseEvent* e) override {
         // The front screen's window decides: its procedure gets WM_CLOSE, whose default destroys

@@ -207,20 +207,28 @@ HWND TopLevelOf(HWND hwnd) {
     return w;
 }
 
-HWND FirstTabStop(HWND parent) {
+std::vector<HWND> TabOrder(HWND parent) {
     HWND__* w = LiveWindow(parent);
-    if (!w) return nullptr;
+    if (!w) return {};
     // (A screen's soft-key bar is a child of its window too, but it lies in the screen's bar.)
     const auto canFocus = [w](HWND control) {
         return (control->style & WS_CHILD) && w->widget->isAncestorOf(control->widget) &&
                IsWindowVisible(control) && control->widget->isEnabled() &&
                control->widget->focusPolicy() != Qt::NoFocus;
     };
-    for (HWND control : w->children)
-        if ((control->style & WS_TABSTOP) && canFocus(control)) return control;
-    for (HWND control : w->children)
-        if (canFocus(control)) return control;
-    return nullptr;
+    std::vector<HWND> order;
+    for (const bool stopsOnly : {true, false}) {
+        for (HWND control : w->children)
+            if ((!stopsOnly || (control->style & WS_TABSTOP)) && canFocus(control))
+                order.push_back(control);
+        if (!order.empty()) break;
+    }
+    return order;
+}
+
+HWND FirstTabStop(HWND parent) {
+    const std::vector<HWND> order = TabOrder(parent);
+    return order.empty() ? nullptr : order.front();
 }
 
 LRESULT SendNotify(HWND from, UINT code, NMHDR* header) {

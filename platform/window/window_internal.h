@@ -103,8 +103,10 @@ void RegisterComboBoxClass(); // combobox.cpp
 HWND__* LiveWindow(HWND hwnd);
 // The top-level window whose screen holds the window.
 HWND TopLevelOf(HWND hwnd);
-// The first child of a window, in the order they were made, that has a tab stop and can take the
-// focus now; without such a child, the first that can take the focus at all; else null.
+// The children of a window that Tab goes through, in the order they were made: those that have a
+// tab stop and can take the focus now; without such a child, all that can take the focus.
+std::vector<HWND> TabOrder(HWND parent);
+// The first of them, or null.
 HWND FirstTabStop(HWND parent);
 
 // Sends a WM_NOTIFY from a control to its parent with the header filled in.

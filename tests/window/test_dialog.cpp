@@ -512,6 +512,58 @@ TEST_F(DialogTest, EscAndEnterMessagesToTheDialogCancelAndPressTheDefault) {
     }
 }
 
+// Tab is the dialog's too: its WM_KEYDOWN moves the focus through the controls with tab stops in
+// the template's order, wrapping round, past those that cannot take the focus now.
+TEST_F(DialogTest, TabMovesTheFocusThroughTheTabStopsInTheTemplatesOrder) {
+    struct Case {
+        const char* name;
+        const DLGTEMPLATE* form;
+        int from;    // the control with the focus; 0 for none
+        int hidden;  // a control hidden, so unable to take the focus; 0 for none
+        bool byUser; // the user's Tab key in the focused control, else the dialog's message
+        int to;
+    };
+    const Case cases[] = {
+        {"the next tab stop", &Form, NameEditId, 0, false, DailyId},
+        {"the user's key reaches the dialog through the control", &Form, NameEditId, 0, true,
+         DailyId},
+        {"past the last, the first", &Form, IDCANCEL, 0, false, NameEditId},
+        {"from a control without a tab stop, the first", &Form, PlainEditId, 0, false, NameEditId},
+        {"a hidden control is passed over", &Form, NameEditId, DailyId, true, MoreId},
+        {"without tab stops, the controls that take the focus", &NoTabStops, 0, 0, false,
+         PlainEditId},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DialogScript script;
+        script.initAnswer = FALSE;
+        Run(c.form, script, {[&] {
+                if (c.hidden) ShowWindow(GetDlgItem(script.hwnd, c.hidden), SW_HIDE);
+                if (c.from) SetFocus(GetDlgItem(script.hwnd, c.from));
+                if (c.byUser)
+                    UserPressKey(script.hwnd, VK_TAB);
+                else
+                    SendMessageW(script.hwnd, WM_KEYDOWN, VK_TAB, 1);
+                EXPECT_EQ(GetFocus(), GetDlgItem(script.hwnd, c.to));
+                EndLater(script.hwnd, 5);
+            }});
+    }
+}
+
+// Shift+Tab goes the other way.
+TEST_F(DialogTest, TheNextTabItemBackwardsWrapsToTheLast) {
+    DialogScript script;
+    Run(&Form, script, {[&] {
+        const HWND dlg = script.hwnd;
+        const auto item = [dlg](int id) { return GetDlgItem(dlg, id); };
+        EXPECT_EQ(GetNextDlgTabItem(dlg, item(DailyId), TRUE), item(NameEditId));
+        EXPECT_EQ(GetNextDlgTabItem(dlg, item(NameEditId), TRUE), item(IDCANCEL));
+        EXPECT_EQ(GetNextDlgTabItem(dlg, nullptr, TRUE), item(IDCANCEL));
+        EXPECT_EQ(GetNextDlgTabItem(nullptr, item(DailyId), FALSE), nullptr);
+        EndLater(dlg, 5);
+    }});
+}
+
 TEST_F(DialogTest, EnterOutsideADialogPressesNothing) {
     // The owner's screen is no dialog: Enter there is no command, and nothing breaks.
     HWND control = MakeChild(owner_, u"a control of the owner", 9);

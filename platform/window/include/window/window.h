@@ -192,6 +192,8 @@ constexpr UINT ODS_FOCUS = 0x0010;
 // Virtual keys. On the handheld F1 and F2 are the two soft keys.
 constexpr int VK_BACK = 0x08;
 constexpr int VK_TAB = 0x09;
+constexpr int VK_SHIFT = 0x10;
+constexpr int VK_CONTROL = 0x11;
 constexpr int VK_RETURN = 0x0D;
 constexpr int VK_ESCAPE = 0x1B;
 constexpr int VK_SPACE = 0x20;
@@ -264,6 +266,9 @@ int GetWindowTextW(HWND hWnd, LPWSTR lpString, int nMaxCount);
 BOOL SetWindowAccessibleName(HWND hWnd, LPCWSTR lpszName);
 HWND SetFocus(HWND hWnd);
 HWND GetFocus();
+// Whether a key was down when the key or tap being handled happened: the high bit (a negative
+// value) while it was. The layer knows VK_SHIFT and VK_CONTROL; any other key reads as up.
+SHORT GetKeyState(int nVirtKey);
 // The wait cursor (LoadCursorW with no instance and IDC_WAIT) shows while it is set; SetCursor
 // with none takes it away again.
 #define IDC_WAIT MAKEINTRESOURCEW(32514)

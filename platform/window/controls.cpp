@@ -192,6 +192,20 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         // Enter's character is the button's too: it goes on to no dialog.
         if (wParam == u'\r' && TakesEnter(button)) return 0;
         return DefWindowProcW(hwnd, msg, wParam, lParam);
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+        // Pressed, it shows down; a second tap of a double click presses again.
+        if (!button) return DefWindowProcW(hwnd, msg, wParam, lParam);
+        button->setDown(true);
+        return 0;
+    case WM_LBUTTONUP: {
+        // Released on the button it clicks; released beside it, nothing.
+        if (!button || !button->isDown()) return DefWindowProcW(hwnd, msg, wParam, lParam);
+        button->setDown(false);
+        const QPoint at(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
+        if (button->rect().contains(at)) button->click();
+        return 0;
+    }
     case WM_SETTEXT:
         DefWindowProcW(hwnd, msg, wParam, lParam);
         if (button) button->setText(ToQString(w->text));

@@ -332,9 +332,9 @@ class ScreenFrame : public QWidget {
         barSlot_->setPalette(palette);
     }
 
-    // The screen's own keys: the soft keys, as the handheld's shell has them. Every other key that
-    // no control took goes to the screen's window as its WM_KEYDOWN: a dialog's takes Esc and
-    // Enter (dialog.cpp).
+    // The screen's own keys: the soft keys, as the handheld's shell has them. Esc and Enter that no
+    // control took go to the screen's window as its WM_KEYDOWN, which a dialog's takes
+    // (dialog.cpp); other keys go nowhere.
     bool HandleKey(QKeyEvent* e) {
         if (e->key() == Qt::Key_F1 || e->key() == Qt::Key_F2) {
             PressSoftKey(bar_, e->key() == Qt::Key_F1 ? 0 : 1);

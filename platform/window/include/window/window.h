@@ -150,7 +150,8 @@ struct MEASUREITEMSTRUCT {
 // messages. The user's keys and taps reach the window that has the focus, or the one under the
 // tap, as key and mouse messages; what its procedure leaves to DefWindowProcW gets the control's
 // built-in handling (an edit takes the text, a button presses), and keys nobody takes go on to
-// the screen: F1 and F2 press the soft keys, Esc and Enter go to the dialog.
+// the screen: F1 and F2 press the soft keys, and Tab, Esc and Enter become the WM_KEYDOWN of the
+// screen's window (a dialog's moves the focus, cancels, presses its default).
 constexpr UINT WM_NULL = 0x0000;
 constexpr UINT WM_CREATE = 0x0001;
 constexpr UINT WM_DESTROY = 0x0002;

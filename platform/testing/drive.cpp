@@ -1,5 +1,6 @@
-// Acting as the user: Qt's own key and mouse events, delivered to the widgets of a screen the way
-// the window system would deliver them.
+// Acting as the user: keys go in through the layer as the window system's (to the popup or the
+// window with the focus, which gets its key messages); taps are Qt's mouse events on whatever is
+// drawn at the point, as the window system delivers them.
 
 #include "testing/drive.h"
 #include "window/dialog.h"
@@ -7,7 +8,6 @@
 
 #include <QApplication>
 #include <QImage>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -34,42 +34,6 @@ bool ActNext() {
 QWidget* FrameOf(HWND window) {
     HWND__* top = LiveWindow(TopLevelOf(window));
     return top && top->screen ? ScreenWidget(top->screen) : nullptr;
-}
-
-struct KeyName {
-    int vk;
-    Qt::Key key;
-    const char* text;
-};
-
-constexpr KeyName Keys[] = {
-    {VK_BACK, Qt::Key_Backspace, ""},  {VK_TAB, Qt::Key_Tab, "\t"},
-    {VK_RETURN, Qt::Key_Return, "\r"}, {VK_ESCAPE, Qt::Key_Escape, ""},
-    {VK_SPACE, Qt::Key_Space, " "},    {VK_PRIOR, Qt::Key_PageUp, ""},
-    {VK_NEXT, Qt::Key_PageDown, ""},   {VK_END, Qt::Key_End, ""},
-    {VK_HOME, Qt::Key_Home, ""},       {VK_LEFT, Qt::Key_Left, ""},
-    {VK_UP, Qt::Key_Up, ""},           {VK_RIGHT, Qt::Key_Right, ""},
-    {VK_DOWN, Qt::Key_Down, ""},       {VK_F1, Qt::Key_F1, ""},
-    {VK_F2, Qt::Key_F2, ""},
-};
-
-QWidget* KeyTarget(HWND window) {
-    QWidget* frame = FrameOf(window);
-    if (!frame) return nullptr;
-    HWND__* top = LiveWindow(TopLevelOf(window));
-    if (QWidget* popup = ScreenPopup(top->screen)) return popup;
-    // The screen itself holds the focus while none of its controls does.
-    if (QWidget* focus = frame->focusWidget(); focus && focus != frame && focus->isVisible())
-        return focus;
-    HWND__* w = LiveWindow(window);
-    return w ? w->widget : frame;
-}
-
-void SendKey(QWidget* target, Qt::Key key, const QString& text) {
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-    QApplication::sendEvent(target, &release);
 }
 
 // Presses and releases the mouse at a point of the screen, on whatever is drawn there; twice
@@ -108,26 +72,17 @@ COLORREF ToColorRef(QRgb rgb) {
 } // namespace
 
 void UserPressKey(HWND window, int vk) {
-    QWidget* target = KeyTarget(window);
-    if (!target) return;
-    for (const KeyName& k : Keys)
-        if (k.vk == vk) return SendKey(target, k.key, QString::fromLatin1(k.text));
+    DeliverUserKey(window, vk);
 }
 
 void UserType(HWND window, const char16_t* text) {
-    for (; text && *text; ++text) {
-        QWidget* target = KeyTarget(window);
-        if (!target) return;
-        SendKey(target, Qt::Key_unknown, QString(QChar(*text)));
-    }
+    for (; text && *text; ++text)
+        DeliverUserKey(window, 0, *text);
 }
 
 void UserReplaceText(HWND edit, const char16_t* text) {
     SetFocus(edit);
-    QWidget* target = KeyTarget(edit);
-    if (!target) return;
-    QKeyEvent selectAll(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier, QString());
-    QApplication::sendEvent(target, &selectAll);
+    DeliverUserKey(edit, 'A', 0, true); // Ctrl+A: all of it
     if (!text || !*text)
         UserPressKey(edit, VK_BACK);
     else

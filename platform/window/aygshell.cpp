@@ -12,7 +12,6 @@
 #include "window_internal.h"
 
 #include <QAccessible>
-#include <QMouseEvent>
 #include <QPainter>
 
 namespace {
@@ -64,9 +63,6 @@ class SoftKeyWidget : public QWidget {
         p.setPen(Qt::white);
         for (int i = 0; i < 2; ++i)
             p.drawText(LabelRect(this, i), Qt::AlignCenter, ToQString(keys->labels[i]));
-    }
-    void mouseReleaseEvent(QMouseEvent* e) override {
-        PressSoftKey(hwnd_, e->position().x() < width() / 2 ? 0 : 1);
     }
 
   private:
@@ -148,6 +144,10 @@ LRESULT MenuBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             delete keys;
             LiveWindow(hwnd)->control = nullptr;
         }
+        return 0;
+    case WM_LBUTTONUP:
+        // A key is pressed when the finger leaves it: the left half of the bar is key 0.
+        PressSoftKey(hwnd, GET_X_LPARAM(lParam) < LiveWindow(hwnd)->widget->width() / 2 ? 0 : 1);
         return 0;
     case SHCMBM_GETMENU: return keys ? reinterpret_cast<LRESULT>(keys->menu) : 0;
     case TB_BUTTONCOUNT: return 2;

@@ -80,79 +80,124 @@ bool StartsWithNoCase(const QString& text, const QString& prefix) {
     return text.startsWith(prefix, Qt::CaseInsensitive);
 }
 
+// The height a combo box is made with is that of its opened list.
+LRESULT OnCreate(QComboBox* box) {
+    const int listHeight = box->height();
+    box->resize(box->width(), box->sizeHint().height());
+    box->setMaxVisibleItems(std::max(1, listHeight / std::max(1, box->sizeHint().height())));
+    return 0;
+}
+
+// Where a new entry goes: at the end, or with CBS_SORT after the entries that sort before it or
+// equal it.
+int PlaceOfEntry(HWND hwnd, const QComboBox* box, const QString& entry) {
+    if (!(LiveWindow(hwnd)->style & CBS_SORT)) return box->count();
+    int low = 0, high = box->count();
+    while (low < high) {
+        const int mid = (low + high) / 2;
+        if (QString::compare(entry, box->itemText(mid), Qt::CaseInsensitive) < 0)
+            high = mid;
+        else
+            low = mid + 1;
+    }
+    return low;
+}
+
+LRESULT AddEntry(HWND hwnd, QComboBox* box, LPCWSTR text) {
+    const QString entry = QString::fromUtf16(text ? text : u"");
+    const int at = PlaceOfEntry(hwnd, box, entry);
+    const QSignalBlocker quiet(box);
+    const int current = box->currentIndex();
+    box->insertItem(at, entry);
+    // Adding never picks an entry.
+    box->setCurrentIndex(current >= at && current >= 0 ? current + 1 : current);
+    return at;
+}
+
+LRESULT GetEntryData(const QComboBox* box, int index) {
+    if (index < 0 || index >= box->count()) return CB_ERR;
+    return static_cast<LRESULT>(box->itemData(index).toLongLong());
+}
+
+LRESULT SetEntryData(QComboBox* box, int index, LPARAM data) {
+    if (index < 0 || index >= box->count()) return CB_ERR;
+    box->setItemData(index, static_cast<qlonglong>(data));
+    return TRUE;
+}
+
+// Shows an entry, or none for an index out of range; the program's choice reports nothing.
+LRESULT ShowEntry(QComboBox* box, int index) {
+    const QSignalBlocker quiet(box);
+    if (index < 0 || index >= box->count()) {
+        box->setCurrentIndex(-1);
+        return CB_ERR;
+    }
+    box->setCurrentIndex(index);
+    return index;
+}
+
+// Shows the first entry after `after` (from the top for -1) that begins with the text, without
+// regard to case, going round to the top.
+LRESULT ShowEntryStartingWith(QComboBox* box, int after, LPCWSTR text) {
+    const QString prefix = QString::fromUtf16(text ? text : u"");
+    const int count = box->count();
+    for (int k = 1; k <= count; ++k) {
+        const int i = (after + k + count) % count;
+        if (StartsWithNoCase(box->itemText(i), prefix)) {
+            const QSignalBlocker quiet(box);
+            box->setCurrentIndex(i);
+            return i;
+        }
+    }
+    return CB_ERR;
+}
+
+LRESULT GetEntryText(const QComboBox* box, int index, LPWSTR out) {
+    if (index < 0 || index >= box->count()) return CB_ERR;
+    return CopyTextOut(FromQString(box->itemText(index)), out, 0x7FFFFFFF);
+}
+
+// The entry a moving key goes to from the shown one, or -2 for a key that moves nothing.
+int EntryForKey(const QComboBox* box, WPARAM vk) {
+    switch (vk) {
+    case VK_UP:
+    case VK_PRIOR: return box->currentIndex() - 1;
+    case VK_DOWN:
+    case VK_NEXT: return box->currentIndex() + 1;
+    case VK_HOME: return 0;
+    case VK_END: return box->count() - 1;
+    default: return -2;
+    }
+}
+
+// The arrow, page, Home and End keys pick an entry of the closed list, which the box reports once
+// the key is over; the others (Space and the letters, which open and search the list) go on.
+LRESULT OnKeyDown(HWND hwnd, QComboBox* box, WPARAM vk, LPARAM keyData) {
+    const int next = EntryForKey(box, vk);
+    if (next == -2) return DefWindowProcW(hwnd, WM_KEYDOWN, vk, keyData);
+    if (next >= 0 && next < box->count() && next != box->currentIndex()) {
+        box->setCurrentIndex(next);
+        PostCommand(hwnd, CBN_SELENDOK);
+    }
+    return 0;
+}
+
 LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     QComboBox* box = ComboOf(hwnd);
     if (!box) return DefWindowProcW(hwnd, msg, wParam, lParam);
-    if (msg == WM_CREATE) {
-        // The height a combo box is made with is that of its opened list.
-        const int listHeight = box->height();
-        box->resize(box->width(), box->sizeHint().height());
-        box->setMaxVisibleItems(std::max(1, listHeight / std::max(1, box->sizeHint().height())));
-        return 0;
-    }
     const int index = static_cast<int>(static_cast<std::intptr_t>(wParam));
     switch (msg) {
-    case CB_ADDSTRING: {
-        const auto* text = reinterpret_cast<LPCWSTR>(lParam);
-        const QString entry = QString::fromUtf16(text ? text : u"");
-        int at = box->count();
-        if (LiveWindow(hwnd)->style & CBS_SORT) {
-            // After the entries that sort before it or equal it.
-            int low = 0, high = box->count();
-            while (low < high) {
-                const int mid = (low + high) / 2;
-                if (QString::compare(entry, box->itemText(mid), Qt::CaseInsensitive) < 0)
-                    high = mid;
-                else
-                    low = mid + 1;
-            }
-            at = low;
-        }
-        const QSignalBlocker quiet(box);
-        const int current = box->currentIndex();
-        box->insertItem(at, entry);
-        // Adding never picks an entry.
-        box->setCurrentIndex(current >= at && current >= 0 ? current + 1 : current);
-        return at;
-    }
+    case WM_CREATE: return OnCreate(box);
+    case WM_KEYDOWN: return OnKeyDown(hwnd, box, wParam, lParam);
+    case CB_ADDSTRING: return AddEntry(hwnd, box, reinterpret_cast<LPCWSTR>(lParam));
     case CB_GETCOUNT: return box->count();
-    case CB_GETITEMDATA:
-        if (index < 0 || index >= box->count()) return CB_ERR;
-        return static_cast<LRESULT>(box->itemData(index).toLongLong());
-    case CB_SETITEMDATA:
-        if (index < 0 || index >= box->count()) return CB_ERR;
-        box->setItemData(index, static_cast<qlonglong>(lParam));
-        return TRUE;
+    case CB_GETITEMDATA: return GetEntryData(box, index);
+    case CB_SETITEMDATA: return SetEntryData(box, index, lParam);
     case CB_GETCURSEL: return box->currentIndex() >= 0 ? box->currentIndex() : CB_ERR;
-    case CB_SETCURSEL: {
-        const QSignalBlocker quiet(box);
-        if (index < 0 || index >= box->count()) {
-            box->setCurrentIndex(-1);
-            return CB_ERR;
-        }
-        box->setCurrentIndex(index);
-        return index;
-    }
-    case CB_SELECTSTRING: {
-        // The first entry after `index` (from the top for -1) that begins with the text,
-        // without regard to case, going round to the top.
-        const auto* text = reinterpret_cast<LPCWSTR>(lParam);
-        const QString prefix = QString::fromUtf16(text ? text : u"");
-        const int count = box->count();
-        for (int k = 1; k <= count; ++k) {
-            const int i = (index + k + count) % count;
-            if (StartsWithNoCase(box->itemText(i), prefix)) {
-                const QSignalBlocker quiet(box);
-                box->setCurrentIndex(i);
-                return i;
-            }
-        }
-        return CB_ERR;
-    }
-    case CB_GETLBTEXT:
-        if (index < 0 || index >= box->count()) return CB_ERR;
-        return CopyTextOut(FromQString(box->itemText(index)), reinterpret_cast<LPWSTR>(lParam),
-                           0x7FFFFFFF);
+    case CB_SETCURSEL: return ShowEntry(box, index);
+    case CB_SELECTSTRING:
+        return ShowEntryStartingWith(box, index, reinterpret_cast<LPCWSTR>(lParam));
+    case CB_GETLBTEXT: return GetEntryText(box, index, reinterpret_cast<LPWSTR>(lParam));
     case WM_GETTEXT:
         return CopyTextOut(FromQString(box->currentText()), reinterpret_cast<LPWSTR>(lParam),
                            static_cast<std::intptr_t>(wParam));

@@ -1,5 +1,7 @@
 // The basic controls of dialogs: edits, buttons (push buttons, check boxes, group boxes) and
-// static texts, each a Qt widget behind a window handle.
+// static texts, each a Qt widget behind a window handle. An edit types the characters of its
+// WM_CHAR; its caret keys and Ctrl shortcuts are Qt's line edit's, which the default hands them
+// to.
 //
 // Not implemented: multi-line edits, passwords, edit messages beyond text, the text limit and the
 // change notification, limits above 32,767 characters (text the program sets is held to the limit
@@ -12,7 +14,6 @@
 #include <QAccessible>
 #include <QCheckBox>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -44,14 +45,31 @@ class EditWidget : public QLineEdit {
     }
     HWND arrowKeys = nullptr; // an up-down control that takes this edit's arrow keys
 
-  protected:
-    void keyPressEvent(QKeyEvent* e) override {
-        if (arrowKeys && (e->key() == Qt::Key_Up || e->key() == Qt::Key_Down)) {
-            SendMessageW(arrowKeys, WM_KEYDOWN, e->key() == Qt::Key_Up ? VK_UP : VK_DOWN, 0);
-            return;
+    // A typed character at the caret, over the selection, as far as the limit and the digits-only
+    // rule let it; Backspace's character takes one back. False for a character that types nothing
+    // (Enter's, Tab's, Esc's, a Ctrl key's), which is left to the default.
+    bool Type(char16_t c) {
+        if (c == u'\b') {
+            backspace();
+            return true;
         }
-        QLineEdit::keyPressEvent(e);
+        if (c < u' ' || c == 0x7F) return false;
+        // A character beyond the first plane comes as two halves: typed together.
+        if (QChar::isHighSurrogate(c)) {
+            pendingHigh_ = c;
+            return true;
+        }
+        QString text{QChar(c)};
+        if (QChar::isLowSurrogate(c)) {
+            if (!pendingHigh_) return true;
+            text.prepend(QChar(pendingHigh_));
+        }
+        pendingHigh_ = 0;
+        insert(text);
+        return true;
     }
+
+  protected:
     void focusInEvent(QFocusEvent* e) override {
         QLineEdit::focusInEvent(e);
         SendCommand(hwnd_, EN_SETFOCUS);
@@ -63,6 +81,7 @@ class EditWidget : public QLineEdit {
 
   private:
     HWND hwnd_;
+    char16_t pendingHigh_ = 0;
 };
 
 EditWidget* EditOf(HWND hwnd) {
@@ -104,26 +123,19 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                                : static_cast<int>(wParam));
         return 0;
     case EM_GETLIMITTEXT: return edit->maxLength();
+    case WM_KEYDOWN:
+        // The up-down of a number field steps it with the arrow keys.
+        if (edit->arrowKeys && (wParam == VK_UP || wParam == VK_DOWN))
+            return SendMessageW(edit->arrowKeys, WM_KEYDOWN, wParam, lParam);
+        return DefWindowProcW(hwnd, msg, wParam, lParam);
+    case WM_CHAR:
+        if (edit->Type(static_cast<char16_t>(wParam))) return 0;
+        return DefWindowProcW(hwnd, msg, wParam, lParam);
     default: return DefWindowProcW(hwnd, msg, wParam, lParam);
     }
 }
 
 // ---- button ----
-
-// A push button with the focus takes Enter as Space: it presses itself, not the dialog's default.
-// A check box leaves Enter to the dialog.
-class PushButtonWidget : public QPushButton {
-  public:
-    using QPushButton::QPushButton;
-
-  protected:
-    void keyPressEvent(QKeyEvent* e) override {
-        if (e->key() != Qt::Key_Return && e->key() != Qt::Key_Enter)
-            return QPushButton::keyPressEvent(e);
-        if (!e->isAutoRepeat()) click();
-        e->accept();
-    }
-};
 
 QWidget* MakeButton(HWND hwnd, QWidget* parent) {
     const QString text = ToQString(hwnd->text);
@@ -149,7 +161,7 @@ QWidget* MakeButton(HWND hwnd, QWidget* parent) {
         return box;
     }
     default: {
-        auto* button = new PushButtonWidget(text, parent);
+        auto* button = new QPushButton(text, parent);
         button->setAutoDefault(false);
         QObject::connect(button, &QPushButton::clicked, button,
                          [hwnd] { PostCommand(hwnd, BN_CLICKED); });
@@ -158,12 +170,42 @@ QWidget* MakeButton(HWND hwnd, QWidget* parent) {
     }
 }
 
+// A push button with the focus takes Enter as Space: it presses itself, not the dialog's default.
+// A check box leaves Enter to the dialog.
+bool TakesEnter(const QAbstractButton* button) {
+    return button && !button->isCheckable();
+}
+
 LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     HWND__* w = LiveWindow(hwnd);
     if (!w) return 0;
     auto* button = qobject_cast<QAbstractButton*>(w->widget);
     auto* group = qobject_cast<QGroupBox*>(w->widget);
     switch (msg) {
+    case WM_KEYDOWN:
+        if (wParam != VK_RETURN || !TakesEnter(button))
+            return DefWindowProcW(hwnd, msg, wParam, lParam);
+        // Held down, Enter presses once.
+        if (!(lParam & KeyWasDown)) button->click();
+        return 0;
+    case WM_CHAR:
+        // Enter's character is the button's too: it goes on to no dialog.
+        if (wParam == u'\r' && TakesEnter(button)) return 0;
+        return DefWindowProcW(hwnd, msg, wParam, lParam);
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+        // Pressed, it shows down; a second tap of a double click presses again.
+        if (!button) return DefWindowProcW(hwnd, msg, wParam, lParam);
+        button->setDown(true);
+        return 0;
+    case WM_LBUTTONUP: {
+        // Released on the button it clicks; released beside it, nothing.
+        if (!button || !button->isDown()) return DefWindowProcW(hwnd, msg, wParam, lParam);
+        button->setDown(false);
+        const QPoint at(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
+        if (button->rect().contains(at)) button->click();
+        return 0;
+    }
     case WM_SETTEXT:
         DefWindowProcW(hwnd, msg, wParam, lParam);
         if (button) button->setText(ToQString(w->text));

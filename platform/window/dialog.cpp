@@ -1,11 +1,14 @@
 // Modal dialogs from templates and the dialog helpers.
 //
-// Enter that no control takes presses the dialog's default, which is always IDOK: a push button
-// with the focus takes Enter itself (controls.cpp), as it does on the desktop.
+// The dialog manager's keys are cases of the dialog's window procedure: Tab and Shift+Tab move the
+// focus through the controls in the template's order (GetNextDlgTabItem); Enter that no control
+// takes presses the dialog's default, which is always IDOK (a push button with the focus takes
+// Enter itself, controls.cpp, as it does on the desktop); Esc is the cancel command.
 //
 // Not implemented: modeless dialogs, dialog templates in the device's binary form, dialog
-// messages (DM_...), default push buttons other than IDOK (DM_SETDEFID), IsDialogMessage (Tab and
-// the arrow keys move the focus through Qt's focus chain, which is the template's order).
+// messages (DM_...), default push buttons other than IDOK (DM_SETDEFID), IsDialogMessage and
+// WM_GETDLGCODE (the keys a control leaves reach the dialog through its screen, screen.cpp), and
+// the arrow keys moving the focus within a group.
 
 #include "window/dialog.h"
 #include "window_internal.h"
@@ -13,6 +16,7 @@
 #include <QApplication>
 #include <QFont>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -52,6 +56,22 @@ LRESULT DialogWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         // As the device does: closing a dialog is its cancel command, which it may ignore.
         PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0);
         return 0;
+    case WM_KEYDOWN:
+        if (wParam == VK_TAB) {
+            if (const HWND next = GetNextDlgTabItem(hwnd, GetFocus(), GetKeyState(VK_SHIFT) < 0))
+                SetFocus(next);
+            return 0;
+        }
+        if (wParam == VK_ESCAPE) {
+            PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0);
+            return 0;
+        }
+        // Held down, Enter repeats: one save, not one for each repeat.
+        if (wParam == VK_RETURN) {
+            if (!(lParam & KeyWasDown)) PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(IDOK, 0), 0);
+            return 0;
+        }
+        return DefWindowProcW(hwnd, msg, wParam, lParam);
     case WM_DESTROY: Dialogs().erase(hwnd); return 0;
     default: return DefWindowProcW(hwnd, msg, wParam, lParam);
     }
@@ -63,16 +83,8 @@ int Pixels(short dialogUnits) {
 
 } // namespace
 
-void CancelDialog(HWND hwnd) {
-    if (DialogOf(hwnd)) PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0);
-}
-
 bool IsDialogWindow(HWND hwnd) {
     return DialogOf(hwnd) != nullptr;
-}
-
-void PressDialogDefault(HWND hwnd) {
-    if (DialogOf(hwnd)) PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(IDOK, 0), 0);
 }
 
 void RegisterDialogClass() {
@@ -178,4 +190,13 @@ UINT GetDlgItemTextW(HWND hDlg, int nIDDlgItem, LPWSTR lpString, int cchMax) {
 
 LRESULT SendDlgItemMessageW(HWND hDlg, int nIDDlgItem, UINT Msg, WPARAM wParam, LPARAM lParam) {
     return SendMessageW(GetDlgItem(hDlg, nIDDlgItem), Msg, wParam, lParam);
+}
+
+HWND GetNextDlgTabItem(HWND hDlg, HWND hCtl, BOOL bPrevious) {
+    const std::vector<HWND> order = TabOrder(hDlg);
+    if (order.empty()) return nullptr;
+    const auto n = static_cast<std::ptrdiff_t>(order.size());
+    const std::ptrdiff_t at = std::find(order.begin(), order.end(), hCtl) - order.begin();
+    if (at == n) return bPrevious ? order.back() : order.front();
+    return order[static_cast<std::size_t>((at + (bPrevious ? n - 1 : 1)) % n)];
 }

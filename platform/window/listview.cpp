@@ -17,8 +17,6 @@
 
 #include <QAbstractScrollArea>
 #include <QAccessible>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 
@@ -160,8 +158,6 @@ class ListViewWidget : public QAbstractScrollArea {
   protected:
     void paintEvent(QPaintEvent* e) override;
     void PaintRows(QPaintEvent* e, QPainter& painter);
-    void mousePressEvent(QMouseEvent* e) override;
-    void keyPressEvent(QKeyEvent* e) override;
     void resizeEvent(QResizeEvent* e) override {
         QAbstractScrollArea::resizeEvent(e);
         SyncScrollRange();
@@ -378,10 +374,15 @@ void ListViewWidget::PaintRows(QPaintEvent* e, QPainter& painter) {
     DeletePainterDC(hdc);
 }
 
-void ListViewWidget::mousePressEvent(QMouseEvent* e) {
-    const HWND hwnd = hwnd_;
+// ---- the user's keys and taps ----
+
+// A tap: the focus comes to the list, the row under the tap becomes the chosen one (a tap below
+// the rows chooses none), and the parent hears of the click once the selection is over.
+void OnTap(HWND hwnd, LPARAM point) {
     SetFocus(hwnd);
-    const int row = RowAt(e->position().toPoint().y());
+    ListViewWidget* widget = WidgetOf(hwnd);
+    if (!widget) return;
+    const int row = widget->RowAt(GET_Y_LPARAM(point));
     if (row >= 0)
         UserSelect(hwnd, row);
     else
@@ -390,140 +391,173 @@ void ListViewWidget::mousePressEvent(QMouseEvent* e) {
     SendNotify(hwnd, NM_CLICK, &click);
 }
 
-void ListViewWidget::keyPressEvent(QKeyEvent* e) {
-    const ListView* list = ListOf(hwnd_);
-    if (!list || list->rows.empty()) {
-        e->ignore();
-        return;
+// The row a moving key goes to from the current one, or -2 for a key that moves nothing.
+int RowForKey(const ListView& list, int perPage, WPARAM vk) {
+    const int count = static_cast<int>(list.rows.size());
+    const int current = CurrentRow(list);
+    switch (vk) {
+    case VK_UP: return current < 0 ? 0 : current - 1;
+    case VK_DOWN: return current < 0 ? 0 : current + 1;
+    case VK_HOME: return 0;
+    case VK_END: return count - 1;
+    case VK_PRIOR: return current - perPage;
+    case VK_NEXT: return current + perPage;
+    default: return -2;
     }
-    const int count = static_cast<int>(list->rows.size());
-    const int current = CurrentRow(*list);
-    const int perPage = std::max(1, viewport()->height() / list->rowHeight);
-    int next;
-    switch (e->key()) {
-    case Qt::Key_Up: next = current < 0 ? 0 : current - 1; break;
-    case Qt::Key_Down: next = current < 0 ? 0 : current + 1; break;
-    case Qt::Key_Home: next = 0; break;
-    case Qt::Key_End: next = count - 1; break;
-    case Qt::Key_PageUp: next = current - perPage; break;
-    case Qt::Key_PageDown: next = current + perPage; break;
-    default: e->ignore(); return;
+}
+
+// The arrow keys, Home, End and the page keys move the chosen row; the others go on.
+LRESULT OnKeyDown(HWND hwnd, WPARAM vk, LPARAM keyData) {
+    const ListView* list = ListOf(hwnd);
+    ListViewWidget* widget = WidgetOf(hwnd);
+    if (!list || list->rows.empty()) return DefWindowProcW(hwnd, WM_KEYDOWN, vk, keyData);
+    const int perPage = std::max(1, widget->viewport()->height() / list->rowHeight);
+    const int next = RowForKey(*list, perPage, vk);
+    if (next == -2) return DefWindowProcW(hwnd, WM_KEYDOWN, vk, keyData);
+    UserSelect(hwnd, std::clamp(next, 0, static_cast<int>(list->rows.size()) - 1));
+    return 0;
+}
+
+// ---- the program's messages ----
+
+LRESULT OnCreate(HWND hwnd) {
+    auto* state = new ListView;
+    const DWORD style = LiveWindow(hwnd)->style;
+    state->ownerDraw = (style & LVS_OWNERDRAWFIXED) != 0;
+    state->singleSelection = (style & LVS_SINGLESEL) != 0;
+    state->rowHeight = WidgetOf(hwnd)->fontMetrics().height() + RowPadding;
+    LiveWindow(hwnd)->control = state;
+    if (state->ownerDraw) {
+        // The parent tells the height of every row, once.
+        MEASUREITEMSTRUCT mis{};
+        mis.CtlType = ODT_LISTVIEW;
+        mis.CtlID = static_cast<UINT>(GetDlgCtrlID(hwnd));
+        mis.itemHeight = static_cast<UINT>(state->rowHeight);
+        SendMessageW(GetParent(hwnd), WM_MEASUREITEM, mis.CtlID, reinterpret_cast<LPARAM>(&mis));
+        if (ListView* now = ListOf(hwnd))
+            now->rowHeight = std::clamp(static_cast<int>(mis.itemHeight), 1, 0x7FFF);
     }
-    UserSelect(hwnd_, std::clamp(next, 0, count - 1));
-    e->accept();
+    return 0;
+}
+
+void OnDestroy(HWND hwnd) {
+    delete ListOf(hwnd);
+    LiveWindow(hwnd)->control = nullptr;
+}
+
+// Rows came or went: the scroll range and screen readers follow.
+void RowsChanged(ListViewWidget* widget) {
+    widget->ScrollRangeChanged();
+    widget->RowsChanged();
+}
+
+LRESULT InsertColumn(ListView& list, const LVCOLUMNW* column) {
+    if (!column) return -1;
+    if (column->mask & LVCF_WIDTH) list.columnWidth = column->cx;
+    return 0;
+}
+
+LRESULT InsertRow(HWND hwnd, ListView& list, const LVITEMW* item) {
+    if (!item || item->iSubItem != 0) return -1;
+    Row row;
+    if ((item->mask & LVIF_TEXT) && item->pszText) row.text = item->pszText;
+    if (item->mask & LVIF_STATE) row.state = item->state & item->stateMask;
+    if (item->mask & LVIF_PARAM) row.param = item->lParam;
+    const int at = std::clamp(item->iItem, 0, static_cast<int>(list.rows.size()));
+    list.rows.insert(list.rows.begin() + at, std::move(row));
+    RowsChanged(WidgetOf(hwnd));
+    return at;
+}
+
+LRESULT DeleteRow(HWND hwnd, ListView& list, int index) {
+    if (index < 0 || index >= static_cast<int>(list.rows.size())) return FALSE;
+    list.rows.erase(list.rows.begin() + index);
+    RowsChanged(WidgetOf(hwnd));
+    return TRUE;
+}
+
+LRESULT DeleteAllRows(HWND hwnd, ListView& list) {
+    ListViewWidget* widget = WidgetOf(hwnd);
+    list.rows.clear();
+    RowsChanged(widget);
+    widget->ScrollTo(0);
+    widget->viewport()->update();
+    return TRUE;
+}
+
+LRESULT SetRowState(HWND hwnd, const ListView& list, int index, const LVITEMW* item) {
+    if (!item || index < -1 || index >= static_cast<int>(list.rows.size())) return FALSE;
+    SetState(hwnd, index, item->state, item->stateMask);
+    return TRUE;
+}
+
+LRESULT GetRowState(const ListView& list, int index, UINT mask) {
+    if (index < 0 || index >= static_cast<int>(list.rows.size())) return 0;
+    return list.rows[static_cast<std::size_t>(index)].state & mask;
+}
+
+LRESULT GetRowText(const ListView& list, int index, LVITEMW* item) {
+    if (!item) return 0;
+    std::u16string_view text;
+    if (index >= 0 && index < static_cast<int>(list.rows.size()) && item->iSubItem == 0)
+        text = list.rows[static_cast<std::size_t>(index)].text;
+    return CopyTextOut(text, item->pszText, item->cchTextMax);
+}
+
+// The first row after `after` in the state asked for (any row when none is asked for); -1.
+LRESULT NextRow(const ListView& list, int after, UINT flags) {
+    const UINT want = flags & (LVNI_SELECTED | LVNI_FOCUSED);
+    for (int i = std::max(after + 1, 0); i < static_cast<int>(list.rows.size()); ++i) {
+        const UINT state = list.rows[static_cast<std::size_t>(i)].state;
+        if (!want || ((want & LVNI_SELECTED) && (state & LVIS_SELECTED)) ||
+            ((want & LVNI_FOCUSED) && (state & LVIS_FOCUSED)))
+            return i;
+    }
+    return -1;
+}
+
+LRESULT GetRowRect(HWND hwnd, const ListView& list, int index, RECT* rc) {
+    if (!rc || index < 0 || index >= static_cast<int>(list.rows.size())) return FALSE;
+    ListViewWidget* widget = WidgetOf(hwnd);
+    const int y = index * list.rowHeight - widget->Top();
+    const int width = list.columnWidth > 0 ? list.columnWidth : widget->viewport()->width();
+    *rc = RECT{0, y, width, y + list.rowHeight};
+    return TRUE;
 }
 
 LRESULT ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    ListView* list = ListOf(hwnd);
-    ListViewWidget* widget = WidgetOf(hwnd);
     switch (msg) {
-    case WM_CREATE: {
-        auto* state = new ListView;
-        const DWORD style = LiveWindow(hwnd)->style;
-        state->ownerDraw = (style & LVS_OWNERDRAWFIXED) != 0;
-        state->singleSelection = (style & LVS_SINGLESEL) != 0;
-        state->rowHeight = widget->fontMetrics().height() + RowPadding;
-        LiveWindow(hwnd)->control = state;
-        if (state->ownerDraw) {
-            // The parent tells the height of every row, once.
-            MEASUREITEMSTRUCT mis{};
-            mis.CtlType = ODT_LISTVIEW;
-            mis.CtlID = static_cast<UINT>(GetDlgCtrlID(hwnd));
-            mis.itemHeight = static_cast<UINT>(state->rowHeight);
-            SendMessageW(GetParent(hwnd), WM_MEASUREITEM, mis.CtlID,
-                         reinterpret_cast<LPARAM>(&mis));
-            if (ListView* now = ListOf(hwnd))
-                now->rowHeight = std::clamp(static_cast<int>(mis.itemHeight), 1, 0x7FFF);
-        }
-        return 0;
-    }
+    case WM_CREATE: return OnCreate(hwnd);
+    case WM_DESTROY: OnDestroy(hwnd); return 0;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
         // The focus frame comes or goes.
-        widget->viewport()->update();
-        return 0;
-    case WM_DESTROY:
-        delete list;
-        LiveWindow(hwnd)->control = nullptr;
+        WidgetOf(hwnd)->viewport()->update();
         return 0;
     }
+    ListView* list = ListOf(hwnd);
     if (!list) return DefWindowProcW(hwnd, msg, wParam, lParam);
-    const int count = static_cast<int>(list->rows.size());
+    ListViewWidget* widget = WidgetOf(hwnd);
     const int index = static_cast<int>(static_cast<std::intptr_t>(wParam));
     switch (msg) {
+    case WM_KEYDOWN: return OnKeyDown(hwnd, wParam, lParam);
+    case WM_LBUTTONDOWN: OnTap(hwnd, lParam); return 0;
     case LVM_SETITEMCOUNT: list->rows.reserve(std::min<std::size_t>(wParam, 100000)); return TRUE;
-    case LVM_GETITEMCOUNT: return count;
-    case LVM_INSERTCOLUMNW: {
-        const auto* column = reinterpret_cast<const LVCOLUMNW*>(lParam);
-        if (!column) return -1;
-        if (column->mask & LVCF_WIDTH) list->columnWidth = column->cx;
-        return 0;
-    }
-    case LVM_INSERTITEMW: {
-        const auto* item = reinterpret_cast<const LVITEMW*>(lParam);
-        if (!item || item->iSubItem != 0) return -1;
-        Row row;
-        if ((item->mask & LVIF_TEXT) && item->pszText) row.text = item->pszText;
-        if (item->mask & LVIF_STATE) row.state = item->state & item->stateMask;
-        if (item->mask & LVIF_PARAM) row.param = item->lParam;
-        const int at = std::clamp(item->iItem, 0, count);
-        list->rows.insert(list->rows.begin() + at, std::move(row));
-        widget->ScrollRangeChanged();
-        widget->RowsChanged();
-        return at;
-    }
-    case LVM_DELETEITEM:
-        if (index < 0 || index >= count) return FALSE;
-        list->rows.erase(list->rows.begin() + index);
-        widget->ScrollRangeChanged();
-        widget->RowsChanged();
-        return TRUE;
-    case LVM_DELETEALLITEMS:
-        list->rows.clear();
-        widget->ScrollRangeChanged();
-        widget->RowsChanged();
-        widget->ScrollTo(0);
-        widget->viewport()->update();
-        return TRUE;
+    case LVM_GETITEMCOUNT: return static_cast<LRESULT>(list->rows.size());
+    case LVM_INSERTCOLUMNW: return InsertColumn(*list, reinterpret_cast<const LVCOLUMNW*>(lParam));
+    case LVM_INSERTITEMW: return InsertRow(hwnd, *list, reinterpret_cast<const LVITEMW*>(lParam));
+    case LVM_DELETEITEM: return DeleteRow(hwnd, *list, index);
+    case LVM_DELETEALLITEMS: return DeleteAllRows(hwnd, *list);
     case LVM_REDRAWITEMS: widget->viewport()->update(); return TRUE;
-    case LVM_SETITEMSTATE: {
-        const auto* item = reinterpret_cast<const LVITEMW*>(lParam);
-        if (!item || index < -1 || index >= count) return FALSE;
-        SetState(hwnd, index, item->state, item->stateMask);
-        return TRUE;
-    }
-    case LVM_GETITEMSTATE:
-        if (index < 0 || index >= count) return 0;
-        return list->rows[static_cast<std::size_t>(index)].state & static_cast<UINT>(lParam);
-    case LVM_GETITEMTEXTW: {
-        auto* item = reinterpret_cast<LVITEMW*>(lParam);
-        if (!item) return 0;
-        std::u16string_view text;
-        if (index >= 0 && index < count && item->iSubItem == 0)
-            text = list->rows[static_cast<std::size_t>(index)].text;
-        return CopyTextOut(text, item->pszText, item->cchTextMax);
-    }
-    case LVM_GETNEXTITEM: {
-        const UINT want = static_cast<UINT>(lParam) & (LVNI_SELECTED | LVNI_FOCUSED);
-        for (int i = std::max(index + 1, 0); i < count; ++i) {
-            const UINT state = list->rows[static_cast<std::size_t>(i)].state;
-            if (!want || ((want & LVNI_SELECTED) && (state & LVIS_SELECTED)) ||
-                ((want & LVNI_FOCUSED) && (state & LVIS_FOCUSED)))
-                return i;
-        }
-        return -1;
-    }
+    case LVM_SETITEMSTATE:
+        return SetRowState(hwnd, *list, index, reinterpret_cast<const LVITEMW*>(lParam));
+    case LVM_GETITEMSTATE: return GetRowState(*list, index, static_cast<UINT>(lParam));
+    case LVM_GETITEMTEXTW: return GetRowText(*list, index, reinterpret_cast<LVITEMW*>(lParam));
+    case LVM_GETNEXTITEM: return NextRow(*list, index, static_cast<UINT>(lParam));
     case LVM_ENSUREVISIBLE: EnsureVisible(hwnd, index); return TRUE;
     case LVM_GETTOPINDEX: return widget->Top() / list->rowHeight;
     case LVM_GETCOUNTPERPAGE: return widget->viewport()->height() / list->rowHeight;
-    case LVM_GETITEMRECT: {
-        auto* rc = reinterpret_cast<RECT*>(lParam);
-        if (!rc || index < 0 || index >= count) return FALSE;
-        const int y = index * list->rowHeight - widget->Top();
-        const int width = list->columnWidth > 0 ? list->columnWidth : widget->viewport()->width();
-        *rc = RECT{0, y, width, y + list->rowHeight};
-        return TRUE;
-    }
+    case LVM_GETITEMRECT: return GetRowRect(hwnd, *list, index, reinterpret_cast<RECT*>(lParam));
     default: return DefWindowProcW(hwnd, msg, wParam, lParam);
     }
 }

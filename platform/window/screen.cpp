@@ -1,7 +1,7 @@
 // The handheld screen that frames every top-level window: 480 x 640 pixels, the title bar on
 // top, the window's client area, the soft-key bar at the foot, and the popup menu that a soft key
-// opens. As on the handheld, F1 presses the left soft key and F2 the right one; as on a desktop,
-// Esc cancels a dialog and Enter presses its default.
+// opens. As on the handheld, F1 presses the left soft key and F2 the right one; Esc and Enter
+// that no control took go to the screen's window, whose dialog cancels or presses its default.
 //
 // Every screen of the program lies in one window on the desktop, the one shown last in front, as
 // full-screen windows lie on the handheld's display: the desktop's window keeps its place and the
@@ -332,23 +332,26 @@ class ScreenFrame : public QWidget {
         barSlot_->setPalette(palette);
     }
 
-    // The screen's own keys: the soft keys, Esc, which cancels a dialog, and Enter, which presses
-    // a dialog's default. Enter gets here only when the control with the focus left it.
+    // The screen's own keys: the soft keys, as the handheld's shell has them. Esc and Enter that no
+    // control took go to the screen's window as its WM_KEYDOWN, which a dialog's takes
+    // (dialog.cpp); other keys go nowhere.
     bool HandleKey(QKeyEvent* e) {
         if (e->key() == Qt::Key_F1 || e->key() == Qt::Key_F2) {
             PressSoftKey(bar_, e->key() == Qt::Key_F1 ? 0 : 1);
             return true;
         }
-        if (e->key() == Qt::Key_Escape) {
-            CancelDialog(window_);
-            return true;
-        }
-        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-            // Held down, Enter repeats: one save, not one for each repeat.
-            if (!e->isAutoRepeat()) PressDialogDefault(window_);
-            return true;
-        }
-        return false;
+        if (e->key() != Qt::Key_Escape && e->key() != Qt::Key_Return && e->key() != Qt::Key_Enter)
+            return false;
+        SendMessageW(window_, WM_KEYDOWN, e->key() == Qt::Key_Escape ? VK_ESCAPE : VK_RETURN,
+                     1 | (e->isAutoRepeat() ? KeyWasDown : 0));
+        return true;
+    }
+
+    // Tab and Shift+Tab that no control took (Qt's own focus chain would move the focus here)
+    // go to the screen's window as its WM_KEYDOWN: a dialog's moves the focus (dialog.cpp). While
+    // the popup menu is open, they do nothing.
+    void HandleTab() {
+        if (!popup_) SendMessageW(window_, WM_KEYDOWN, VK_TAB, 1);
     }
 
     HWND window_;
@@ -365,6 +368,10 @@ class ScreenFrame : public QWidget {
             e->accept();
         else
             QWidget::keyPressEvent(e);
+    }
+    bool focusNextPrevChild(bool) override {
+        HandleTab();
+        return true;
     }
 };
 
@@ -409,6 +416,10 @@ class ScreenHost : public QWidget {
             e->accept();
         else
             QWidget::keyPressEvent(e);
+    }
+    bool focusNextPrevChild(bool) override {
+        if (ScreenFrame* front = Front()) front->HandleTab();
+        return true;
     }
     void closeEvent(QCloseEvent* e) override {
         // The front screen's window decides: its procedure gets WM_CLOSE, whose default destroys

@@ -8,7 +8,8 @@
 // Not implemented: images (no image list is drawn), check boxes, editing labels, drag and drop,
 // custom sorting, item states other than selected and expanded, TVN_ notifications other than
 // TVN_SELCHANGEDW and TVN_ITEMEXPANDEDW, NM_ notifications other than NM_DBLCLK, and NM_DBLCLK for
-// a double click beside the items (it would name no item to act on).
+// a double click beside the items (it would name no item to act on). The page keys and finding an
+// item by its first letters are the widget's own, told as TVC_BYMOUSE.
 //
 // While it has the keyboard focus the tree draws the focus frame inside its edges.
 //
@@ -21,7 +22,6 @@
 #include <QAccessible>
 #include <QHeaderView>
 #include <QMetaObject>
-#include <QMouseEvent>
 #include <QTreeView>
 
 #include <unordered_set>
@@ -437,14 +437,6 @@ class TreeViewWidget : public QTreeView {
         // Scrolling moves what is drawn, the frame with it: it is drawn again where it belongs.
         if (GetFocus() == hwnd_) viewport()->update();
     }
-    void mouseDoubleClickEvent(QMouseEvent* e) override {
-        const bool onItem = indexAt(e->position().toPoint()).isValid();
-        const HWND hwnd = hwnd_;
-        QTreeView::mouseDoubleClickEvent(e);
-        if (!onItem || !LiveWindow(hwnd)) return;
-        NMHDR header{};
-        SendNotify(hwnd, NM_DBLCLK, &header);
-    }
 
   private:
     HWND hwnd_;
@@ -481,105 +473,181 @@ void Connect(HWND hwnd, TreeView* tree) {
                      [expansion](const QModelIndex& index) { expansion(index, false); });
 }
 
-LRESULT TreeViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_CREATE) {
-        auto* tree = new TreeView;
-        tree->hwnd = hwnd;
-        tree->view = static_cast<QTreeView*>(LiveWindow(hwnd)->widget);
-        tree->model = new TreeModel(tree);
-        tree->model->setParent(tree->view);
-        tree->view->setModel(tree->model);
-        LiveWindow(hwnd)->control = tree;
-        Connect(hwnd, tree);
-        return 0;
+LRESULT OnCreate(HWND hwnd) {
+    auto* tree = new TreeView;
+    tree->hwnd = hwnd;
+    tree->view = static_cast<QTreeView*>(LiveWindow(hwnd)->widget);
+    tree->model = new TreeModel(tree);
+    tree->model->setParent(tree->view);
+    tree->view->setModel(tree->model);
+    LiveWindow(hwnd)->control = tree;
+    Connect(hwnd, tree);
+    return 0;
+}
+
+void OnDestroy(HWND hwnd, TreeView* tree) {
+    // The model goes with the widget; it must not reach the items any more.
+    tree->view->setModel(nullptr);
+    delete tree->model;
+    for (Node* child : tree->root.children)
+        Forget(*tree, child);
+    delete tree;
+    LiveWindow(hwnd)->control = nullptr;
+}
+
+// A double tap opens or closes the item under it, as the widget does, and then the parent hears
+// of it (NM_DBLCLK) when it was on an item.
+LRESULT OnDoubleTap(HWND hwnd, const TreeView& tree, WPARAM buttons, LPARAM point) {
+    const QPoint at =
+        tree.view->viewport()->mapFrom(tree.view, QPoint(GET_X_LPARAM(point), GET_Y_LPARAM(point)));
+    const bool onItem = tree.view->indexAt(at).isValid();
+    DefWindowProcW(hwnd, WM_LBUTTONDBLCLK, buttons, point);
+    if (!onItem || !LiveWindow(hwnd)) return 0;
+    NMHDR header{};
+    SendNotify(hwnd, NM_DBLCLK, &header);
+    return 0;
+}
+
+Node* FirstChild(Node* node) {
+    Settle(node);
+    return node->children.empty() ? nullptr : node->children.front();
+}
+
+// The item that a moving key goes to from the caret, among the items as they show: the arrows
+// up and down, Home and End, Left to an item's parent; null for none.
+Node* ItemForKey(const TreeView& tree, WPARAM vk) {
+    const std::vector<Node*> shown = ShownItems(tree);
+    if (shown.empty()) return nullptr;
+    const int at = ShownIndexOf(tree, tree.caret);
+    const int last = static_cast<int>(shown.size()) - 1;
+    switch (vk) {
+    case VK_UP: return shown[static_cast<std::size_t>(std::max(at - 1, 0))];
+    case VK_DOWN: return shown[static_cast<std::size_t>(std::min(at + 1, last))];
+    case VK_HOME: return shown.front();
+    case VK_END: return shown.back();
+    case VK_LEFT:
+        return tree.caret && tree.caret->parent != &tree.root ? tree.caret->parent : nullptr;
+    case VK_RIGHT: return tree.caret ? FirstChild(tree.caret) : nullptr;
+    default: return nullptr;
     }
+}
+
+// The arrow keys, Home and End move the caret; Right opens a closed item before it goes to its
+// first child, and Left closes an open item before it goes to its parent. Other keys (the page
+// keys, letters that find an item) get the widget's own handling.
+LRESULT OnKeyDown(HWND hwnd, TreeView& tree, WPARAM vk, LPARAM keyData) {
+    switch (vk) {
+    case VK_UP:
+    case VK_DOWN:
+    case VK_HOME:
+    case VK_END: break;
+    case VK_LEFT:
+    case VK_RIGHT:
+        if (Node* caret = tree.caret;
+            caret && !caret->children.empty() && caret->expanded != (vk == VK_RIGHT)) {
+            Expand(hwnd, caret, vk == VK_RIGHT);
+            return 0;
+        }
+        break;
+    default: return DefWindowProcW(hwnd, WM_KEYDOWN, vk, keyData);
+    }
+    if (Node* next = ItemForKey(tree, vk)) Select(hwnd, next, TVC_BYKEYBOARD);
+    return 0;
+}
+
+// The item a message names by its handle; null or TVI_ROOT name the root.
+Node* ItemOrRoot(TreeView& tree, HTREEITEM handle) {
+    return handle == TVI_ROOT || !handle ? &tree.root : ItemOf(tree, handle);
+}
+
+LRESULT DeleteItem(TreeView& tree, HTREEITEM handle) {
+    Node* node = ItemOrRoot(tree, handle);
+    if (!node) return FALSE;
+    Delete(tree, node);
+    return TRUE;
+}
+
+LRESULT SortItems(TreeView& tree, HTREEITEM handle, bool recurse) {
+    Node* node = ItemOrRoot(tree, handle);
+    if (!node) return FALSE;
+    tree.model->Changing();
+    SortChildren(node, recurse);
+    return TRUE;
+}
+
+LRESULT ExpandItem(HWND hwnd, TreeView& tree, HTREEITEM handle, WPARAM how) {
+    Node* node = ItemOf(tree, handle);
+    if (!node) return FALSE;
+    const UINT action = static_cast<UINT>(how & ExpandActionMask);
+    const bool open = action == TVE_TOGGLE ? !node->expanded : action == TVE_EXPAND;
+    if (node->children.empty()) return FALSE;
+    Expand(hwnd, node, open);
+    return TRUE;
+}
+
+LRESULT SelectItem(HWND hwnd, TreeView& tree, HTREEITEM handle, WPARAM how) {
+    if (how != TVGN_CARET) return FALSE;
+    if (handle && !ItemOf(tree, handle)) return FALSE;
+    Select(hwnd, handle ? ItemOf(tree, handle) : nullptr, TVC_UNKNOWN);
+    return TRUE;
+}
+
+// The item in the relation asked for (TVGN_...) to the one given; null for none.
+Node* RelatedItem(TreeView& tree, HTREEITEM handle, WPARAM relation) {
+    Node* node = ItemOf(tree, handle);
+    switch (relation) {
+    case TVGN_ROOT: return FirstChild(&tree.root);
+    case TVGN_CARET: return tree.caret;
+    case TVGN_CHILD:
+        if (node) return FirstChild(node);
+        return !handle || handle == TVI_ROOT ? FirstChild(&tree.root) : nullptr;
+    case TVGN_PARENT: return node && node->parent != &tree.root ? node->parent : nullptr;
+    case TVGN_NEXT: {
+        if (!node) return nullptr;
+        Settle(node->parent);
+        const std::size_t next = static_cast<std::size_t>(node->row) + 1;
+        return next < node->parent->children.size() ? node->parent->children[next] : nullptr;
+    }
+    default: return nullptr;
+    }
+}
+
+LRESULT GetItem(const TreeView& tree, TVITEMW* item) {
+    Node* node = item ? ItemOf(tree, item->hItem) : nullptr;
+    if (!node) return FALSE;
+    if (item->mask & TVIF_TEXT) CopyTextOut(node->text, item->pszText, item->cchTextMax);
+    if (item->mask & TVIF_PARAM) item->lParam = node->param;
+    if (item->mask & TVIF_CHILDREN) item->cChildren = node->children.empty() ? 0 : 1;
+    if (item->mask & TVIF_STATE) item->state = StateOf(tree, node) & item->stateMask;
+    return TRUE;
+}
+
+LRESULT TreeViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_CREATE) return OnCreate(hwnd);
     TreeView* tree = TreeOf(hwnd);
     if (!tree) return DefWindowProcW(hwnd, msg, wParam, lParam);
     const auto handle = reinterpret_cast<HTREEITEM>(lParam);
     switch (msg) {
-    case WM_DESTROY:
-        // The model goes with the widget; it must not reach the items any more.
-        tree->view->setModel(nullptr);
-        delete tree->model;
-        for (Node* child : tree->root.children)
-            Forget(*tree, child);
-        delete tree;
-        LiveWindow(hwnd)->control = nullptr;
-        return 0;
+    case WM_DESTROY: OnDestroy(hwnd, tree); return 0;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
         // The focus frame comes or goes.
         tree->view->viewport()->update();
         return 0;
+    case WM_KEYDOWN: return OnKeyDown(hwnd, *tree, wParam, lParam);
+    case WM_LBUTTONDBLCLK: return OnDoubleTap(hwnd, *tree, wParam, lParam);
     case TVM_INSERTITEMW: {
         const auto* ins = reinterpret_cast<const TVINSERTSTRUCTW*>(lParam);
         return ins ? reinterpret_cast<LRESULT>(Insert(*tree, *ins)) : 0;
     }
-    case TVM_DELETEITEM: {
-        Node* node = handle == TVI_ROOT || !handle ? &tree->root : ItemOf(*tree, handle);
-        if (!node) return FALSE;
-        Delete(*tree, node);
-        return TRUE;
-    }
+    case TVM_DELETEITEM: return DeleteItem(*tree, handle);
     case TVM_GETCOUNT: return static_cast<LRESULT>(tree->items.size());
-    case TVM_SORTCHILDREN: {
-        Node* node = handle == TVI_ROOT || !handle ? &tree->root : ItemOf(*tree, handle);
-        if (!node) return FALSE;
-        tree->model->Changing();
-        SortChildren(node, wParam != 0);
-        return TRUE;
-    }
-    case TVM_EXPAND: {
-        Node* node = ItemOf(*tree, handle);
-        if (!node) return FALSE;
-        const UINT action = static_cast<UINT>(wParam & ExpandActionMask);
-        const bool open = action == TVE_TOGGLE ? !node->expanded : action == TVE_EXPAND;
-        if (node->children.empty()) return FALSE;
-        Expand(hwnd, node, open);
-        return TRUE;
-    }
-    case TVM_SELECTITEM:
-        if (wParam != TVGN_CARET) return FALSE;
-        if (handle && !ItemOf(*tree, handle)) return FALSE;
-        Select(hwnd, handle ? ItemOf(*tree, handle) : nullptr, TVC_UNKNOWN);
-        return TRUE;
-    case TVM_GETNEXTITEM: {
-        Node* node = ItemOf(*tree, handle);
-        Node* found = nullptr;
-        const auto child = [](Node* n) {
-            Settle(n);
-            return n->children.empty() ? nullptr : n->children.front();
-        };
-        switch (wParam) {
-        case TVGN_ROOT: found = child(&tree->root); break;
-        case TVGN_CARET: found = tree->caret; break;
-        case TVGN_CHILD:
-            found =
-                node ? child(node) : (!handle || handle == TVI_ROOT ? child(&tree->root) : nullptr);
-            break;
-        case TVGN_PARENT:
-            found = node && node->parent != &tree->root ? node->parent : nullptr;
-            break;
-        case TVGN_NEXT:
-            if (node) {
-                Settle(node->parent);
-                const std::size_t next = static_cast<std::size_t>(node->row) + 1;
-                if (next < node->parent->children.size()) found = node->parent->children[next];
-            }
-            break;
-        }
-        return reinterpret_cast<LRESULT>(HandleOf(found));
-    }
-    case TVM_GETITEMW: {
-        auto* item = reinterpret_cast<TVITEMW*>(lParam);
-        Node* node = item ? ItemOf(*tree, item->hItem) : nullptr;
-        if (!node) return FALSE;
-        if (item->mask & TVIF_TEXT) CopyTextOut(node->text, item->pszText, item->cchTextMax);
-        if (item->mask & TVIF_PARAM) item->lParam = node->param;
-        if (item->mask & TVIF_CHILDREN) item->cChildren = node->children.empty() ? 0 : 1;
-        if (item->mask & TVIF_STATE) item->state = StateOf(*tree, node) & item->stateMask;
-        return TRUE;
-    }
+    case TVM_SORTCHILDREN: return SortItems(*tree, handle, wParam != 0);
+    case TVM_EXPAND: return ExpandItem(hwnd, *tree, handle, wParam);
+    case TVM_SELECTITEM: return SelectItem(hwnd, *tree, handle, wParam);
+    case TVM_GETNEXTITEM:
+        return reinterpret_cast<LRESULT>(HandleOf(RelatedItem(*tree, handle, wParam)));
+    case TVM_GETITEMW: return GetItem(*tree, reinterpret_cast<TVITEMW*>(lParam));
     default: return DefWindowProcW(hwnd, msg, wParam, lParam);
     }
 }

@@ -13,6 +13,7 @@
 
 #include <QAccessible>
 #include <QLineEdit>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -24,12 +25,18 @@ namespace {
 constexpr int BuddyTextLimit = 16;
 // Positions are 16-bit: more digits than this make no position.
 constexpr int MaxPositionDigits = 9;
+// An arrow held down steps again after this pause, then at this interval (milliseconds).
+constexpr int RepeatDelay = 300;
+constexpr int RepeatInterval = 100;
 
 struct UpDown {
     HWND buddy = nullptr;
     int lower = 100; // the position the down arrow moves toward
     int upper = 0;   // the position the up arrow moves toward
     int pos = 0;
+    QToolButton* arrows[2] = {}; // up, down: drawn only, the control takes their taps
+    QTimer* repeat = nullptr;    // steps again while an arrow is held
+    bool heldUp = false;         // the arrow held down
 };
 
 UpDown* UpDownOf(HWND hwnd) {
@@ -195,7 +202,7 @@ void ReadAsSpinButton(HWND updown, HWND buddy, bool joined) {
         DropAccessible(line);
 }
 
-QWidget* MakeUpDown(HWND hwnd, QWidget* parent) {
+QWidget* MakeUpDown(HWND, QWidget* parent) {
     auto* widget = new QWidget(parent);
     auto* layout = new QVBoxLayout(widget);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -205,60 +212,100 @@ QWidget* MakeUpDown(HWND hwnd, QWidget* parent) {
         arrow->setArrowType(up ? Qt::UpArrow : Qt::DownArrow);
         arrow->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         arrow->setFocusPolicy(Qt::NoFocus);
-        arrow->setAutoRepeat(true);
-        QObject::connect(arrow, &QToolButton::clicked, arrow, [hwnd, up] { Step(hwnd, up); });
+        arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
         layout->addWidget(arrow);
     }
     return widget;
 }
 
+LRESULT OnCreate(HWND hwnd) {
+    auto* u = new UpDown;
+    QWidget* widget = LiveWindow(hwnd)->widget;
+    const QList<QToolButton*> arrows = widget->findChildren<QToolButton*>();
+    for (std::size_t i = 0; i < 2 && i < static_cast<std::size_t>(arrows.size()); ++i)
+        u->arrows[i] = arrows[static_cast<qsizetype>(i)];
+    u->repeat = new QTimer(widget);
+    QObject::connect(u->repeat, &QTimer::timeout, widget, [hwnd] {
+        UpDown* held = UpDownOf(hwnd);
+        if (!held) return;
+        held->repeat->setInterval(RepeatInterval);
+        Step(hwnd, held->heldUp);
+    });
+    LiveWindow(hwnd)->control = u;
+    return 0;
+}
+
+void OnDestroy(HWND hwnd, UpDown* u) {
+    ReadAsSpinButton(hwnd, u->buddy, false);
+    delete u;
+    LiveWindow(hwnd)->control = nullptr;
+}
+
+// A tap on an arrow steps once, and again while the arrow is held down.
+void OnArrowDown(HWND hwnd, UpDown& u, LPARAM point) {
+    u.heldUp = GET_Y_LPARAM(point) < LiveWindow(hwnd)->widget->height() / 2;
+    if (QToolButton* arrow = u.arrows[u.heldUp ? 0 : 1]) arrow->setDown(true);
+    u.repeat->start(RepeatDelay);
+    Step(hwnd, u.heldUp);
+}
+
+void OnArrowUp(UpDown& u) {
+    u.repeat->stop();
+    for (QToolButton* arrow : u.arrows)
+        if (arrow) arrow->setDown(false);
+}
+
+LRESULT SetBuddy(HWND hwnd, UpDown& u, HWND buddy) {
+    const HWND old = u.buddy;
+    if (LiveWindow(hwnd)->style & UDS_ARROWKEYS) SetEditArrowKeys(old, nullptr);
+    ReadAsSpinButton(hwnd, old, false);
+    u.buddy = buddy;
+    if (LiveWindow(hwnd)->style & UDS_ARROWKEYS) SetEditArrowKeys(u.buddy, hwnd);
+    ReadAsSpinButton(hwnd, u.buddy, true);
+    RenameByLabels(GetParent(hwnd));
+    return reinterpret_cast<LRESULT>(old);
+}
+
+LRESULT SetRange(UpDown& u, LPARAM range) {
+    u.upper = static_cast<short>(LOWORD(static_cast<std::uintptr_t>(range)));
+    u.lower = static_cast<short>(HIWORD(static_cast<std::uintptr_t>(range)));
+    u.pos = Clamp(u, u.pos);
+    return 0;
+}
+
+// The position, read from the buddy where it shows it; the high word tells that the buddy's text
+// is no position within the range.
+LRESULT GetPos(HWND hwnd, UpDown& u) {
+    if (!(LiveWindow(hwnd)->style & UDS_SETBUDDYINT) || !LiveWindow(u.buddy))
+        return MAKELONG(static_cast<WORD>(u.pos), 0);
+    int value = 0;
+    if (!ReadBuddy(u, value)) return MAKELONG(static_cast<WORD>(u.pos), 1);
+    u.pos = value;
+    return MAKELONG(static_cast<WORD>(value), 0);
+}
+
 LRESULT UpDownProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_CREATE) {
-        LiveWindow(hwnd)->control = new UpDown;
-        return 0;
-    }
+    if (msg == WM_CREATE) return OnCreate(hwnd);
     UpDown* u = UpDownOf(hwnd);
     if (!u) return DefWindowProcW(hwnd, msg, wParam, lParam);
     switch (msg) {
-    case WM_DESTROY:
-        ReadAsSpinButton(hwnd, u->buddy, false);
-        delete u;
-        LiveWindow(hwnd)->control = nullptr;
-        return 0;
+    case WM_DESTROY: OnDestroy(hwnd, u); return 0;
     case WM_KEYDOWN:
         if (wParam == VK_UP || wParam == VK_DOWN) Step(hwnd, wParam == VK_UP);
         return 0;
-    case UDM_SETBUDDY: {
-        const HWND old = u->buddy;
-        if (LiveWindow(hwnd)->style & UDS_ARROWKEYS) SetEditArrowKeys(old, nullptr);
-        ReadAsSpinButton(hwnd, old, false);
-        u->buddy = reinterpret_cast<HWND>(wParam);
-        if (LiveWindow(hwnd)->style & UDS_ARROWKEYS) SetEditArrowKeys(u->buddy, hwnd);
-        ReadAsSpinButton(hwnd, u->buddy, true);
-        RenameByLabels(GetParent(hwnd));
-        return reinterpret_cast<LRESULT>(old);
-    }
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: OnArrowDown(hwnd, *u, lParam); return 0;
+    case WM_LBUTTONUP: OnArrowUp(*u); return 0;
+    case UDM_SETBUDDY: return SetBuddy(hwnd, *u, reinterpret_cast<HWND>(wParam));
     case UDM_GETBUDDY: return reinterpret_cast<LRESULT>(u->buddy);
-    case UDM_SETRANGE:
-        u->upper = static_cast<short>(LOWORD(static_cast<std::uintptr_t>(lParam)));
-        u->lower = static_cast<short>(HIWORD(static_cast<std::uintptr_t>(lParam)));
-        u->pos = Clamp(*u, u->pos);
-        return 0;
+    case UDM_SETRANGE: return SetRange(*u, lParam);
     case UDM_GETRANGE: return MAKELONG(static_cast<WORD>(u->upper), static_cast<WORD>(u->lower));
     case UDM_SETPOS: {
         const int old = u->pos;
         SetPos(hwnd, static_cast<short>(LOWORD(static_cast<std::uintptr_t>(lParam))));
         return old;
     }
-    case UDM_GETPOS: {
-        // The high word tells that the buddy's text is no position within the range.
-        if (!(LiveWindow(hwnd)->style & UDS_SETBUDDYINT) || !LiveWindow(u->buddy))
-            return MAKELONG(static_cast<WORD>(u->pos), 0);
-        int value = 0;
-        if (!ReadBuddy(*u, value)) return MAKELONG(static_cast<WORD>(u->pos), 1);
-        u->pos = value;
-        return MAKELONG(static_cast<WORD>(value), 0);
-    }
+    case UDM_GETPOS: return GetPos(hwnd, *u);
     default: return DefWindowProcW(hwnd, msg, wParam, lParam);
     }
 }

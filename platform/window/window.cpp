@@ -207,20 +207,28 @@ HWND TopLevelOf(HWND hwnd) {
     return w;
 }
 
-HWND FirstTabStop(HWND parent) {
+std::vector<HWND> TabOrder(HWND parent) {
     HWND__* w = LiveWindow(parent);
-    if (!w) return nullptr;
+    if (!w) return {};
     // (A screen's soft-key bar is a child of its window too, but it lies in the screen's bar.)
     const auto canFocus = [w](HWND control) {
         return (control->style & WS_CHILD) && w->widget->isAncestorOf(control->widget) &&
                IsWindowVisible(control) && control->widget->isEnabled() &&
                control->widget->focusPolicy() != Qt::NoFocus;
     };
-    for (HWND control : w->children)
-        if ((control->style & WS_TABSTOP) && canFocus(control)) return control;
-    for (HWND control : w->children)
-        if (canFocus(control)) return control;
-    return nullptr;
+    std::vector<HWND> order;
+    for (const bool stopsOnly : {true, false}) {
+        for (HWND control : w->children)
+            if ((!stopsOnly || (control->style & WS_TABSTOP)) && canFocus(control))
+                order.push_back(control);
+        if (!order.empty()) break;
+    }
+    return order;
+}
+
+HWND FirstTabStop(HWND parent) {
+    const std::vector<HWND> order = TabOrder(parent);
+    return order.empty() ? nullptr : order.front();
 }
 
 LRESULT SendNotify(HWND from, UINT code, NMHDR* header) {
@@ -314,6 +322,7 @@ HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName,
     if (cls->factory) AwaitFontConfig();
     w->widget = (cls->factory ? cls->factory : MakePlainWidget)(w, parentWidget);
     w->widget->setGeometry(area);
+    TranslateInput(w);
 
     CREATESTRUCTW cs{lpParam,      hInstance,     hMenu,
                      hWndParent,   area.height(), area.width(),
@@ -456,6 +465,15 @@ HWND SetFocus(HWND hWnd) {
     return old;
 }
 
+void NoteUserFocus(HWND hwnd) {
+    HWND old = LiveWindow(FocusWindow);
+    HWND__* w = LiveWindow(hwnd);
+    if (!w || w == old) return;
+    FocusWindow = w;
+    if (old) SendMessageW(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(w), 0);
+    if (LiveWindow(w)) SendMessageW(w, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
+}
+
 HWND GetFocus() {
     // The user moves the focus too, with Tab and the mouse: the control that Qt's focus is in.
     for (const QWidget* q = QApplication::focusWidget(); q; q = q->parentWidget()) {
@@ -535,7 +553,7 @@ BOOL GetMessageW(MSG* lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax) 
 }
 
 BOOL TranslateMessage(const MSG*) {
-    // Keys reach the controls as Qt's key events, with their text already made.
+    // A key's WM_CHAR messages come with its WM_KEYDOWN (input.cpp), from the text Qt made.
     return FALSE;
 }
 
@@ -560,8 +578,32 @@ LRESULT DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
         return CopyTextOut(w->text, reinterpret_cast<LPWSTR>(lParam),
                            static_cast<std::intptr_t>(std::min<WPARAM>(wParam, INTPTR_MAX)));
     case WM_GETTEXTLENGTH: return static_cast<LRESULT>(w->text.size());
+    case WM_KEYDOWN:
+    case WM_CHAR:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK: HandInputOn(hWnd, Msg); return 0;
     default: return 0;
     }
+}
+
+// Of the window longs only the procedure is kept: subclassing is how a program changes what a
+// control does with the user's keys and taps.
+LONG_PTR SetWindowLongPtrW(HWND hWnd, int nIndex, LONG_PTR dwNewLong) {
+    HWND__* w = LiveWindow(hWnd);
+    if (!w || nIndex != GWLP_WNDPROC || !dwNewLong) return 0;
+    const WNDPROC old = w->proc;
+    w->proc = reinterpret_cast<WNDPROC>(dwNewLong);
+    return reinterpret_cast<LONG_PTR>(old);
+}
+
+LONG_PTR GetWindowLongPtrW(HWND hWnd, int nIndex) {
+    HWND__* w = LiveWindow(hWnd);
+    return w && nIndex == GWLP_WNDPROC ? reinterpret_cast<LONG_PTR>(w->proc) : 0;
+}
+
+LRESULT CallWindowProcW(WNDPROC lpPrevWndFunc, HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+    return lpPrevWndFunc && LiveWindow(hWnd) ? lpPrevWndFunc(hWnd, Msg, wParam, lParam) : 0;
 }
 
 void DiscardQueuedMessages() {

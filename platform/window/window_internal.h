@@ -103,8 +103,10 @@ void RegisterComboBoxClass(); // combobox.cpp
 HWND__* LiveWindow(HWND hwnd);
 // The top-level window whose screen holds the window.
 HWND TopLevelOf(HWND hwnd);
-// The first child of a window, in the order they were made, that has a tab stop and can take the
-// focus now; without such a child, the first that can take the focus at all; else null.
+// The children of a window that Tab goes through, in the order they were made: those that have a
+// tab stop and can take the focus now; without such a child, all that can take the focus.
+std::vector<HWND> TabOrder(HWND parent);
+// The first of them, or null.
 HWND FirstTabStop(HWND parent);
 
 // Sends a WM_NOTIFY from a control to its parent with the header filled in.
@@ -114,6 +116,25 @@ LRESULT SendNotify(HWND from, UINT code, NMHDR* header);
 // the mouse is released).
 void SendCommand(HWND control, WORD code);
 void PostCommand(HWND control, WORD code);
+
+// ---- input (input.cpp) ----
+
+// A key message's lParam bit: the key was down already, held and repeating.
+constexpr LPARAM KeyWasDown = LPARAM{1} << 30;
+// Turns the user's keys, taps and focus moves on the window's widget into its messages; called
+// for every window as it is made.
+void TranslateInput(HWND hwnd);
+// DefWindowProcW's part for an input message: the Qt event that the message came from gets the
+// widget's built-in handling, once; nothing when the message came from no event (a program or a
+// test sent it).
+void HandInputOn(HWND hwnd, UINT msg);
+// Presses and releases a key on the window's screen as the window system delivers it: to the
+// screen's popup menu while one is open, else to the window that has the focus. vk 0 with a
+// character types the character; control holds the Ctrl key down (the test driver).
+void DeliverUserKey(HWND window, int vk, char16_t character = 0, bool control = false);
+// The user moved Qt's focus into the window: it becomes the focus window, with the messages
+// SetFocus sends (window.cpp).
+void NoteUserFocus(HWND hwnd);
 
 // ---- the screen frame (screen.cpp) ----
 
@@ -168,12 +189,6 @@ extern int (*BoxWatcher)(LPCWSTR text, LPCWSTR caption, UINT type);
 
 // ---- dialogs (dialog.cpp) ----
 
-// Esc on a dialog's screen: the dialog gets its cancel command (IDCANCEL), as the desktop's
-// dialogs do. Other windows get nothing.
-void CancelDialog(HWND hwnd);
-// Enter on a dialog's screen that no control took: the dialog gets its default command (IDOK), as
-// the desktop's dialog manager gives it. Other windows get nothing.
-void PressDialogDefault(HWND hwnd);
 // Whether the window is a dialog that DialogBoxIndirectParamW runs.
 bool IsDialogWindow(HWND hwnd);
 

@@ -149,18 +149,24 @@ class SetupAsHeard(unittest.TestCase):
             subprocess.Popen([LAUNCHER, "--launch-immediately"], stdout=subprocess.DEVNULL)
         )
         # Under AddressSanitizer: fontconfig and the D-Bus library, which Qt loads on a display,
-        # keep a little memory for the life of the process; it is not Setup's to free.
+        # keep a little memory for the life of the process; it is not Setup's to free. And Qt's
+        # accessibility bridge, an application-wide event filter, keeps a copy of each key until
+        # the registry answers whether a screen reader took it: a copy still waiting when Setup
+        # ends is never freed. Nothing else in Setup filters the whole application's events.
+        # Qt is built without frame pointers, so the leak check unwinds in full to see that frame.
         suppressions = os.path.join(cls.work, "lsan-suppressions")
         with open(suppressions, "w") as f:
-            # Qt's accessibility keeps now and then one small object of its own past the end,
-            # reached only from inside libQt6Gui.
-            f.write("leak:libfontconfig.so\nleak:libdbus-1.so\nleak:libQt6Gui.so\n")
+            f.write(
+                "leak:libfontconfig.so\nleak:libdbus-1.so\n"
+                "leak:sendThroughApplicationEventFilters\n"
+            )
         env = dict(os.environ)
         env.update(
             TIDEWAKE_HOME=home,
             TIDEWAKE_ROOT=root,
             QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
-            ASAN_OPTIONS=env.get("ASAN_OPTIONS", "verify_asan_link_order=0"),
+            ASAN_OPTIONS=env.get("ASAN_OPTIONS", "verify_asan_link_order=0")
+            + ":fast_unwind_on_malloc=0",
             LSAN_OPTIONS=f"suppressions={suppressions}",
         )
         setup = os.path.join(os.environ["TIDEWAKE_BIN"], "Setup.exe")

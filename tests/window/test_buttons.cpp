@@ -6,7 +6,9 @@ namespace windowtest {
 namespace {
 
 TEST_F(ControlTest, ButtonClicksArriveThroughTheQueueAndAutoCheckBoxesToggle) {
-    enum How { Message, Tap };
+    // EnterKey: Enter's WM_KEYDOWN sent straight to the control; Press and PressOff: the button's
+    // WM_LBUTTONDOWN and WM_LBUTTONUP alone, released on it or beside it.
+    enum How { Message, Tap, EnterKey, Press, PressOff };
     struct Case {
         const char* name;
         DWORD style;
@@ -27,6 +29,21 @@ TEST_F(ControlTest, ButtonClicksArriveThroughTheQueueAndAutoCheckBoxesToggle) {
         {"auto check box, tapped", BS_AUTOCHECKBOX, Tap, BST_UNCHECKED, BST_CHECKED, true},
         {"group box, BM_CLICK", BS_GROUPBOX, Message, BST_UNCHECKED, BST_UNCHECKED, false},
         {"group box, tapped", BS_GROUPBOX, Tap, BST_UNCHECKED, BST_UNCHECKED, false},
+        {"push button, Enter presses it", BS_PUSHBUTTON, EnterKey, BST_UNCHECKED, BST_UNCHECKED,
+         true},
+        {"auto check box, Enter is the dialog's", BS_AUTOCHECKBOX, EnterKey, BST_UNCHECKED,
+         BST_UNCHECKED, false},
+        {"group box, Enter", BS_GROUPBOX, EnterKey, BST_UNCHECKED, BST_UNCHECKED, false},
+        {"push button, pressed and released", BS_PUSHBUTTON, Press, BST_UNCHECKED, BST_UNCHECKED,
+         true},
+        {"push button, released beside it", BS_PUSHBUTTON, PressOff, BST_UNCHECKED, BST_UNCHECKED,
+         false},
+        {"auto check box, pressed and released", BS_AUTOCHECKBOX, Press, BST_UNCHECKED, BST_CHECKED,
+         true},
+        {"auto check box, released beside it", BS_AUTOCHECKBOX, PressOff, BST_UNCHECKED,
+         BST_UNCHECKED, false},
+        {"group box, pressed and released", BS_GROUPBOX, Press, BST_UNCHECKED, BST_UNCHECKED,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -39,11 +56,21 @@ TEST_F(ControlTest, ButtonClicksArriveThroughTheQueueAndAutoCheckBoxesToggle) {
 
         if (c.how == Message) {
             SendMessageW(button, BM_CLICK, 0, 0);
+        } else if (c.how == EnterKey) {
+            SendMessageW(button, WM_KEYDOWN, VK_RETURN, 1);
         } else {
             RECT rc{};
             GetClientRect(button, &rc);
             // On the check box's box, at the left.
-            UserTap(button, rc.bottom / 2, rc.bottom / 2);
+            const int x = rc.bottom / 2;
+            const int y = rc.bottom / 2;
+            if (c.how == Tap) {
+                UserTap(button, x, y);
+            } else {
+                SendMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+                const int upX = c.how == Press ? x : rc.right + 20;
+                SendMessageW(button, WM_LBUTTONUP, 0, MAKELPARAM(upX, y));
+            }
         }
         EXPECT_EQ(SendMessageW(button, BM_GETCHECK, 0, 0), static_cast<LRESULT>(c.after));
         EXPECT_EQ(Log, std::vector<std::string>{}) << "clicks are posted, not sent";

@@ -132,5 +132,39 @@ TEST_F(ComboBoxTest, AUsersPickIsPostedAsSelEndOk) {
     }
 }
 
+// The device's key messages, sent straight to the box: the same picks as the user's keys.
+TEST_F(ComboBoxTest, KeyMessagesPickAsTheUsersKeysDo) {
+    HWND box = MakeCombo(0);
+    for (LPCWSTR text : {u"once", u"daily", u"weekly"})
+        Add(box, text);
+    SendMessageW(box, CB_SETCURSEL, 0, 0);
+    const Message selEndOk{WM_COMMAND, posted | wparam | lparam | id,
+                           MAKEWPARAM(ComboId, CBN_SELENDOK), reinterpret_cast<LPARAM>(box),
+                           CBN_SELENDOK};
+    struct Step {
+        const char* name;
+        int key;
+        std::vector<Message> sequence;
+        LRESULT current;
+    };
+    const Step steps[] = {
+        {"down picks the next entry", VK_DOWN, {selEndOk}, 1},
+        {"end picks the last", VK_END, {selEndOk}, 2},
+        {"down on the last entry picks nothing", VK_DOWN, {}, 2},
+        {"home picks the first", VK_HOME, {selEndOk}, 0},
+        {"up on the first entry picks nothing", VK_UP, {}, 0},
+        {"page down picks the next", VK_NEXT, {selEndOk}, 1},
+        {"a key that moves nothing picks nothing", VK_LEFT, {}, 1},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        SendMessageW(box, WM_KEYDOWN, static_cast<WPARAM>(s.key), 1);
+        EXPECT_EQ(Current(box), s.current) << "the pick shows at once";
+        ExpectSequence({}, "nothing is sent while the key is down");
+        PumpRecorded();
+        ExpectSequence(s.sequence, "the pick comes through the queue");
+    }
+}
+
 } // namespace
 } // namespace windowtest

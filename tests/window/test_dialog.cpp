@@ -480,6 +480,90 @@ TEST_F(DialogTest, EnterPressesTheDefaultUnlessAPushButtonHasTheFocus) {
     }
 }
 
+// The dialog manager's keys are the dialog's: Esc and Enter sent to it as key messages, as the
+// device sends what no control took.
+TEST_F(DialogTest, EscAndEnterMessagesToTheDialogCancelAndPressTheDefault) {
+    // The key data of a key held down: its previous state (bit 30) is down.
+    constexpr LPARAM Held = 1 | (LPARAM{1} << 30);
+    struct Case {
+        const char* name;
+        int vk;
+        LPARAM keyData;
+        std::vector<std::string> log;
+        INT_PTR result;
+    };
+    const std::string init = "dialog WM_INITDIALOG";
+    const Case cases[] = {
+        {"Esc cancels", VK_ESCAPE, 1, {init, "dialog WM_COMMAND 2"}, IDCANCEL},
+        {"Enter presses the default", VK_RETURN, 1, {init, "dialog WM_COMMAND 1"}, IDOK},
+        {"Enter held down presses nothing again", VK_RETURN, Held, {init}, 5},
+        {"another key is no command", VK_DOWN, 1, {init}, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Log.clear();
+        DialogScript script;
+        const INT_PTR result = Run(
+            &Form, script,
+            {[&] { SendMessageW(script.hwnd, WM_KEYDOWN, static_cast<WPARAM>(c.vk), c.keyData); },
+             [&] { EndLater(script.hwnd, 5); }});
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(Log, c.log);
+    }
+}
+
+// Tab is the dialog's too: its WM_KEYDOWN moves the focus through the controls with tab stops in
+// the template's order, wrapping round, past those that cannot take the focus now.
+TEST_F(DialogTest, TabMovesTheFocusThroughTheTabStopsInTheTemplatesOrder) {
+    struct Case {
+        const char* name;
+        const DLGTEMPLATE* form;
+        int from;    // the control with the focus; 0 for none
+        int hidden;  // a control hidden, so unable to take the focus; 0 for none
+        bool byUser; // the user's Tab key in the focused control, else the dialog's message
+        int to;
+    };
+    const Case cases[] = {
+        {"the next tab stop", &Form, NameEditId, 0, false, DailyId},
+        {"the user's key reaches the dialog through the control", &Form, NameEditId, 0, true,
+         DailyId},
+        {"past the last, the first", &Form, IDCANCEL, 0, false, NameEditId},
+        {"from a control without a tab stop, the first", &Form, PlainEditId, 0, false, NameEditId},
+        {"a hidden control is passed over", &Form, NameEditId, DailyId, true, MoreId},
+        {"without tab stops, the controls that take the focus", &NoTabStops, 0, 0, false,
+         PlainEditId},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DialogScript script;
+        script.initAnswer = FALSE;
+        Run(c.form, script, {[&] {
+                if (c.hidden) ShowWindow(GetDlgItem(script.hwnd, c.hidden), SW_HIDE);
+                if (c.from) SetFocus(GetDlgItem(script.hwnd, c.from));
+                if (c.byUser)
+                    UserPressKey(script.hwnd, VK_TAB);
+                else
+                    SendMessageW(script.hwnd, WM_KEYDOWN, VK_TAB, 1);
+                EXPECT_EQ(GetFocus(), GetDlgItem(script.hwnd, c.to));
+                EndLater(script.hwnd, 5);
+            }});
+    }
+}
+
+// Shift+Tab goes the other way.
+TEST_F(DialogTest, TheNextTabItemBackwardsWrapsToTheLast) {
+    DialogScript script;
+    Run(&Form, script, {[&] {
+        const HWND dlg = script.hwnd;
+        const auto item = [dlg](int id) { return GetDlgItem(dlg, id); };
+        EXPECT_EQ(GetNextDlgTabItem(dlg, item(DailyId), TRUE), item(NameEditId));
+        EXPECT_EQ(GetNextDlgTabItem(dlg, item(NameEditId), TRUE), item(IDCANCEL));
+        EXPECT_EQ(GetNextDlgTabItem(dlg, nullptr, TRUE), item(IDCANCEL));
+        EXPECT_EQ(GetNextDlgTabItem(nullptr, item(DailyId), FALSE), nullptr);
+        EndLater(dlg, 5);
+    }});
+}
+
 TEST_F(DialogTest, EnterOutsideADialogPressesNothing) {
     // The owner's screen is no dialog: Enter there is no command, and nothing breaks.
     HWND control = MakeChild(owner_, u"a control of the owner", 9);

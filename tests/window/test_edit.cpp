@@ -1,4 +1,5 @@
-// Edits: every change told to the parent at once, and number edits refusing letters.
+// Edits: every change told to the parent at once, typing by the user's keys and by character
+// messages alone, and number edits refusing letters.
 
 #include "window/recorder.h"
 
@@ -52,6 +53,46 @@ TEST_F(ControlTest, EditsSendEveryChangeAtOnceWithTheirIdAndHandle) {
          u"xy",
          u""},
         {"deleting everything", [&] { UserReplaceText(text, u""); }, {textChanged}, u"", u""},
+        {"character messages alone type, and Backspace's takes one back",
+         [&] {
+             for (const char16_t c : u"ok!\b")
+                 if (c) SendMessageW(text, WM_CHAR, c, 1);
+         },
+         {textChanged, textChanged, textChanged, textChanged},
+         u"ok",
+         u""},
+        {"a character beyond the first plane comes in two halves and is typed whole",
+         [&] {
+             SendMessageW(text, WM_CHAR, 0xD83D, 1);
+             SendMessageW(text, WM_CHAR, 0xDE00, 1);
+         },
+         {textChanged},
+         u"ok\U0001F600",
+         u""},
+        {"Enter's and Tab's characters type nothing",
+         [&] {
+             SendMessageW(text, WM_CHAR, u'\r', 1);
+             SendMessageW(text, WM_CHAR, u'\t', 1);
+         },
+         {},
+         u"ok\U0001F600",
+         u""},
+        {"a number's character messages: the letter refused",
+         [&] {
+             SendMessageW(number, WM_CHAR, u'x', 1);
+             SendMessageW(number, WM_CHAR, u'4', 1);
+         },
+         {numberChanged},
+         u"ok\U0001F600",
+         u"4"},
+        {"clearing them",
+         [&] {
+             SetWindowTextW(text, u"");
+             SetWindowTextW(number, u"");
+         },
+         {textChanged, numberChanged},
+         u"",
+         u""},
         {"a number refuses the letters typed into it",
          [&] {
              SetFocus(number);

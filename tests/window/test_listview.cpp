@@ -184,6 +184,103 @@ TEST_F(ListViewTest, ArrowKeysMoveTheSelection) {
     }
 }
 
+// What the device sends a list for the user's taps and keys, sent straight to it: the list's own
+// reaction, with nothing of the toolkit's between.
+TEST_F(ListViewTest, KeyAndMouseMessagesMoveTheSelectionAsTheUserDoes) {
+    HWND list = MakeList(4); // rows of 30 pixels: 0..119, nothing from 120 to 199
+    const auto changed = [](int row) {
+        return Message{WM_NOTIFY, sent | id | lparam, 0, row, LVN_ITEMCHANGED};
+    };
+    const Message click{WM_NOTIFY, sent | id, 0, 0, NM_CLICK};
+    const auto at = [](int x, int y) {
+        return MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y));
+    };
+    struct Step {
+        const char* name;
+        UINT msg;
+        WPARAM wParam;
+        LPARAM lParam;
+        std::vector<Message> seen;
+        std::vector<int> selected;
+    };
+    const Step steps[] = {
+        {"a press on row 1 chooses it, then reports the click",
+         WM_LBUTTONDOWN,
+         MK_LBUTTON,
+         at(50, 45),
+         {changed(1), click},
+         {1}},
+        {"the release tells nothing", WM_LBUTTONUP, 0, at(50, 45), {}, {1}},
+        {"down moves to the next row", WM_KEYDOWN, VK_DOWN, 1, {changed(1), changed(2)}, {2}},
+        {"home goes to the first row", WM_KEYDOWN, VK_HOME, 1, {changed(2), changed(0)}, {0}},
+        {"page down stops at the last row", WM_KEYDOWN, VK_NEXT, 1, {changed(0), changed(3)}, {3}},
+        {"page up stops at the first row", WM_KEYDOWN, VK_PRIOR, 1, {changed(3), changed(0)}, {0}},
+        {"end goes to the last row", WM_KEYDOWN, VK_END, 1, {changed(0), changed(3)}, {3}},
+        {"a key that moves nothing tells nothing", WM_KEYDOWN, VK_LEFT, 1, {}, {3}},
+        {"a character tells nothing", WM_CHAR, u'a', 1, {}, {3}},
+        {"a press below the rows clears the selection and keeps the focus",
+         WM_LBUTTONDOWN,
+         MK_LBUTTON,
+         at(50, 170),
+         {changed(3), click},
+         {}},
+        {"up from the focused row without a selection",
+         WM_KEYDOWN,
+         VK_UP,
+         1,
+         {changed(3), changed(2)},
+         {2}},
+    };
+    for (const Step& s : steps) {
+        ResetRecorder();
+        SendMessageW(list, s.msg, s.wParam, s.lParam);
+        ExpectSequence(s.seen, s.name);
+        EXPECT_EQ(Selected(list), s.selected) << s.name;
+    }
+    EXPECT_EQ(GetFocus(), list);
+}
+
+// A procedure put in front of the list's sees the user's keys and taps as the list's messages, and
+// what it keeps from the list never reaches it.
+WNDPROC ListsOwnProc = nullptr;
+std::vector<std::string> SubclassSaw;
+
+LRESULT KeepDownFromTheList(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_KEYDOWN) SubclassSaw.push_back("WM_KEYDOWN " + std::to_string(wParam));
+    if (msg == WM_LBUTTONDOWN) SubclassSaw.push_back("WM_LBUTTONDOWN");
+    if (msg == WM_KEYDOWN && wParam == VK_DOWN) return 0;
+    return CallWindowProcW(ListsOwnProc, hwnd, msg, wParam, lParam);
+}
+
+TEST_F(ListViewTest, ASubclassSeesTheUsersInputAsMessagesAndMayKeepItFromTheList) {
+    HWND list = MakeList(4);
+    ListsOwnProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&KeepDownFromTheList)));
+    ASSERT_TRUE(ListsOwnProc);
+    SubclassSaw.clear();
+    struct Step {
+        const char* name;
+        int key; // 0: a tap on row 2
+        std::vector<std::string> saw;
+        std::vector<int> selected;
+    };
+    const Step steps[] = {
+        {"a tap goes through to the list", 0, {"WM_LBUTTONDOWN"}, {2}},
+        {"down is kept from the list", VK_DOWN, {"WM_KEYDOWN " + std::to_string(VK_DOWN)}, {2}},
+        {"up goes through", VK_UP, {"WM_KEYDOWN " + std::to_string(VK_UP)}, {1}},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        SubclassSaw.clear();
+        if (s.key)
+            UserPressKey(list, s.key);
+        else
+            UserTap(list, 50, 75);
+        EXPECT_EQ(SubclassSaw, s.saw);
+        EXPECT_EQ(Selected(list), s.selected);
+    }
+}
+
 TEST_F(ListViewTest, ProgramSetStateNotifiesAndKeepsASingleSelection) {
     struct Step {
         int row;

@@ -97,10 +97,11 @@ TEST_F(SoftKeyTest, BarIsFoundFromItsScreenAndLabelledWithTheMenu) {
 }
 
 TEST_F(SoftKeyTest, KeysAndTapsChooseCommandsThatArriveThroughTheQueue) {
-    enum Kind { Key, SoftKeyTap, Tap };
+    // BarRelease: the bar's own WM_LBUTTONUP message, sent straight to it.
+    enum Kind { Key, SoftKeyTap, Tap, BarRelease };
     struct Action {
         Kind kind;
-        int a; // the key, the soft key's index or the tap's x
+        int a; // the key, the soft key's index or the tap's or the release's x
         int y = 0;
     };
     // Right above the right soft key, in the client area: the last item of the right popup,
@@ -160,6 +161,11 @@ TEST_F(SoftKeyTest, KeysAndTapsChooseCommandsThatArriveThroughTheQueue) {
         {"tapping an item chooses it", {{SoftKeyTap, 1}, tapLastItem}, {deleted}, false, CmdDelete},
         {"tapping a grayed item does nothing", {{SoftKeyTap, 1}, tapLastItem}, {}, true},
         {"tapping beside the popup closes it", {{SoftKeyTap, 1}, tapBeside}, {}, false},
+        {"the release message on the bar's left half presses the left key",
+         {{BarRelease, 60}},
+         {done},
+         false},
+        {"on its right half it opens the popup", {{BarRelease, 420}}, {}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -171,6 +177,9 @@ TEST_F(SoftKeyTest, KeysAndTapsChooseCommandsThatArriveThroughTheQueue) {
             case Key: UserPressKey(screen_, a.a); break;
             case SoftKeyTap: UserTapSoftKey(screen_, a.a); break;
             case Tap: UserTap(screen_, a.a, a.y); break;
+            case BarRelease:
+                SendMessageW(bar_, WM_LBUTTONUP, 0, MAKELPARAM(static_cast<WORD>(a.a), 20));
+                break;
             }
         }
         EXPECT_EQ(Log, std::vector<std::string>{}) << "commands are posted, not sent";

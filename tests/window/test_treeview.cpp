@@ -348,11 +348,6 @@ TEST_F(TreeNotifyTest, ProgramsSelectAndExpandAreToldAtOnceWithTheActionUnknown)
 }
 
 TEST_F(TreeNotifyTest, UsersTapsAndKeysAreToldAsTheProgramsAre) {
-    // Keys are told with TVC_BYMOUSE where TVC_BYKEYBOARD belongs, so their action is left out.
-    const auto byKey = [](Message m) {
-        m.flags &= ~action;
-        return m;
-    };
     enum Kind { Tap, Key };
     struct Step {
         const char* name;
@@ -367,19 +362,15 @@ TEST_F(TreeNotifyTest, UsersTapsAndKeysAreToldAsTheProgramsAre) {
         {"right on an open item goes to its first child",
          Key,
          VK_RIGHT,
-         {byKey(Selected(a1_, TVC_BYKEYBOARD))},
+         {Selected(a1_, TVC_BYKEYBOARD)},
          a1_},
-        {"down goes to the next child", Key, VK_DOWN, {byKey(Selected(a2_, TVC_BYKEYBOARD))}, a2_},
-        {"left on a child goes to its parent",
-         Key,
-         VK_LEFT,
-         {byKey(Selected(a_, TVC_BYKEYBOARD))},
-         a_},
+        {"down goes to the next child", Key, VK_DOWN, {Selected(a2_, TVC_BYKEYBOARD)}, a2_},
+        {"left on a child goes to its parent", Key, VK_LEFT, {Selected(a_, TVC_BYKEYBOARD)}, a_},
         {"left closes the open item", Key, VK_LEFT, {Expanded(a_, TVE_COLLAPSE)}, a_},
         {"down passes the closed item's children",
          Key,
          VK_DOWN,
-         {byKey(Selected(b_, TVC_BYKEYBOARD))},
+         {Selected(b_, TVC_BYKEYBOARD)},
          b_},
         {"down on the last row: no change, nothing told", Key, VK_DOWN, {}, b_},
     };
@@ -393,6 +384,35 @@ TEST_F(TreeNotifyTest, UsersTapsAndKeysAreToldAsTheProgramsAre) {
         PumpRecorded();
         ExpectSequence({}, "through the queue");
         EXPECT_EQ(Next(TVGN_CARET, nullptr), s.caret);
+    }
+}
+
+// The device's key messages, sent straight to the tree: the caret moves and items open and close
+// as for the user's keys.
+TEST_F(TreeNotifyTest, KeyMessagesMoveTheCaretAndOpenAndCloseItems) {
+    SendMessageW(tree_, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(a_));
+    ResetRecorder();
+    struct Step {
+        const char* name;
+        int key;
+        std::vector<Message> sequence;
+        HTREEITEM caret;
+    };
+    const Step steps[] = {
+        {"right opens the item", VK_RIGHT, {Expanded(a_, TVE_EXPAND)}, a_},
+        {"right again goes to its first child", VK_RIGHT, {Selected(a1_, TVC_BYKEYBOARD)}, a1_},
+        {"end goes to the last item shown", VK_END, {Selected(b_, TVC_BYKEYBOARD)}, b_},
+        {"up goes to the open item's last child", VK_UP, {Selected(a2_, TVC_BYKEYBOARD)}, a2_},
+        {"left goes to the parent", VK_LEFT, {Selected(a_, TVC_BYKEYBOARD)}, a_},
+        {"left again closes it", VK_LEFT, {Expanded(a_, TVE_COLLAPSE)}, a_},
+        {"up on the first item: nothing told", VK_UP, {}, a_},
+        {"home on the first item: nothing told", VK_HOME, {}, a_},
+        {"a key that moves nothing", VK_F1, {}, a_},
+    };
+    for (const Step& s : steps) {
+        SendMessageW(tree_, WM_KEYDOWN, static_cast<WPARAM>(s.key), 1);
+        ExpectSequence(s.sequence, s.name);
+        EXPECT_EQ(Next(TVGN_CARET, nullptr), s.caret) << s.name;
     }
 }
 
@@ -418,6 +438,26 @@ TEST_F(TreeNotifyTest, ADoubleClickOnAnItemIsToldAfterWhatItsFirstClickDid) {
         PumpRecorded();
         ExpectSequence({}, "through the queue");
         EXPECT_EQ(Next(TVGN_CARET, nullptr), c.caret);
+    }
+}
+
+// The device's double-click message, sent straight to the tree: the tree tells it for an item
+// under the point and for nothing beside the items.
+TEST_F(TreeNotifyTest, ADoubleClickMessageOnAnItemIsToldAndBesideThemNothing) {
+    const Message doubleClick{WM_NOTIFY, sent | wparam | id, TallId, 0, NM_DBLCLK};
+    struct Case {
+        const char* name;
+        int y;
+        std::vector<Message> sequence;
+    };
+    const Case cases[] = {
+        {"on an item", 5, {doubleClick}},
+        {"beside the items", 280, {}},
+    };
+    for (const Case& c : cases) {
+        ResetRecorder();
+        SendMessageW(tree_, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(40, static_cast<WORD>(c.y)));
+        ExpectSequence(c.sequence, c.name);
     }
 }
 

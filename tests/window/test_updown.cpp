@@ -184,6 +184,56 @@ TEST_F(UpDownTest, ArrowKeysInTheBuddyStepTowardTheEndsAndStopThere) {
     }
 }
 
+// The messages the device sends for a tap on an arrow and for the buddy's arrow keys, sent
+// straight to the controls.
+TEST_F(UpDownTest, MouseMessagesOnTheArrowsAndTheBuddysKeysStepIt) {
+    SetRange(3, 0);
+    SetPos(1);
+    RECT rc{};
+    GetClientRect(arrows_, &rc);
+    const LPARAM upArrow = MAKELPARAM(5, static_cast<WORD>(rc.bottom / 4));
+    const LPARAM downArrow = MAKELPARAM(5, static_cast<WORD>(rc.bottom * 3 / 4));
+    const Message change{WM_COMMAND, sent | wparam | id, MAKEWPARAM(BuddyId, EN_CHANGE), 0,
+                         EN_CHANGE};
+    struct Step {
+        const char* name;
+        HWND to; // null: the up-down
+        UINT msg;
+        WPARAM wParam;
+        LPARAM lParam;
+        std::vector<Message> seen;
+        std::u16string text; // the buddy's afterwards
+    };
+    const Step steps[] = {
+        {"a press on the up arrow steps up",
+         nullptr,
+         WM_LBUTTONDOWN,
+         MK_LBUTTON,
+         upArrow,
+         {change},
+         u"2"},
+        {"its release steps no more", nullptr, WM_LBUTTONUP, 0, upArrow, {}, u"2"},
+        {"the buddy's up key steps up", buddy_, WM_KEYDOWN, VK_UP, 1, {change}, u"3"},
+        {"at the end nothing changes", buddy_, WM_KEYDOWN, VK_UP, 1, {}, u"3"},
+        {"a press on the down arrow steps down",
+         nullptr,
+         WM_LBUTTONDOWN,
+         MK_LBUTTON,
+         downArrow,
+         {change},
+         u"2"},
+        {"and its release", nullptr, WM_LBUTTONUP, 0, downArrow, {}, u"2"},
+        {"the up-down's own down key", nullptr, WM_KEYDOWN, VK_DOWN, 1, {change}, u"1"},
+        {"the buddy's other keys are no steps", buddy_, WM_KEYDOWN, VK_LEFT, 1, {}, u"1"},
+    };
+    for (const Step& s : steps) {
+        ResetRecorder();
+        SendMessageW(s.to ? s.to : arrows_, s.msg, s.wParam, s.lParam);
+        ExpectSequence(s.seen, s.name);
+        EXPECT_EQ(TextOf(buddy_), s.text) << s.name;
+    }
+}
+
 TEST_F(UpDownTest, ArrowsGoOnFromWhatTheUserTyped) {
     SetRange(20, 0);
     SetPos(2);

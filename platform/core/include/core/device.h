@@ -14,6 +14,7 @@ using LPWSTR = WCHAR*;
 using LPCWSTR = const WCHAR*;
 using BYTE = std::uint8_t;
 using WORD = std::uint16_t;
+using SHORT = std::int16_t;
 using DWORD = std::uint32_t;
 using LONG = std::int32_t;
 using UINT = unsigned int;

@@ -54,6 +54,11 @@ HWND GetDlgItem(HWND hDlg, int nIDDlgItem);
 BOOL SetDlgItemTextW(HWND hDlg, int nIDDlgItem, LPCWSTR lpString);
 UINT GetDlgItemTextW(HWND hDlg, int nIDDlgItem, LPWSTR lpString, int cchMax);
 LRESULT SendDlgItemMessageW(HWND hDlg, int nIDDlgItem, UINT Msg, WPARAM wParam, LPARAM lParam);
+// The control that Tab (bPrevious FALSE) or Shift+Tab (TRUE) moves the focus to from hCtl: the
+// next or previous of the dialog's controls that take the focus now, wrapping round, counting
+// those with WS_TABSTOP when any has it. With hCtl null or not among them, the first or last;
+// null when no control takes the focus.
+HWND GetNextDlgTabItem(HWND hDlg, HWND hCtl, BOOL bPrevious);
 
 // ---- buttons ----
 

@@ -39,6 +39,16 @@ constexpr LONG MAKELONG(WORD low, WORD high) {
 constexpr WPARAM MAKEWPARAM(WORD low, WORD high) {
     return static_cast<WPARAM>(static_cast<DWORD>(MAKELONG(low, high)));
 }
+constexpr LPARAM MAKELPARAM(WORD low, WORD high) {
+    return static_cast<LPARAM>(MAKELONG(low, high));
+}
+// The point of a mouse message: client coordinates, signed.
+constexpr int GET_X_LPARAM(LPARAM lp) {
+    return static_cast<short>(LOWORD(static_cast<std::uintptr_t>(lp)));
+}
+constexpr int GET_Y_LPARAM(LPARAM lp) {
+    return static_cast<short>(HIWORD(static_cast<std::uintptr_t>(lp)));
+}
 constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b) {
     return static_cast<COLORREF>(r | (g << 8) | (b << 16));
 }
@@ -136,10 +146,12 @@ struct MEASUREITEMSTRUCT {
 // ---- messages ----
 
 // Only the messages the layer sends or answers are declared: a plain window's client area is
-// drawn by the layer on its class's background, and the mouse and the keys reach the controls as
-// Qt's own events, so a procedure never gets painting, sizing, mouse or character messages. The
-// one key message is the WM_KEYDOWN of an up-down control's arrow keys, which its buddy edit
-// passes on.
+// drawn by the layer on its class's background, so a procedure never gets painting or sizing
+// messages. The user's keys and taps reach the window that has the focus, or the one under the
+// tap, as key and mouse messages; what its procedure leaves to DefWindowProcW gets the control's
+// built-in handling (an edit takes the text, a button presses), and keys nobody takes go on to
+// the screen: F1 and F2 press the soft keys, and Tab, Esc and Enter become the WM_KEYDOWN of the
+// screen's window (a dialog's moves the focus, cancels, presses its default).
 constexpr UINT WM_NULL = 0x0000;
 constexpr UINT WM_CREATE = 0x0001;
 constexpr UINT WM_DESTROY = 0x0002;
@@ -154,8 +166,14 @@ constexpr UINT WM_DRAWITEM = 0x002B;
 constexpr UINT WM_MEASUREITEM = 0x002C;
 constexpr UINT WM_NOTIFY = 0x004E;
 constexpr UINT WM_KEYDOWN = 0x0100;
+constexpr UINT WM_CHAR = 0x0102;
 constexpr UINT WM_INITDIALOG = 0x0110;
 constexpr UINT WM_COMMAND = 0x0111;
+constexpr UINT WM_LBUTTONDOWN = 0x0201;
+constexpr UINT WM_LBUTTONUP = 0x0202;
+constexpr UINT WM_LBUTTONDBLCLK = 0x0203;
+// A mouse message's wParam: the left button is down.
+constexpr WPARAM MK_LBUTTON = 0x0001;
 constexpr UINT WM_USER = 0x0400;
 
 // Notification codes every control may send in WM_NOTIFY.
@@ -175,6 +193,8 @@ constexpr UINT ODS_FOCUS = 0x0010;
 // Virtual keys. On the handheld F1 and F2 are the two soft keys.
 constexpr int VK_BACK = 0x08;
 constexpr int VK_TAB = 0x09;
+constexpr int VK_SHIFT = 0x10;
+constexpr int VK_CONTROL = 0x11;
 constexpr int VK_RETURN = 0x0D;
 constexpr int VK_ESCAPE = 0x1B;
 constexpr int VK_SPACE = 0x20;
@@ -247,6 +267,9 @@ int GetWindowTextW(HWND hWnd, LPWSTR lpString, int nMaxCount);
 BOOL SetWindowAccessibleName(HWND hWnd, LPCWSTR lpszName);
 HWND SetFocus(HWND hWnd);
 HWND GetFocus();
+// Whether a key was down when the key or tap being handled happened: the high bit (a negative
+// value) while it was. The layer knows VK_SHIFT and VK_CONTROL; any other key reads as up.
+SHORT GetKeyState(int nVirtKey);
 // The wait cursor (LoadCursorW with no instance and IDC_WAIT) shows while it is set; SetCursor
 // with none takes it away again.
 #define IDC_WAIT MAKEINTRESOURCEW(32514)
@@ -276,8 +299,15 @@ LRESULT DispatchMessageW(const MSG* lpMsg);
 void PostQuitMessage(int nExitCode);
 
 // What a window procedure does with what it does not handle itself: WM_CLOSE destroys the
-// window; the rest is answered 0.
+// window; an input message gets the control's built-in handling; the rest is answered 0.
 LRESULT DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
+
+// Subclassing: GWLP_WNDPROC replaces a window's procedure and answers the one before, which the
+// new one calls with CallWindowProcW for what it leaves to it. Other indexes answer 0.
+constexpr int GWLP_WNDPROC = -4;
+LONG_PTR SetWindowLongPtrW(HWND hWnd, int nIndex, LONG_PTR dwNewLong);
+LONG_PTR GetWindowLongPtrW(HWND hWnd, int nIndex);
+LRESULT CallWindowProcW(WNDPROC lpPrevWndFunc, HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 
 // ---- menus ----
 

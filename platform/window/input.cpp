@@ -1,0 +1,213 @@
+// The user's input as the messages a window procedure gets: a key pressed in the control that has
+// the focus is its WM_KEYDOWN, then a WM_CHAR for each character the key types; a left-button
+// press, release and double click on a window are its WM_LBUTTONDOWN, WM_LBUTTONUP and
+// WM_LBUTTONDBLCLK at the point in its client area; the focus that the user moves (with Tab, with
+// a tap) is WM_KILLFOCUS and WM_SETFOCUS, as SetFocus sends them.
+//
+// A control's own reactions are cases of its procedure. What a procedure leaves to
+// DefWindowProcW gets the widget's built-in handling of the Qt event the message came from (an
+// edit's typing, a button's press, a tree's clicks): a key's at its WM_CHAR when it types
+// characters, else at its WM_KEYDOWN. A key that the widget does not take goes on to the screen
+// (screen.cpp), as on the device keys go to the shell and the dialog manager.
+//
+// A key's state at the time of its message is GetKeyState's answer while the message is handled.
+//
+// Not implemented: WM_KEYUP and WM_SYSKEYDOWN, the right and middle buttons, WM_MOUSEMOVE, the
+// wheel, and the key messages' scan codes.
+
+#include "window_internal.h"
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+namespace {
+
+// A Qt event while its message is with a window procedure.
+struct Translation {
+    HWND hwnd;
+    QObject* receiver;
+    QEvent* event;
+    bool typesText; // a key whose WM_CHAR, not its WM_KEYDOWN, gets the built-in handling
+    bool handedOn = false;
+    UINT message = 0;             // the message with the procedure now
+    Translation* outer = nullptr; // the translation this one happens inside
+};
+
+Translation* Current = nullptr;
+
+struct VirtualKey {
+    Qt::Key key;
+    int vk;
+};
+
+constexpr VirtualKey VirtualKeys[] = {
+    {Qt::Key_Backspace, VK_BACK}, {Qt::Key_Tab, VK_TAB},      {Qt::Key_Backtab, VK_TAB},
+    {Qt::Key_Return, VK_RETURN},  {Qt::Key_Enter, VK_RETURN}, {Qt::Key_Escape, VK_ESCAPE},
+    {Qt::Key_Space, VK_SPACE},    {Qt::Key_PageUp, VK_PRIOR}, {Qt::Key_PageDown, VK_NEXT},
+    {Qt::Key_End, VK_END},        {Qt::Key_Home, VK_HOME},    {Qt::Key_Left, VK_LEFT},
+    {Qt::Key_Up, VK_UP},          {Qt::Key_Right, VK_RIGHT},  {Qt::Key_Down, VK_DOWN},
+    {Qt::Key_F1, VK_F1},          {Qt::Key_F2, VK_F2},
+};
+
+// The virtual key of a Qt key; letters and digits are their upper-case characters, as on the
+// device. 0 for a key the layer has no name for.
+int VirtualKeyOf(int key) {
+    for (const VirtualKey& k : VirtualKeys)
+        if (k.key == key) return k.vk;
+    if ((key >= Qt::Key_0 && key <= Qt::Key_9) || (key >= Qt::Key_A && key <= Qt::Key_Z))
+        return key;
+    return 0;
+}
+
+// Sends a message made from a Qt event to the window's procedure, the event at hand for
+// DefWindowProcW. True when the procedure handed the event on.
+bool SendTranslated(Translation& t, UINT msg, WPARAM wParam, LPARAM lParam) {
+    t.outer = Current;
+    t.message = msg;
+    Current = &t;
+    SendMessageW(t.hwnd, msg, wParam, lParam);
+    Current = t.outer;
+    return t.handedOn;
+}
+
+bool TranslateKey(HWND hwnd, QObject* receiver, QKeyEvent* e) {
+    const QString text = e->text();
+    Translation t{hwnd, receiver, e, !text.isEmpty()};
+    const LPARAM keyData = 1 | (e->isAutoRepeat() ? KeyWasDown : 0);
+    SendTranslated(t, WM_KEYDOWN, static_cast<WPARAM>(VirtualKeyOf(e->key())), keyData);
+    for (const QChar c : text) {
+        if (!LiveWindow(hwnd)) break;
+        SendTranslated(t, WM_CHAR, c.unicode(), keyData);
+    }
+    // Handed on, the key went where Qt sends it, its parents included; else the procedure took it.
+    e->accept();
+    return true;
+}
+
+bool TranslateMouse(HWND hwnd, QObject* receiver, QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton) return false;
+    UINT msg = WM_LBUTTONDOWN;
+    WPARAM buttons = MK_LBUTTON;
+    if (e->type() == QEvent::MouseButtonRelease) {
+        msg = WM_LBUTTONUP;
+        buttons = 0;
+    } else if (e->type() == QEvent::MouseButtonDblClick) {
+        msg = WM_LBUTTONDBLCLK;
+    }
+    // In the window's client area, also when the tap is on its viewport.
+    const QPoint at =
+        static_cast<QWidget*>(receiver)->mapTo(LiveWindow(hwnd)->widget, e->position().toPoint());
+    Translation t{hwnd, receiver, e, false};
+    SendTranslated(t, msg, buttons,
+                   MAKELPARAM(static_cast<WORD>(at.x()), static_cast<WORD>(at.y())));
+    if (!t.handedOn) e->accept();
+    return true;
+}
+
+class InputTranslator : public QObject {
+  public:
+    InputTranslator(HWND hwnd, QWidget* widget) : QObject(widget), hwnd_(hwnd) {}
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        // The event a procedure handed on goes to the widget, and on to its parents, as it is.
+        for (const Translation* t = Current; t; t = t->outer)
+            if (t->event == e) return false;
+        if (!LiveWindow(hwnd_)) return false;
+        switch (e->type()) {
+        case QEvent::KeyPress: return TranslateKey(hwnd_, watched, static_cast<QKeyEvent*>(e));
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+            return TranslateMouse(hwnd_, watched, static_cast<QMouseEvent*>(e));
+        case QEvent::FocusIn: NoteUserFocus(hwnd_); return false;
+        default: return false;
+        }
+    }
+
+  private:
+    HWND hwnd_;
+};
+
+// The text a key types, where it types one.
+QString TextOfKey(int vk) {
+    switch (vk) {
+    case VK_TAB: return QStringLiteral("\t");
+    case VK_RETURN: return QStringLiteral("\r");
+    case VK_SPACE: return QStringLiteral(" ");
+    default: return {};
+    }
+}
+
+} // namespace
+
+void DeliverUserKey(HWND window, int vk, char16_t character, bool control) {
+    HWND__* top = LiveWindow(TopLevelOf(window));
+    if (!top || !top->screen) return;
+    QWidget* frame = ScreenWidget(top->screen);
+    // The popup menu over the screen has the keys while it is open; else the window with the
+    // focus, when it is on this screen; else the window, or the screen itself.
+    QWidget* target = ScreenPopup(top->screen);
+    if (HWND__* focus = LiveWindow(GetFocus()); !target && focus && focus->widget &&
+                                                frame->isAncestorOf(focus->widget) &&
+                                                focus->widget->isVisible())
+        target = focus->widget;
+    if (HWND__* w = LiveWindow(window); !target && w && w->widget->isVisible()) target = w->widget;
+    if (!target) target = frame;
+    Qt::Key key = Qt::Key_unknown;
+    for (const VirtualKey& k : VirtualKeys)
+        if (k.vk == vk) {
+            key = k.key;
+            break;
+        }
+    if (key == Qt::Key_unknown && vk >= 'A' && vk <= 'Z') key = static_cast<Qt::Key>(vk);
+    const QString text = character ? QString(QChar(character))
+                         : control ? QString()
+                                   : TextOfKey(vk);
+    const Qt::KeyboardModifiers modifiers = control ? Qt::ControlModifier : Qt::NoModifier;
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+    QApplication::sendEvent(target, &release);
+}
+
+SHORT GetKeyState(int nVirtKey) {
+    // The keys held with the event being handled; else the last ones the window system told of.
+    Qt::KeyboardModifiers held = QGuiApplication::keyboardModifiers();
+    if (Current) {
+        const auto* input = static_cast<const QInputEvent*>(Current->event);
+        held = input->modifiers();
+        // Shift+Tab arrives as Backtab, on some systems without Shift among the modifiers.
+        if (input->type() == QEvent::KeyPress &&
+            static_cast<const QKeyEvent*>(input)->key() == Qt::Key_Backtab)
+            held |= Qt::ShiftModifier;
+    }
+    constexpr SHORT Down = static_cast<SHORT>(0x8000);
+    switch (nVirtKey) {
+    case VK_SHIFT: return held.testFlag(Qt::ShiftModifier) ? Down : 0;
+    case VK_CONTROL: return held.testFlag(Qt::ControlModifier) ? Down : 0;
+    default: return 0;
+    }
+}
+
+void TranslateInput(HWND hwnd) {
+    HWND__* w = LiveWindow(hwnd);
+    if (!w || !w->widget) return;
+    auto* translator = new InputTranslator(hwnd, w->widget);
+    w->widget->installEventFilter(translator);
+    // Taps on a scrolling control land on its viewport.
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(w->widget))
+        area->viewport()->installEventFilter(translator);
+}
+
+void HandInputOn(HWND hwnd, UINT msg) {
+    Translation* t = Current;
+    // Only the message the event became, in the window it went to: a procedure that passes on
+    // some other message, or another window's, hands on nothing.
+    if (!t || t->hwnd != hwnd || t->message != msg || t->handedOn) return;
+    if (msg == WM_KEYDOWN && t->typesText) return;
+    t->handedOn = true;
+    QApplication::sendEvent(t->receiver, t->event);
+}

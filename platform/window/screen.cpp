@@ -1,7 +1,8 @@
 // The handheld screen that frames every top-level window: 480 x 640 pixels, the title bar on
 // top, the window's client area, the soft-key bar at the foot, and the popup menu that a soft key
-// opens. As on the handheld, F1 presses the left soft key and F2 the right one; Esc and Enter
-// that no control took go to the screen's window, whose dialog cancels or presses its default.
+// opens. As on the handheld, F1 presses the left soft key and F2 the right one; Tab, Esc and
+// Enter that no control took go to the screen's window, whose dialog moves the focus, cancels or
+// presses its default.
 //
 // Every screen of the program lies in one window on the desktop, the one shown last in front, as
 // full-screen windows lie on the handheld's display: the desktop's window keeps its place and the

@@ -127,7 +127,7 @@ echo "== Debian 13: the package installed into a fresh tree ($(elapsed))"
 overlay "$work/fresh" "$base"
 fresh=$work/fresh/root
 cp "$deb" "$fresh/root/"
-cp tests/container/fresh_install.sh "$fresh/root/"
+cp tests/container/fresh_install.sh tests/container/checks.sh "$fresh/root/"
 # apt keeps what it fetched between runs, so a run downloads the libraries once.
 mkdir -p "$cache/trixie-apt-archives/partial"
 mount --bind "$cache/trixie-apt-archives" "$fresh/var/cache/apt/archives"

@@ -5,20 +5,7 @@
 # and "N passed, N failed" at the end.
 set -u
 deb=$1
-pass=0
-fail=0
-
-check() {
-    local name=$1
-    shift
-    if "$@"; then
-        pass=$((pass + 1))
-        echo "ok    $name"
-    else
-        fail=$((fail + 1))
-        echo "FAIL  $name"
-    fi
-}
+. "$(dirname "$0")/checks.sh"
 
 as_user() { runuser -u tester -- env -i HOME=/home/tester PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 "$@"; }
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q ' installed$'; }
@@ -54,5 +41,4 @@ check "apt purge tidewake" test ! -e /var/lib/dpkg/info/tidewake.list
 check "the purge leaves the user's install folder and tasks" test -s "$home/settings.ini"
 check "the programs are gone" test ! -e /usr/lib/tidewake
 
-echo "$pass passed, $fail failed"
-[ "$fail" -eq 0 ]
+checks_summary

@@ -4,20 +4,7 @@
 # the folder of the first argument. Prints one line per check and "N passed, N failed" at the end.
 set -u
 bin=$1
-pass=0
-fail=0
-
-check() {
-    local name=$1
-    shift
-    if "$@"; then
-        pass=$((pass + 1))
-        echo "ok    $name"
-    else
-        fail=$((fail + 1))
-        echo "FAIL  $name"
-    fi
-}
+. "$(dirname "$0")/checks.sh"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -252,5 +239,4 @@ for try in 1 2 3 4 5 6; do
     fi
 done
 
-echo "$pass passed, $fail failed"
-[ "$fail" -eq 0 ]
+checks_summary

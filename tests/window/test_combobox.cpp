@@ -29,6 +29,41 @@ class ComboBoxTest : public ControlTest {
         return out;
     }
     static LRESULT Current(HWND box) { return SendMessageW(box, CB_GETCURSEL, 0, 0); }
+
+    // A box of three entries that shows its first, where each way of picking starts.
+    HWND MakeThreeShowingFirst() {
+        HWND box = MakeCombo(0);
+        for (LPCWSTR text : {u"once", u"daily", u"weekly"})
+            Add(box, text);
+        SendMessageW(box, CB_SETCURSEL, 0, 0);
+        return box;
+    }
+
+    // One key of a pick: what the box then tells its owner, and the entry it shows.
+    struct PickStep {
+        const char* name;
+        int key;
+        bool picks; // the box posts CBN_SELENDOK
+        LRESULT current;
+    };
+
+    // Presses each step's key with `press`: the pick shows at once, and its CBN_SELENDOK comes
+    // only through the message queue.
+    template <typename Press>
+    void ExpectPicks(HWND box, std::initializer_list<PickStep> steps, Press press) {
+        const Message selEndOk{WM_COMMAND, posted | wparam | lparam | id,
+                               MAKEWPARAM(ComboId, CBN_SELENDOK), reinterpret_cast<LPARAM>(box),
+                               CBN_SELENDOK};
+        for (const PickStep& s : steps) {
+            SCOPED_TRACE(s.name);
+            press(s.key);
+            EXPECT_EQ(Current(box), s.current) << "the pick shows at once";
+            ExpectSequence({}, "nothing is sent while the key is down");
+            PumpRecorded();
+            ExpectSequence(s.picks ? std::vector<Message>{selEndOk} : std::vector<Message>{},
+                           "the pick comes through the queue");
+        }
+    }
 };
 
 TEST_F(ComboBoxTest, AddStringSortsWithoutCaseAndPutsEqualTextsAfterAndNeverPicks) {
@@ -102,68 +137,32 @@ TEST_F(ComboBoxTest, SelectStringFindsTheFirstPrefixAfterTheStartGoingRoundWitho
 }
 
 TEST_F(ComboBoxTest, AUsersPickIsPostedAsSelEndOk) {
-    HWND box = MakeCombo(0);
-    for (LPCWSTR text : {u"once", u"daily", u"weekly"})
-        Add(box, text);
-    SendMessageW(box, CB_SETCURSEL, 0, 0);
+    HWND box = MakeThreeShowingFirst();
     SetFocus(box);
-    const Message selEndOk{WM_COMMAND, posted | wparam | lparam | id,
-                           MAKEWPARAM(ComboId, CBN_SELENDOK), reinterpret_cast<LPARAM>(box),
-                           CBN_SELENDOK};
-    struct Step {
-        const char* name;
-        int key;
-        std::vector<Message> sequence;
-        LRESULT current;
-    };
-    const Step steps[] = {
-        {"down picks the next entry", VK_DOWN, {selEndOk}, 1},
-        {"down again", VK_DOWN, {selEndOk}, 2},
-        {"down on the last entry picks nothing", VK_DOWN, {}, 2},
-        {"up", VK_UP, {selEndOk}, 1},
-    };
-    for (const Step& s : steps) {
-        SCOPED_TRACE(s.name);
-        UserPressKey(screen_, s.key);
-        EXPECT_EQ(Current(box), s.current) << "the pick shows at once";
-        ExpectSequence({}, "nothing is sent while the user picks");
-        PumpRecorded();
-        ExpectSequence(s.sequence, "the pick comes through the queue");
-    }
+    ExpectPicks(box,
+                {
+                    {"down picks the next entry", VK_DOWN, true, 1},
+                    {"down again", VK_DOWN, true, 2},
+                    {"down on the last entry picks nothing", VK_DOWN, false, 2},
+                    {"up", VK_UP, true, 1},
+                },
+                [&](int key) { UserPressKey(screen_, key); });
 }
 
 // The device's key messages, sent straight to the box: the same picks as the user's keys.
 TEST_F(ComboBoxTest, KeyMessagesPickAsTheUsersKeysDo) {
-    HWND box = MakeCombo(0);
-    for (LPCWSTR text : {u"once", u"daily", u"weekly"})
-        Add(box, text);
-    SendMessageW(box, CB_SETCURSEL, 0, 0);
-    const Message selEndOk{WM_COMMAND, posted | wparam | lparam | id,
-                           MAKEWPARAM(ComboId, CBN_SELENDOK), reinterpret_cast<LPARAM>(box),
-                           CBN_SELENDOK};
-    struct Step {
-        const char* name;
-        int key;
-        std::vector<Message> sequence;
-        LRESULT current;
-    };
-    const Step steps[] = {
-        {"down picks the next entry", VK_DOWN, {selEndOk}, 1},
-        {"end picks the last", VK_END, {selEndOk}, 2},
-        {"down on the last entry picks nothing", VK_DOWN, {}, 2},
-        {"home picks the first", VK_HOME, {selEndOk}, 0},
-        {"up on the first entry picks nothing", VK_UP, {}, 0},
-        {"page down picks the next", VK_NEXT, {selEndOk}, 1},
-        {"a key that moves nothing picks nothing", VK_LEFT, {}, 1},
-    };
-    for (const Step& s : steps) {
-        SCOPED_TRACE(s.name);
-        SendMessageW(box, WM_KEYDOWN, static_cast<WPARAM>(s.key), 1);
-        EXPECT_EQ(Current(box), s.current) << "the pick shows at once";
-        ExpectSequence({}, "nothing is sent while the key is down");
-        PumpRecorded();
-        ExpectSequence(s.sequence, "the pick comes through the queue");
-    }
+    HWND box = MakeThreeShowingFirst();
+    ExpectPicks(box,
+                {
+                    {"down picks the next entry", VK_DOWN, true, 1},
+                    {"end picks the last", VK_END, true, 2},
+                    {"down on the last entry picks nothing", VK_DOWN, false, 2},
+                    {"home picks the first", VK_HOME, true, 0},
+                    {"up on the first entry picks nothing", VK_UP, false, 0},
+                    {"page down picks the next", VK_NEXT, true, 1},
+                    {"a key that moves nothing picks nothing", VK_LEFT, false, 1},
+                },
+                [&](int key) { SendMessageW(box, WM_KEYDOWN, static_cast<WPARAM>(key), 1); });
 }
 
 } // namespace

@@ -65,10 +65,16 @@ bool ClearReported(const std::function<void()>& listed = nullptr) {
 
 // The files the runner keeps beside settings.ini. Another user could have put a file or a link
 // in their place (in a sticky shared folder, say): the runner then refuses to plan rather than
-// take their lock, trust their record, or write through their link.
+// take their lock or write through their link. The record of the queue's jobs is only a hint:
+// without it every job is read back, so an odd one (a folder, a FIFO, a link a dotfile manager
+// made) is planned around and told.
 bool KeptFilesAreOwn() {
+    if (LPCWSTR problem = TrustProblem(CheckKeptFile(AtJobRecordPath)))
+        LogEvent(LogLevel::Warning, Utf8ToWide(DevicePathToHost(AtJobRecordPath)) +
+                                        u" is not used, as " + problem +
+                                        u": every job of the at queue is read back");
     const std::u16string lock = MutexLockFile(PlanningMutexName);
-    for (const LPCWSTR kept : {lock.c_str(), AtJobRecordPath, WakeAlarmRecordPath}) {
+    for (const LPCWSTR kept : {lock.c_str(), WakeAlarmRecordPath}) {
         if (LPCWSTR problem = TrustProblem(CheckKeptFile(kept))) {
             ReportProblem(u"the wake-up is left as it is: " + Utf8ToWide(DevicePathToHost(kept)) +
                           u" is not used, as " + problem);

@@ -16,11 +16,13 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -246,9 +248,7 @@ TEST_F(Interrupted, AKeptFileThatIsNotTheUsersOwnIsRefused) {
     };
     const Case cases[] = {
         {"a link in place of the wake alarm's record", ".wake-alarm", false},
-        {"a link in place of the job record", ".at-jobs", false},
         {"a link in place of the planning lock", ".planning.lock", false},
-        {"the job record of another user", ".at-jobs", true},
         {"the planning lock of another user", ".planning.lock", true},
     };
     for (const Case& c : cases) {
@@ -271,6 +271,65 @@ TEST_F(Interrupted, AKeptFileThatIsNotTheUsersOwnIsRefused) {
         EXPECT_EQ(testutil::ReadFile(victim), "keep me\n");
         fs::remove(kept);
     }
+    ExpectOthersUntouched();
+}
+
+// The record of the queue's jobs is only a hint: whatever stands in its place (a folder, a FIFO, a
+// link a dotfile manager made, another user's file), the runner plans without it, says so in the
+// log, and leaves it and whatever it leads to as they were.
+TEST_F(Interrupted, AnOddJobRecordIsPlannedAround) {
+    testutil::TempDir elsewhere;
+    const std::string victim = elsewhere / "precious";
+    testutil::WriteFile(victim, "keep me\n");
+    const std::string record = home / ".at-jobs";
+    const std::string socketPath = runtime / "log.socket";
+    const int log = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(log, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, socketPath.c_str());
+    ASSERT_EQ(bind(log, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const testutil::ScopedEnv logEnv("TIDEWAKE_LOG_SOCKET", socketPath);
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        bool needsRoot = false;
+    };
+    const Case cases[] = {
+        {"a folder", [&] { fs::create_directory(record); }},
+        {"a FIFO", [&] { ASSERT_EQ(mkfifo(record.c_str(), 0600), 0); }},
+        {"a link to /dev/null", [&] { fs::create_symlink("/dev/null", record); }},
+        {"a link to a file of the user", [&] { fs::create_symlink(victim, record); }},
+        {"a file of another user",
+         [&] {
+             testutil::WriteFile(record, "");
+             ASSERT_EQ(chown(record.c_str(), 65534, 65534), 0);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && geteuid() != 0) continue;
+        fs::remove(record);
+        c.make();
+        const fs::file_status before = fs::symlink_status(record);
+        for (int start = 0; start < 2; ++start) {
+            const HostRunResult r = Runner("update");
+            EXPECT_EQ(r.exitCode, 0) << r.err;
+            EXPECT_EQ(JobsOf(home.path.string()).size(), 1u);
+        }
+        std::string said;
+        char buffer[4096];
+        for (ssize_t n; (n = recv(log, buffer, sizeof buffer, MSG_DONTWAIT)) > 0;)
+            said.append(buffer, static_cast<std::size_t>(n));
+        EXPECT_NE(said.find(record + " is not used"), std::string::npos) << said;
+        EXPECT_EQ(Runner("stop").exitCode, 0);
+        EXPECT_TRUE(JobsOf(home.path.string()).empty());
+        EXPECT_EQ(fs::symlink_status(record).type(), before.type());
+        EXPECT_EQ(testutil::ReadFile(victim), "keep me\n");
+        fs::remove(record);
+    }
+    close(log);
     ExpectOthersUntouched();
 }
 

@@ -552,8 +552,10 @@ struct ReadBackLog {
     explicit ReadBackLog(const std::string& f) : folder(f) {
         fs::create_directories(folder);
         const std::string at = FindInPath("at");
-        testutil::WriteFile(folder + "/at", "#!/bin/sh\n[ \"$1\" = -c ] && echo \"$2\" >> \"" +
-                                                folder + "/read\"\nexec " + at + " \"$@\"\n");
+        testutil::WriteFile(folder + "/at", "#!/bin/sh\nif [ \"$1\" = -c ]; then\n"
+                                            "  for job in \"$@\"; do [ \"$job\" = -c ] || echo "
+                                            "\"$job\"; done >> \"" +
+                                                folder + "/read\"\nfi\nexec " + at + " \"$@\"\n");
         fs::permissions(folder + "/at", fs::perms::owner_all);
         path.emplace("PATH", folder + ":" + std::getenv("PATH"));
     }
@@ -564,6 +566,10 @@ struct ReadBackLog {
         std::erase_if(jobs, [&](long job) {
             return std::find(watched.begin(), watched.end(), job) == watched.end();
         });
+        // A read that at gave up on (a spool file of a test beside this one vanished) is made
+        // again.
+        std::sort(jobs.begin(), jobs.end());
+        jobs.erase(std::unique(jobs.begin(), jobs.end()), jobs.end());
         return jobs;
     }
     // The jobs read back since the last call.
@@ -589,9 +595,10 @@ std::vector<long> RecordedJobs(const std::string& home) {
 }
 
 // The jobs of the user that this install did not register are read back once, by the first
-// listing that meets them, and the install's own job, which atq shows at its time, is taken from
-// the install's record: a later listing and a fetch of every entry read no job back.
-TEST_F(NotifyAt, AListingReadsNoJobBackWhenTheQueueShowsTheRemembered) {
+// listing that meets them; the install's own job is read back by every listing, as it is the one
+// a re-plan removes, and the record is not enough to remove a job. A fetch of every entry reads
+// nothing more.
+TEST_F(NotifyAt, AListingReadsBackOnlyTheInstallsOwnJobWhenTheQueueShowsTheRemembered) {
     const PlainAtJob a(DaysAhead(6, 8, 1)), b(DaysAhead(6, 8, 2)), c(DaysAhead(6, 8, 3));
     ASSERT_TRUE(a.job > 0 && b.job > 0 && c.job > 0);
     // As the runner does: the queue is listed (and the old entries cleared) before a wake-up is
@@ -620,7 +627,7 @@ TEST_F(NotifyAt, AListingReadsNoJobBackWhenTheQueueShowsTheRemembered) {
         EXPECT_EQ(t.stStartTime.wHour, 8);
         EXPECT_EQ(t.stStartTime.wMinute, 4);
     }
-    EXPECT_EQ(log.ReadAmong(watched), std::vector<long>{});
+    EXPECT_EQ(log.ReadAmong(watched), std::vector<long>{JobNumber(mine)});
 
     // A remembered job that the queue shows at another time is read back, and stays the install's.
     const std::string recordPath = home + "/.at-jobs";

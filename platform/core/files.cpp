@@ -7,6 +7,7 @@
 
 #include "core/eventlog.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +38,24 @@ std::string AbsoluteFolder(std::string path) {
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
     return path;
+}
+
+// The folder itself whatever path spelled it: the path with every link resolved and every "//",
+// "." and ".." taken out. Of a folder that does not exist yet, the part that exists is resolved
+// and the rest is taken as written.
+std::string CanonicalFolder(const std::string& path) {
+    if (char* real = realpath(path.c_str(), nullptr)) {
+        std::string resolved = real;
+        std::free(real);
+        return resolved;
+    }
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos || path.find_first_not_of('/') == std::string::npos) return path;
+    const std::string name = path.substr(slash + 1);
+    std::string parent = CanonicalFolder(path.substr(0, slash == 0 ? 1 : slash));
+    if (name.empty() || name == ".") return parent;
+    if (name == "..") return parent.substr(0, std::max<std::size_t>(parent.find_last_of('/'), 1));
+    return (parent == "/" ? "" : parent) + "/" + name;
 }
 
 bool IsSeparator(WCHAR c) {
@@ -70,7 +89,7 @@ const std::string& InstallFolder() {
     if (!CachedInstall) {
         const char* home = std::getenv("TIDEWAKE_HOME");
         if (home && *home) {
-            CachedInstall = AbsoluteFolder(home);
+            CachedInstall = CanonicalFolder(AbsoluteFolder(home));
         } else {
             const char* data = std::getenv("XDG_DATA_HOME");
             std::string base;
@@ -79,7 +98,7 @@ const std::string& InstallFolder() {
             else
                 base =
                     std::string(std::getenv("HOME") ? std::getenv("HOME") : "") + "/.local/share";
-            CachedInstall = AbsoluteFolder(base) + "/tidewake";
+            CachedInstall = CanonicalFolder(AbsoluteFolder(base) + "/tidewake");
         }
     }
     return *CachedInstall;

@@ -136,9 +136,33 @@ long long LocalMinuteToHostTime(const SYSTEMTIME& minute, struct tm* local) {
     tm.tm_hour = minute.wHour;
     tm.tm_min = minute.wMinute;
     tm.tm_isdst = -1;
-    const std::time_t t = std::mktime(&tm);
+    std::tm wall = tm;
+    const std::time_t guess = std::mktime(&tm);
+    if (guess == static_cast<std::time_t>(-1)) {
+        if (local) *local = tm;
+        return -1;
+    }
+    // The minute as the clock's face shows it, counted as if it were UTC: a moment t shows
+    // t + its offset. mktime picks some moment for a minute the clock skips or shows twice; the
+    // one wanted is the first moment whose face shows this minute or a later one: the first of a
+    // repeated hour's two passes, and for a minute that a change of the clock skips the first
+    // minute after the gap. Walking a minute at a time from a few hours before mktime's answer
+    // finds it, as no zone moves its clock by more than that.
+    const std::time_t face = timegm(&wall);
+    const auto shows = [](std::time_t t, std::tm& at) {
+        localtime_r(&t, &at);
+        return t + at.tm_gmtoff;
+    };
+    constexpr std::time_t Before = 4 * 3600;
+    std::time_t t = guess - Before - (((guess - Before) % 60) + 60) % 60;
+    std::tm at{};
+    for (int step = 0; step < 4 * 24 * 60; ++step, t += 60) {
+        if (shows(t, at) < face) continue;
+        if (local) *local = at;
+        return static_cast<long long>(t);
+    }
     if (local) *local = tm;
-    return t == static_cast<std::time_t>(-1) ? -1 : static_cast<long long>(t);
+    return static_cast<long long>(guess);
 }
 
 std::string DateMinuteText(const SYSTEMTIME& t, bool withSeconds) {

@@ -16,6 +16,7 @@
 
 #include "core/files.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <sys/stat.h>
 
@@ -179,27 +180,50 @@ std::vector<QueuedJob> ParseAtqListing(std::string_view listing) {
 }
 
 QueueSorting SortQueue(const std::vector<QueuedJob>& queue, const KnownJobs* remembered,
-                       const std::function<JobReadBack(long job)>& read) {
+                       const JobReader& read) {
+    // A job atd runs now is no longer registered.
+    std::vector<const QueuedJob*> waiting;
+    for (const QueuedJob& queued : queue)
+        if (queued.queue != "=") waiting.push_back(&queued);
+    if (remembered) {
+        // Jobs made since the record was written have higher numbers than every job it met.
+        long highestOther = 0;
+        for (const auto& [job, known] : *remembered)
+            if (!known.own) highestOther = job;
+        const auto renumbered = [&](const QueuedJob* queued) {
+            return queued->job < highestOther && !remembered->contains(queued->job);
+        };
+        if (std::any_of(waiting.begin(), waiting.end(), renumbered)) remembered = nullptr;
+    }
+
     QueueSorting sorting;
-    for (const QueuedJob& queued : queue) {
-        // A job atd runs now is no longer registered.
-        if (queued.queue == "=") continue;
-        std::optional<KnownJob> known;
+    std::vector<long> unread;
+    for (const QueuedJob* queued : waiting) {
         if (remembered) {
-            const auto found = remembered->find(queued.job);
-            if (found != remembered->end() && found->second.shown == queued.shown)
-                known = found->second;
+            const auto found = remembered->find(queued->job);
+            if (found != remembered->end() && found->second.shown == queued->shown &&
+                !found->second.own) {
+                sorting.known[queued->job] = found->second;
+                continue;
+            }
         }
-        if (!known) {
-            const JobReadBack back = read(queued.job);
-            if (back.reading != JobReading::Unreadable)
-                known = KnownJob{queued.shown, back.reading == JobReading::Own
-                                                   ? std::optional<AtJobRecord>(back.record)
-                                                   : std::nullopt};
+        unread.push_back(queued->job);
+    }
+    const std::map<long, JobReadBack> backs =
+        unread.empty() ? std::map<long, JobReadBack>{} : read(unread);
+    for (const QueuedJob* queued : waiting) {
+        if (!sorting.known.contains(queued->job)) {
+            const auto back = backs.find(queued->job);
+            if (back != backs.end() && back->second.reading != JobReading::Unreadable)
+                sorting.known[queued->job] =
+                    KnownJob{queued->shown, back->second.reading == JobReading::Own
+                                                ? std::optional<AtJobRecord>(back->second.record)
+                                                : std::nullopt};
         }
         // A job that could not be read is nobody's this time, and is read again next time.
-        (known && known->own ? sorting.own : sorting.other).push_back(queued.job);
-        if (known) sorting.known[queued.job] = std::move(*known);
+        const auto known = sorting.known.find(queued->job);
+        (known != sorting.known.end() && known->second.own ? sorting.own : sorting.other)
+            .push_back(queued->job);
     }
     return sorting;
 }

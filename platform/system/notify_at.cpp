@@ -46,6 +46,7 @@
 #include <optional>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -181,6 +182,12 @@ std::string AtJobScript(const CE_NOTIFICATION_TRIGGER& t) {
     };
     set("TIDEWAKE_HOME", InstallFolder());
     set("TIDEWAKE_ROOT", RootFolder());
+    // at is handed the start in UTC (SubmitJob) and keeps that zone for the job: the application
+    // gets the registering program's zone back.
+    if (const char* zone = std::getenv("TZ"))
+        set("TZ", zone);
+    else
+        script += "unset TZ\n";
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS",
                              "XDG_RUNTIME_DIR"}) {
         const char* value = std::getenv(name);
@@ -238,8 +245,32 @@ std::optional<AtJobRecord> ParseAtJobScript(std::string_view script, std::string
             }
         }
     }
-    if (!haveHome || !haveStart || record.home != home) return std::nullopt;
+    if (!haveHome || !haveStart || !SameFolder(record.home, home)) return std::nullopt;
     return record;
+}
+
+bool SameFolder(std::string_view a, std::string_view b) {
+    if (a == b) return true;
+    // A path with a NUL names no file.
+    if (a.find('\0') != std::string_view::npos || b.find('\0') != std::string_view::npos)
+        return false;
+    struct stat sa {
+    }, sb{};
+    return stat(std::string(a).c_str(), &sa) == 0 && stat(std::string(b).c_str(), &sb) == 0 &&
+           S_ISDIR(sa.st_mode) && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+std::vector<std::string_view> SplitAtJobTexts(std::string_view out) {
+    constexpr std::string_view Head = "#!/bin/sh\n# atrun uid=";
+    std::vector<std::string_view> texts;
+    std::size_t start = std::string_view::npos;
+    for (std::size_t at = 0; (at = out.find(Head, at)) != std::string_view::npos; ++at) {
+        if (at != 0 && out[at - 1] != '\n') continue;
+        if (start != std::string_view::npos) texts.push_back(out.substr(start, at - start));
+        start = at;
+    }
+    if (start != std::string_view::npos) texts.push_back(out.substr(start));
+    return texts;
 }
 
 std::string AtJobStartText(const SYSTEMTIME& s) {
@@ -287,19 +318,67 @@ bool JobNotThere(const HostRunResult& r) {
     return r.err.find("Cannot find jobid") != std::string::npos;
 }
 
-JobReadBack ReadJob(long job) {
+JobReadBack ReadBack(std::string_view text) {
     JobReadBack back;
+    const std::optional<AtJobRecord> record = ParseAtJobScript(text, InstallFolder());
+    back.reading = record ? JobReading::Own : JobReading::Other;
+    if (record) back.record = *record;
+    return back;
+}
+
+JobReadBack ReadJob(long job) {
     for (int attempt = 0; attempt < AtTries; ++attempt) {
         const HostRunResult r = RunHostProgram({"at", "-c", std::to_string(job)});
-        if (r.started && r.exitCode == 0) {
-            const std::optional<AtJobRecord> record = ParseAtJobScript(r.out, InstallFolder());
-            back.reading = record ? JobReading::Own : JobReading::Other;
-            if (record) back.record = *record;
-            break;
-        }
+        if (r.started && r.exitCode == 0) return ReadBack(r.out);
         if (!r.started || JobNotThere(r)) break;
     }
-    return back;
+    return {};
+}
+
+// The jobs at -c reported not there: a line "Cannot find jobid N" each. None when its standard
+// error says anything else (a spool file that vanished while it looked).
+std::optional<std::vector<long>> JobsNotThere(std::string_view err) {
+    constexpr std::string_view Prefix = "Cannot find jobid ";
+    std::vector<long> jobs;
+    while (!err.empty()) {
+        const std::size_t end = err.find('\n');
+        const std::string_view line = err.substr(0, end);
+        err.remove_prefix(end == std::string_view::npos ? err.size() : end + 1);
+        if (line.empty()) continue;
+        if (!line.starts_with(Prefix)) return std::nullopt;
+        jobs.push_back(std::strtol(std::string(line.substr(Prefix.size())).c_str(), nullptr, 10));
+    }
+    return jobs;
+}
+
+// Reads the jobs back with one at -c for all of them: at prints them one after the other, in the
+// order asked, and goes on past a job that is not there. When the texts cannot be told apart
+// (a job's own text holds at's head of a job) each job is read alone.
+std::map<long, JobReadBack> ReadJobs(const std::vector<long>& jobs) {
+    std::map<long, JobReadBack> backs;
+    if (jobs.size() > 1) {
+        std::vector<std::string> argv{"at", "-c"};
+        for (const long job : jobs)
+            argv.push_back(std::to_string(job));
+        for (int attempt = 0; attempt < AtTries; ++attempt) {
+            const HostRunResult r = RunHostProgram(argv);
+            if (!r.started) return backs;
+            const std::optional<std::vector<long>> missing = JobsNotThere(r.err);
+            if (!missing || (r.exitCode != 0 && missing->empty())) continue;
+            std::vector<long> found;
+            for (const long job : jobs)
+                if (std::find(missing->begin(), missing->end(), job) == missing->end())
+                    found.push_back(job);
+            const std::vector<std::string_view> texts = SplitAtJobTexts(r.out);
+            if (texts.size() != found.size()) break;
+            for (std::size_t i = 0; i < found.size(); ++i)
+                backs[found[i]] = ReadBack(texts[i]);
+            return backs;
+        }
+    }
+    for (const long job : jobs)
+        backs[job] = ReadJob(job);
+    return backs;
 }
 
 // The record of the queue's jobs (.at-jobs in the install folder), locked for as long as the
@@ -422,11 +501,19 @@ AtJobRecord RecordOf(const CE_NOTIFICATION_TRIGGER& t, const SYSTEMTIME& start) 
 // thread) goes on meanwhile; a listing that meets the job before it is in the record, or after
 // this process ended before writing it, reads it back.
 long SubmitJob(const CE_NOTIFICATION_TRIGGER& trigger, const SYSTEMTIME& start) {
-    // at -t takes the digits of the date and minute alone: YYYYMMDDhhmm.
-    std::string when;
-    for (const char c : DateMinuteText(start))
-        if (c >= '0' && c <= '9') when += c;
-    const std::vector<std::string> environment = JobEnvironment();
+    // at -t takes a minute of at's local time, and refuses one that the clock skips or takes the
+    // second pass of one it shows twice: it is given the moment the minute stands for, in UTC,
+    // where every minute is one moment. The digits of the date and minute: YYYYMMDDhhmm.
+    const long long moment = LocalMinuteToHostTime(start);
+    std::tm utc{};
+    const std::time_t t = static_cast<std::time_t>(moment);
+    if (moment < 0 || !gmtime_r(&t, &utc)) return 0;
+    char when[32];
+    std::snprintf(when, sizeof when, "%04d%02d%02d%02d%02d", utc.tm_year + 1900, utc.tm_mon + 1,
+                  utc.tm_mday, utc.tm_hour, utc.tm_min);
+    std::vector<std::string> environment = JobEnvironment();
+    std::erase_if(environment, [](const std::string& e) { return e.starts_with("TZ="); });
+    environment.emplace_back("TZ=UTC");
     const HostRunResult r = RunHostProgram({"at", "-t", when}, AtJobScript(trigger), &environment);
     if (!r.started || r.exitCode != 0) return 0;
     // at reports "job N at <date>" on standard error.
@@ -470,7 +557,7 @@ BOOL CeGetUserNotificationHandles(HANDLE* rghNotifications, DWORD cHandles,
         r = RunHostProgram({"atq"});
     if (!r.started || r.exitCode != 0) return FALSE;
 
-    const QueueSorting sorting = SortQueue(OwnQueue(r.out), record.Jobs(), ReadJob);
+    const QueueSorting sorting = SortQueue(OwnQueue(r.out), record.Jobs(), ReadJobs);
     record.Keep(sorting.known);
     {
         const std::lock_guard<std::mutex> lock(ListedJobsMutex);
@@ -551,6 +638,9 @@ BOOL CeGetUserNotification(HANDLE hNotification, UINT cBufferSize, DWORD* pcByte
 BOOL CeClearUserNotification(HANDLE hNotification) {
     const long job = JobOfHandle(hNotification);
     if (job <= 0) return FALSE;
+    // Only a job whose text, read back since the queue was last listed, names this install
+    // folder is removed: what the record says of a job is not enough.
+    if (!TriggerOf(job)) return FALSE;
     bool removed = false;
     for (int attempt = 0; attempt < AtTries && !removed; ++attempt) {
         const HostRunResult r = RunHostProgram({"atrm", std::to_string(job)});

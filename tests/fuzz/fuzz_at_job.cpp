@@ -13,6 +13,9 @@
 //   queue with that record must find every job of this install and no other, so that after the
 //   runner's re-plan exactly one wake-up of this install stands and no other job was removed.
 //   The record it keeps, written and read again, is the same.
+// - as the texts of several jobs that one `at -c` prints one after the other: SplitAtJobTexts
+//   must give each job's text back whole, and where a job's own text holds at's head of a job,
+//   pieces that still cover the output exactly.
 
 #include "system/at_job.h"
 #include "core/files.h"
@@ -24,6 +27,7 @@
 #include <cstdint>
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -85,7 +89,7 @@ std::string AtPreamble(const std::string& saved) {
 void ReadAnyText(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const std::optional<AtJobRecord> record = ParseAtJobScript(text, kHome);
-    if (record && record->home != kHome)
+    if (record && !SameFolder(record->home, kHome))
         fuzz::Fail("a record of \"%s\" read for \"%s\"", fuzz::Printable(record->home).c_str(),
                    std::string(kHome).c_str());
 }
@@ -221,13 +225,19 @@ void RecordAndQueueDecisions(const std::uint8_t* data, std::size_t size) {
         fuzz::Fail("job %ld was never in the queue", number);
         std::abort();
     };
+    // Reading a job back may fail (at gave up); such a job is read again next time.
+    const bool someUnreadable = in.ConsumeBool();
     const QueueSorting sorting =
-        SortQueue(queue, remembered ? &*remembered : nullptr, [&](long job) {
-            JobReadBack back;
-            const HistoryJob& j = truth(job);
-            back.reading = j.owner == Owner::Install ? JobReading::Own : JobReading::Other;
-            if (j.owner == Owner::Install) back.record = OwnTrigger(j.shown);
-            return back;
+        SortQueue(queue, remembered ? &*remembered : nullptr, [&](const std::vector<long>& jobs) {
+            std::map<long, JobReadBack> backs;
+            for (const long job : jobs) {
+                if (someUnreadable && job % 5 == 0) continue;
+                JobReadBack& back = backs[job];
+                const HistoryJob& j = truth(job);
+                back.reading = j.owner == Owner::Install ? JobReading::Own : JobReading::Other;
+                if (j.owner == Owner::Install) back.record = OwnTrigger(j.shown);
+            }
+            return backs;
         });
 
     // The re-plan clears every job found this install's, then registers one.
@@ -239,7 +249,9 @@ void RecordAndQueueDecisions(const std::uint8_t* data, std::size_t size) {
         if (cleared && job.owner != Owner::Install)
             fuzz::Fail("job %ld of another %s was removed", job.number,
                        job.owner == Owner::OtherProgram ? "program" : "install folder");
-        if (!cleared && job.owner == Owner::Install && !job.running) ++ownLeft;
+        if (!cleared && job.owner == Owner::Install && !job.running &&
+            !(someUnreadable && job.number % 5 == 0))
+            ++ownLeft;
     }
     if (ownLeft != 1) fuzz::Fail("%zu wake-ups of this install stand after a re-plan", ownLeft);
 
@@ -248,11 +260,44 @@ void RecordAndQueueDecisions(const std::uint8_t* data, std::size_t size) {
         fuzz::Fail("the record kept does not read back");
 }
 
+void SeveralJobsInOneReading(const std::uint8_t* data, std::size_t size) {
+    FuzzedDataProvider in(data, size);
+    std::vector<std::string> texts;
+    std::string out = in.ConsumeBool() ? "" : CText(in.ConsumeRandomLengthString(16));
+    const std::size_t first = out.size();
+    bool headInside = false;
+    for (int i = in.ConsumeIntegralInRange<int>(0, 6); i > 0; --i) {
+        const std::string body = in.ConsumeRandomLengthString(256);
+        std::string text = AtPreamble(in.ConsumeRandomLengthString(32)) + body + "\n";
+        headInside = headInside || SplitAtJobTexts(text).size() != 1;
+        texts.push_back(text);
+        out += text;
+    }
+    // Text before the first job (none from at itself) may hold a head too.
+    const bool junkBefore = !SplitAtJobTexts(out.substr(0, first)).empty();
+    const std::vector<std::string_view> pieces = SplitAtJobTexts(out);
+    const char* next = pieces.empty() ? nullptr : pieces.front().data();
+    for (const std::string_view piece : pieces) {
+        if (piece.data() != next) fuzz::Fail("a piece does not follow the one before it");
+        next = piece.data() + piece.size();
+    }
+    if (next && next != out.data() + out.size()) fuzz::Fail("the last piece ends early");
+    if (!junkBefore && !texts.empty() && pieces.front().data() != out.data() + first)
+        fuzz::Fail("the first piece does not begin at the first job");
+    if (junkBefore || headInside) return;
+    if (pieces.size() != texts.size())
+        fuzz::Fail("%zu jobs split into %zu texts", texts.size(), pieces.size());
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        if (pieces[i] != texts[i])
+            fuzz::Fail("job %zu split as:\n%s", i, fuzz::Printable(std::string(pieces[i])).c_str());
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     ReadAnyText(data, size);
     WrittenAndReadBack(data, size);
     RecordAndQueueDecisions(data, size);
+    SeveralJobsInOneReading(data, size);
     return 0;
 }

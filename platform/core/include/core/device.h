@@ -64,7 +64,9 @@ INT SystemTimeToVariantTime(const SYSTEMTIME* lpSystemTime, double* pvtime);
 // Rounds the time of day to the nearest second and fills in the day of week.
 INT VariantTimeToSystemTime(double vtime, SYSTEMTIME* lpSystemTime);
 // The moment that a local date and minute (seconds left out) stands for on this host, or -1 when
-// it stands for none; the broken-down local time, with its weekday, in *local when given.
+// it stands for none; the broken-down local time of that moment, with its weekday, in *local
+// when given. A minute that the clock shows twice (the hour repeated when daylight saving ends)
+// stands for its first pass; a minute that it skips, for the first minute after the gap.
 long long LocalMinuteToHostTime(const SYSTEMTIME& minute, struct tm* local = nullptr);
 // A date and minute as the programs write it, in messages and in their files: "YYYY-MM-DD HH:MM",
 // then ":SS" when the seconds are asked for.

@@ -16,7 +16,8 @@
 #define TIDEWAKE_INSTALL_FOLDER u"\\Program Files\\Quillmoor\\Tidewake\\"
 
 // The host folder of the device's install folder, without a trailing slash: TIDEWAKE_HOME, or
-// ${XDG_DATA_HOME:-$HOME/.local/share}/tidewake.
+// ${XDG_DATA_HOME:-$HOME/.local/share}/tidewake, with its links resolved, so one folder is one
+// install whatever path reached it (a trailing slash, "//", "/./", a link to the folder).
 const std::string& InstallFolder();
 // The host folder of the device's "\": TIDEWAKE_ROOT, or "/".
 const std::string& RootFolder();

@@ -26,8 +26,18 @@ struct AtJobRecord {
 std::string AtJobScript(const CE_NOTIFICATION_TRIGGER& trigger);
 
 // The record of a job's text as `at -c` prints it, when the job was made here for the install
-// folder `home`; none for any other job, and for any text that is no such job.
+// folder `home`; none for any other job, and for any text that is no such job. The folder a job
+// names counts as `home` when it is that very folder under another spelling (a trailing slash,
+// "//", "/./", a symbolic link on the way), as jobs of older versions may spell it.
 std::optional<AtJobRecord> ParseAtJobScript(std::string_view script, std::string_view home);
+// Whether two host paths name the same existing folder: the same text, or the same device and
+// inode.
+bool SameFolder(std::string_view a, std::string_view b);
+
+// Splits what one `at -c` prints for several jobs into the text of each, in order. at begins
+// every job with "#!/bin/sh" and "# atrun uid=...": each piece runs from such a head to the next
+// one. Text before the first head belongs to no job and is left out.
+std::vector<std::string_view> SplitAtJobTexts(std::string_view out);
 
 bool operator==(const AtJobRecord& a, const AtJobRecord& b);
 
@@ -78,12 +88,17 @@ struct JobReadBack {
 };
 
 // The waiting jobs of the queue sorted into this install's and the others, each in the queue's
-// order, and what to remember of them. A job that the remembered record knows at the time atq
-// shows is taken from the record; any other is read back. A job that cannot be read counts as
-// another's this time and is not remembered.
+// order, and what to remember of them. A job that the remembered record knows as another's at
+// the time atq shows is taken from the record; every other job is read back, all of them in one
+// call of read, and so is every job the record calls this install's: only a job read back now is
+// ever taken for this install's, to be removed. A job that cannot be read counts as another's
+// this time and is not remembered. A job the record does not know, numbered below one it calls
+// another's, means that at has handed out its numbers again (its spool was emptied), and that job
+// may be this install's: the record is not used.
 struct QueueSorting {
     std::vector<long> own, other;
     KnownJobs known;
 };
+using JobReader = std::function<std::map<long, JobReadBack>(const std::vector<long>& jobs)>;
 QueueSorting SortQueue(const std::vector<QueuedJob>& queue, const KnownJobs* remembered,
-                       const std::function<JobReadBack(long job)>& read);
+                       const JobReader& read);

@@ -22,6 +22,9 @@ std::u16string StartFailure(DWORD error) {
 int LaunchDueTasks(const SYSTEMTIME& now) {
     LoadTaskSettings();
     const int count = GetIniNumber(*SettingsStore, SettingsSection, NumberOfTimesKey);
+    // The runs of minutes that the clock skipped just before now start now, once each.
+    SYSTEMTIME skippedFrom{};
+    const bool skipped = MinutesSkippedBefore(now, skippedFrom);
     for (const TaskSection& task : TaskSectionsBelow(*SettingsStore, count)) {
         TaskValues values;
         ReadTask(*task.keys, values);
@@ -32,7 +35,8 @@ int LaunchDueTasks(const SYSTEMTIME& now) {
         // Every run in this minute starts the program again (period 0 runs them all at once).
         // Only hour and minute count, not the date a run falls on.
         ForEachRunOfDay(values, base, [&](const SYSTEMTIME& t) {
-            if (t.wHour == now.wHour && t.wMinute == now.wMinute)
+            if ((t.wHour == now.wHour && t.wMinute == now.wMinute) ||
+                (skipped && !IsEarlier(t, skippedFrom) && IsEarlier(t, now)))
                 LaunchProgram(values.path, values.arg);
             return true;
         });

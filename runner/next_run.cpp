@@ -1,5 +1,7 @@
 #include "task_runs.h"
 
+#include <ctime>
+
 void ReadTask(const SectionKeys& keys, TaskValues& task) {
     TaskTexts texts;
     ReadTaskTexts(keys, texts);
@@ -30,6 +32,27 @@ bool IsEarlier(const SYSTEMTIME& a, const SYSTEMTIME& b) {
     for (int i = 0; i < 5; ++i)
         if (left[i] != right[i]) return left[i] < right[i];
     return false;
+}
+
+bool MinutesSkippedBefore(const SYSTEMTIME& now, SYSTEMTIME& first) {
+    const long long moment = LocalMinuteToHostTime(now);
+    if (moment < 0) return false;
+    const std::time_t before = static_cast<std::time_t>(moment) - 60;
+    std::tm shown{};
+    if (!localtime_r(&before, &shown)) return false;
+    SYSTEMTIME previous{static_cast<WORD>(shown.tm_year + 1900),
+                        static_cast<WORD>(shown.tm_mon + 1),
+                        0,
+                        static_cast<WORD>(shown.tm_mday),
+                        static_cast<WORD>(shown.tm_hour),
+                        static_cast<WORD>(shown.tm_min),
+                        0,
+                        0};
+    double day = 0;
+    if (!SystemTimeToVariantTime(&previous, &day) ||
+        !VariantTimeToSystemTime(day + OneMinute, &first))
+        return false;
+    return IsEarlier(first, now);
 }
 
 namespace {

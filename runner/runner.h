@@ -7,6 +7,7 @@
 #include "common/settings.h"
 
 #include <functional>
+#include <vector>
 
 // The run state of one start.
 extern CSimpleIniW* SettingsStore; // the task settings, loaded by ComputeNextRun and LaunchDueTasks
@@ -43,8 +44,10 @@ int ComputeNextRun(const SYSTEMTIME& now);
 
 // Removes every notification whose application is the given path, whatever its letter case.
 // When listed is given, it is called once, as soon as the notifications to remove are known (or
-// the listing failed): a notification registered after that is not among them.
-HRESULT ClearOwnNotifications(LPCWSTR application, const std::function<void()>& listed = nullptr);
+// the listing failed), with their start times: a notification registered after that is not among
+// them.
+using ListedWakeUps = std::function<void(const std::vector<SYSTEMTIME>& stood)>;
+HRESULT ClearOwnNotifications(LPCWSTR application, const ListedWakeUps& listed = nullptr);
 // Registers a notification that starts the application with the arguments at PlannedTime.
 HRESULT RegisterWakeUp(LPCWSTR application, LPCWSTR arguments);
 

@@ -43,3 +43,7 @@ template <class Visit> void ForEachRunOfDay(const TaskValues& task, double dayNu
         dayNumber += step;
     }
 }
+
+// The first of the minutes that the clock skipped just before now's minute (daylight saving
+// began, and now is the first minute after the gap): false when the minute before now was shown.
+bool MinutesSkippedBefore(const SYSTEMTIME& now, SYSTEMTIME& first);

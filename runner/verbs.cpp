@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <future>
 #include <optional>
 #include <system_error>
@@ -54,7 +55,7 @@ LPCWSTR TrustProblem(FileTrust trust) {
 
 // Clears the runner's notifications; a failure is told, as an old wake-up may then stand on.
 // listed is called once the old ones are known.
-bool ClearReported(const std::function<void()>& listed = nullptr) {
+bool ClearReported(const ListedWakeUps& listed = nullptr) {
     const HRESULT rc = ClearOwnNotifications(RunnerPath, listed);
     if (rc == S_OK) return true;
     ReportProblem(rc == E_OUTOFMEMORY
@@ -107,6 +108,50 @@ template <class Steps> bool WhilePlanningLocked(Steps steps) {
     return ok;
 }
 
+// The moment the runner was started, to the minute.
+std::time_t StartedMinute = 0;
+
+// How near its minute a wake-up of the planned minute stands when the clearing might not remove
+// it in time: a clearing takes seconds, or as long as a slow queue makes it take.
+constexpr std::time_t CloseToItsMinute = 600;
+
+bool SameMinute(const SYSTEMTIME& a, const SYSTEMTIME& b) {
+    return !IsEarlier(a, b) && !IsEarlier(b, a);
+}
+
+// Plans the earliest run after the planned minute instead of it.
+void PlanAfterPlanned() {
+    SYSTEMTIME from = PlannedTime;
+    double day = 0;
+    if (SystemTimeToVariantTime(&from, &day)) VariantTimeToSystemTime(day, &from);
+    ResetPlannedTime();
+    ComputeNextRun(from);
+}
+
+// A planned minute whose runs start without a new wake-up is not registered, as its runs would
+// start twice: the minute of a repeated hour whose first pass the clock has already left behind
+// (its runs started then), and a minute whose own wake-up stood at the listing and that began
+// before the clearing had removed that wake-up (atd may have started it). stood holds the minutes
+// of the wake-ups listed; cleared waits for the clearing and tells whether it went through.
+void SkipRunsStartedElsewhere(const std::vector<SYSTEMTIME>& stood,
+                              const std::function<bool()>& cleared) {
+    // Each turn plans a later minute; a day of minutes is more than a repeated hour holds.
+    for (int turn = 0; turn < 24 * 60 && PlannedTime.wYear != NothingPlannedYear; ++turn) {
+        const long long moment = LocalMinuteToHostTime(PlannedTime);
+        if (moment < 0) return;
+        bool startedElsewhere = moment < StartedMinute;
+        if (!startedElsewhere &&
+            std::any_of(stood.begin(), stood.end(),
+                        [](const SYSTEMTIME& t) { return SameMinute(t, PlannedTime); }) &&
+            moment - std::time(nullptr) < CloseToItsMinute)
+            startedElsewhere = !cleared() || std::time(nullptr) >= moment;
+        if (!startedElsewhere) return;
+        LogEvent(LogLevel::Info, u"the runs at " + TimeText(PlannedTime) +
+                                     u" have started already: the next run is planned");
+        PlanAfterPlanned();
+    }
+}
+
 // The re-plan: the old wake-up goes, the next run is found and registered. False when something
 // went wrong that leaves the schedule off or in doubt.
 bool Replan(const SYSTEMTIME& now) {
@@ -116,9 +161,11 @@ bool Replan(const SYSTEMTIME& now) {
     // wake-up registered after the listing is not among those removed; should the runner be
     // stopped between the two, the next start finds both and removes the old. The clearing
     // touches neither SettingsStore nor PlannedTime.
-    std::promise<void> listed;
-    std::future<void> listing = listed.get_future();
-    const auto tellListed = [&listed] { listed.set_value(); };
+    std::promise<std::vector<SYSTEMTIME>> listed;
+    std::future<std::vector<SYSTEMTIME>> listing = listed.get_future();
+    const auto tellListed = [&listed](const std::vector<SYSTEMTIME>& stood) {
+        listed.set_value(stood);
+    };
     std::future<bool> clearing;
     try {
         clearing = std::async(std::launch::async, [&] { return ClearReported(tellListed); });
@@ -128,7 +175,12 @@ bool Replan(const SYSTEMTIME& now) {
     bool ok = true;
     if (!clearing.valid()) ok = ClearReported(tellListed);
     ComputeNextRun(now);
-    listing.wait();
+    const std::vector<SYSTEMTIME> stood = listing.get();
+    const auto cleared = [&] {
+        if (clearing.valid()) ok = clearing.get() && ok;
+        return ok;
+    };
+    SkipRunsStartedElsewhere(stood, cleared);
     if (PlannedTime.wYear != NothingPlannedYear && !IsEarlier(now, PlannedTime)) {
         // A run is always planned after now's minute; a minute that began since then is fine.
         ReportProblem(u"the wake-up for " + TimeText(PlannedTime) +
@@ -309,6 +361,7 @@ int RunnerMain(int argc, WCHAR** argv) {
     PowerPolicyNotify(PPN_UNATTENDEDMODE, TRUE);
     ResetPlannedTime();
     SYSTEMTIME now;
+    StartedMinute = std::time(nullptr) / 60 * 60;
     GetLocalTime(&now);
     now.wSecond = 0;
     now.wMilliseconds = 0;

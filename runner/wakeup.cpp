@@ -4,15 +4,18 @@
 #include "system/notify.h"
 #include "system/wake_alarm.h"
 
+#include <vector>
+
 namespace {
 constexpr UINT NotificationBufferSize = 8192;
 constexpr DWORD MaxNotificationHandles = 255;
 
 } // namespace
 
-HRESULT ClearOwnNotifications(LPCWSTR application, const std::function<void()>& listed) {
+HRESULT ClearOwnNotifications(LPCWSTR application, const ListedWakeUps& listed) {
+    std::vector<SYSTEMTIME> stood;
     const auto tellListed = [&] {
-        if (listed) listed();
+        if (listed) listed(stood);
     };
     // The wake alarm goes whatever becomes of the at queue below: the next registration arms a
     // new one, and a manager that holds an old one gets it replaced then.
@@ -28,9 +31,8 @@ HRESULT ClearOwnNotifications(LPCWSTR application, const std::function<void()>& 
 
     HANDLE handles[MaxNotificationHandles];
     DWORD count = 0;
-    const BOOL haveList = CeGetUserNotificationHandles(handles, MaxNotificationHandles, &count);
-    tellListed();
-    if (!haveList) {
+    if (!CeGetUserNotificationHandles(handles, MaxNotificationHandles, &count)) {
+        tellListed();
         LocalFree(buffer);
         return E_FAIL;
     }
@@ -38,14 +40,20 @@ HRESULT ClearOwnNotifications(LPCWSTR application, const std::function<void()>& 
 
     // Only the application decides: an entry of the runner's path goes whatever its arguments,
     // type or time; other programs' entries are never touched.
+    std::vector<HANDLE> own;
     for (DWORD i = 0; i < count; ++i) {
         DWORD needed = 0;
         if (!CeGetUserNotification(handles[i], NotificationBufferSize, &needed, buffer)) continue;
         const auto* info = reinterpret_cast<const CE_NOTIFICATION_INFO_HEADER*>(buffer);
         if (info->pcent && info->pcent->lpszApplication &&
-            _wcsicmp(info->pcent->lpszApplication, application) == 0)
-            CeClearUserNotification(info->hNotification);
+            _wcsicmp(info->pcent->lpszApplication, application) == 0) {
+            own.push_back(info->hNotification);
+            stood.push_back(info->pcent->stStartTime);
+        }
     }
+    tellListed();
+    for (const HANDLE notification : own)
+        CeClearUserNotification(notification);
     LocalFree(buffer);
     return S_OK;
 }

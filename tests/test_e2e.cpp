@@ -318,6 +318,71 @@ TEST_F(EndToEnd, ATimedStartTellsTheLogWhatItPlannedAndStarted) {
         << lines[3];
 }
 
+// The days the clock changes, in zones with daylight saving: a run whose minute the clock skips
+// is registered for the first minute after the gap and starts there, once; a run in the hour the
+// clock repeats is registered for its first pass, and a re-plan in the second pass plans the next
+// day's. Each start is given as a moment (in UTC), so that either pass of the repeated hour can be
+// named; atq is read in UTC too.
+TEST_F(EndToEnd, EveryRunOnceAcrossTheChangesOfTheClock) {
+    struct Case {
+        const char* zone;
+        const char* hour;
+        const char* minute;
+        const char* verb;
+        const char* startUtc;
+        const char* plannedUtc; // as atq shows it in UTC
+        std::size_t starts;
+    };
+    const Case cases[] = {
+        {"Europe/Berlin", "2", "30", "update", "2027-03-27 02:15", "Sun Mar 28 01:00:00 2027", 0},
+        {"Europe/Berlin", "2", "30", "tidecall", "2027-03-28 01:00", "Mon Mar 29 00:30:00 2027", 1},
+        {"Europe/Berlin", "2", "30", "update", "2027-10-30 01:15", "Sun Oct 31 00:30:00 2027", 0},
+        {"Europe/Berlin", "2", "30", "tidecall", "2027-10-31 00:30", "Mon Nov  1 01:30:00 2027", 1},
+        {"Europe/Berlin", "2", "30", "update", "2027-10-31 01:10", "Mon Nov  1 01:30:00 2027", 0},
+        {"America/New_York", "2", "30", "update", "2027-03-13 12:00", "Sun Mar 14 07:00:00 2027",
+         0},
+        {"America/New_York", "2", "30", "tidecall", "2027-03-14 07:00", "Mon Mar 15 06:30:00 2027",
+         1},
+        {"America/New_York", "1", "30", "update", "2027-11-06 12:00", "Sun Nov  7 05:30:00 2027",
+         0},
+        {"America/New_York", "1", "30", "update", "2027-11-07 06:10", "Mon Nov  8 06:30:00 2027",
+         0},
+        {"Australia/Lord_Howe", "2", "15", "update", "2027-10-02 00:00", "Sat Oct  2 15:30:00 2027",
+         0},
+        {"Australia/Lord_Howe", "2", "15", "tidecall", "2027-10-02 15:30",
+         "Sun Oct  3 15:15:00 2027", 1},
+        {"Australia/Lord_Howe", "1", "45", "update", "2027-04-03 00:00", "Sat Apr  3 14:45:00 2027",
+         0},
+        {"Australia/Lord_Howe", "1", "45", "update", "2027-04-03 15:05", "Sun Apr  4 15:15:00 2027",
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.zone) + " " + c.verb + " at " + c.startUtc + " UTC");
+        for (const auto& entry : fs::directory_iterator(root.path / "Tools"))
+            if (entry.path().extension() == ".txt") fs::remove(entry.path());
+        WriteSettings(1, TaskSection(0, c.hour, c.minute, "\\Tools\\record.sh"));
+        const HostRunResult moment =
+            RunHostProgram({"date", "-u", "-d", std::string(c.startUtc) + " UTC", "+%s"});
+        const long long offset = std::atoll(moment.out.c_str()) - std::time(nullptr);
+        const testutil::ScopedEnv zone("TZ", c.zone);
+        const HostRunResult r =
+            RunHostProgram({"faketime", "-f", "+" + std::to_string(offset) + "s",
+                            (home / "Tidewake.exe"), c.verb});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        const testutil::ScopedEnv utc("TZ", "UTC");
+        const std::vector<Job> jobs = Jobs();
+        ASSERT_EQ(jobs.size(), 1u);
+        const HostRunResult atq = RunHostProgram({"atq"});
+        EXPECT_NE(atq.out.find(std::to_string(jobs[0].number) + "\t" + c.plannedUtc),
+                  std::string::npos)
+            << atq.out;
+        EXPECT_EQ(Started(c.starts, std::chrono::seconds(c.starts ? 10 : 0)).size(), c.starts);
+        // The job gives the runner its zone back.
+        EXPECT_NE(jobs[0].script.find(std::string("TZ='") + c.zone + "'; export TZ"),
+                  std::string::npos);
+    }
+}
+
 TEST_F(EndToEnd, VerbsAsTheyArriveOnTheCommandLine) {
     WriteSettings(1, TaskSection(0, "11", "0", "\\Tools\\record.sh"));
     // A verb in double quotes is the bare verb.

@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <ctime>
 #include <cstdio>
 #include <limits>
+#include <optional>
 #include <string>
 
 namespace {
@@ -292,6 +295,61 @@ TEST(VariantTime, IgnoresMillisecondsAndDayOfWeekOnTheWayIn) {
         ASSERT_TRUE(SystemTimeToVariantTime(&st, &vtime));
         EXPECT_EQ(vtime, expected);
     }
+}
+
+// The moment a local minute stands for, in zones whose clocks change in 2027: a minute the clock
+// skips stands for the first minute after the gap, a minute it shows twice for its first pass,
+// and the minutes around the changes for themselves.
+TEST(LocalMinute, TheMomentOfAMinuteAcrossChangesOfTheClock) {
+    struct Case {
+        const char* zone;
+        SYSTEMTIME minute;
+        const char* utc; // the moment, in UTC
+        int shownHour, shownMinute;
+    };
+    const Case cases[] = {
+        {"Europe/Berlin", Date(2027, 3, 28, 1, 59), "2027-03-28 00:59", 1, 59},
+        {"Europe/Berlin", Date(2027, 3, 28, 2, 0), "2027-03-28 01:00", 3, 0},
+        {"Europe/Berlin", Date(2027, 3, 28, 2, 30), "2027-03-28 01:00", 3, 0},
+        {"Europe/Berlin", Date(2027, 3, 28, 3, 0), "2027-03-28 01:00", 3, 0},
+        {"Europe/Berlin", Date(2027, 3, 28, 3, 1), "2027-03-28 01:01", 3, 1},
+        {"Europe/Berlin", Date(2027, 10, 31, 1, 59), "2027-10-30 23:59", 1, 59},
+        {"Europe/Berlin", Date(2027, 10, 31, 2, 0), "2027-10-31 00:00", 2, 0},
+        {"Europe/Berlin", Date(2027, 10, 31, 2, 30), "2027-10-31 00:30", 2, 30},
+        {"Europe/Berlin", Date(2027, 10, 31, 2, 59), "2027-10-31 00:59", 2, 59},
+        {"Europe/Berlin", Date(2027, 10, 31, 3, 0), "2027-10-31 02:00", 3, 0},
+        {"America/New_York", Date(2027, 3, 14, 2, 30), "2027-03-14 07:00", 3, 0},
+        {"America/New_York", Date(2027, 11, 7, 1, 30), "2027-11-07 05:30", 1, 30},
+        {"America/New_York", Date(2027, 11, 7, 2, 0), "2027-11-07 07:00", 2, 0},
+        {"Australia/Lord_Howe", Date(2027, 10, 3, 2, 15), "2027-10-02 15:30", 2, 30},
+        {"Australia/Lord_Howe", Date(2027, 10, 3, 2, 30), "2027-10-02 15:30", 2, 30},
+        {"Australia/Lord_Howe", Date(2027, 4, 4, 1, 45), "2027-04-03 14:45", 1, 45},
+        {"Australia/Lord_Howe", Date(2027, 4, 4, 2, 0), "2027-04-03 15:30", 2, 0},
+        {"UTC", Date(2027, 3, 28, 2, 30), "2027-03-28 02:30", 2, 30},
+    };
+    const std::optional<std::string> old =
+        std::getenv("TZ") ? std::optional<std::string>(std::getenv("TZ")) : std::nullopt;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.zone) + " " + Show(c.minute));
+        setenv("TZ", c.zone, 1);
+        tzset();
+        std::tm local{};
+        const long long moment = LocalMinuteToHostTime(c.minute, &local);
+        ASSERT_GE(moment, 0);
+        const std::time_t t = static_cast<std::time_t>(moment);
+        std::tm utc{};
+        gmtime_r(&t, &utc);
+        char text[32];
+        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &utc);
+        EXPECT_EQ(std::string(text), c.utc);
+        EXPECT_EQ(local.tm_hour, c.shownHour);
+        EXPECT_EQ(local.tm_min, c.shownMinute);
+    }
+    if (old)
+        setenv("TZ", old->c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
 }
 
 } // namespace

@@ -154,8 +154,14 @@ long long LocalMinuteToHostTime(const SYSTEMTIME& minute, struct tm* local) {
         return t + at.tm_gmtoff;
     };
     constexpr std::time_t Before = 4 * 3600;
+    std::tm at{}, earlier{};
+    // Mostly the clock kept one offset through those hours, and mktime's answer is the one.
+    if (shows(guess, at) == face &&
+        shows(guess - Before, earlier) - (guess - Before) == face - guess) {
+        if (local) *local = at;
+        return static_cast<long long>(guess);
+    }
     std::time_t t = guess - Before - (((guess - Before) % 60) + 60) % 60;
-    std::tm at{};
     for (int step = 0; step < 4 * 24 * 60; ++step, t += 60) {
         if (shows(t, at) < face) continue;
         if (local) *local = at;

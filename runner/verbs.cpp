@@ -10,11 +10,14 @@
 #include "system/wake_alarm.h"
 
 #include <algorithm>
+#include <fcntl.h>
 #include <cstdio>
 #include <ctime>
 #include <future>
 #include <optional>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 CSimpleIniW* SettingsStore = nullptr;
 SYSTEMTIME PlannedTime;
@@ -85,22 +88,62 @@ bool KeptFilesAreOwn() {
     return true;
 }
 
+// A runner that gives up waiting for another one's re-plan leaves word in the planning lock's
+// file (any byte in it) for the holder, which plans once more before it lets go: a save in Setup
+// while a slow re-plan holds the lock is planned all the same.
+bool LeaveWordForHolder() {
+    const int fd = OpenKeptFile(MutexLockFile(PlanningMutexName).c_str(), O_WRONLY);
+    if (fd < 0) return false;
+    const bool left = pwrite(fd, "\n", 1, 0) == 1;
+    close(fd);
+    return left;
+}
+
+// Whether word was left since the last look, which takes it.
+bool TakeWord() {
+    const int fd = OpenKeptFile(MutexLockFile(PlanningMutexName).c_str(), O_RDWR);
+    if (fd < 0) return false;
+    struct stat st {};
+    const bool word = fstat(fd, &st) == 0 && st.st_size > 0 && ftruncate(fd, 0) == 0;
+    close(fd);
+    return word;
+}
+
+// How long a runner that left word waits on for the lock: a holder that looked for word just
+// before lets go at once.
+constexpr DWORD AfterWordWaitMs = 2000;
+// At most so many re-plans on word, should runners keep giving up while this one plans.
+constexpr int WordTurns = 8;
+
+bool ReplanFromNow();
+
 // Runs the steps that change the runner's wake-ups while holding the planning lock. Without the
 // lock file (a full disk, a folder that cannot be written) they go on alone rather than leave
 // the schedule off; a lock that another runner holds too long, or a kept file that is not the
-// user's own, leaves everything as it is and is reported.
-template <class Steps> bool WhilePlanningLocked(Steps steps) {
+// user's own, leaves everything as it is and is reported. A re-planning runner that gives up
+// leaves word for the holder (askHolder).
+template <class Steps> bool WhilePlanningLocked(Steps steps, bool askHolder) {
     if (!KeptFilesAreOwn()) return false;
     const HANDLE planning = CreateMutexW(nullptr, FALSE, PlanningMutexName);
     if (planning && WaitForSingleObject(planning, PlanningWaitMs) != WAIT_OBJECT_0) {
-        CloseHandle(planning);
-        ReportProblem(u"the wake-up is left as it is: another runner of this install folder has "
-                      u"been planning for too long (" +
-                      Utf8ToWide(DevicePathToHost(MutexLockFile(PlanningMutexName))) +
-                      u" stays locked)");
-        return false;
+        const bool asked = askHolder && LeaveWordForHolder();
+        if (!asked || WaitForSingleObject(planning, AfterWordWaitMs) != WAIT_OBJECT_0) {
+            CloseHandle(planning);
+            ReportProblem(u"the wake-up is left as it is: another runner of this install folder "
+                          u"has been planning for too long (" +
+                          Utf8ToWide(DevicePathToHost(MutexLockFile(PlanningMutexName))) +
+                          u" stays locked)" +
+                          (asked ? u"; it was asked to plan again when it is done" : u""));
+            return false;
+        }
     }
-    const bool ok = steps();
+    // Word left before these steps is answered by them.
+    if (planning) TakeWord();
+    bool ok = steps();
+    for (int turn = 0; planning && turn < WordTurns && TakeWord(); ++turn) {
+        LogEvent(LogLevel::Info, u"another runner asked for a new plan while this one planned");
+        ok = ReplanFromNow() && ok;
+    }
     if (planning) {
         ReleaseMutex(planning);
         CloseHandle(planning);
@@ -200,6 +243,22 @@ bool Replan(const SYSTEMTIME& now) {
     return ok && !SettingsRefused;
 }
 
+// The local minute now, and the moment the runner started in it.
+SYSTEMTIME CurrentMinute() {
+    SYSTEMTIME now;
+    StartedMinute = std::time(nullptr) / 60 * 60;
+    GetLocalTime(&now);
+    now.wSecond = 0;
+    now.wMilliseconds = 0;
+    return now;
+}
+
+// A re-plan for a runner that asked for one: from the clock as it is now.
+bool ReplanFromNow() {
+    ResetPlannedTime();
+    return Replan(CurrentMinute());
+}
+
 } // namespace
 
 void ResetPlannedTime() {
@@ -235,7 +294,7 @@ namespace {
 // What a start with each verb does.
 
 bool PlanNextRun(const SYSTEMTIME& now) {
-    return WhilePlanningLocked([&] { return Replan(now); });
+    return WhilePlanningLocked([&] { return Replan(now); }, /*askHolder=*/true);
 }
 
 bool PlanAndOpenDueTasks(const SYSTEMTIME& now) {
@@ -252,11 +311,12 @@ bool ShowMessageBox(const SYSTEMTIME&) {
 }
 
 bool RemoveWakeUp(const SYSTEMTIME&) {
-    const bool ok = WhilePlanningLocked([] { return ClearReported(); });
-    if (ok)
-        LogEvent(LogLevel::Info, u"the wake-up was removed: no task starts until the next update");
+    const bool ok = WhilePlanningLocked([] { return ClearReported(); }, /*askHolder=*/false);
+    // The box tells of a clearing only when there was one; why not is said above.
+    if (!ok) return false;
+    LogEvent(LogLevel::Info, u"the wake-up was removed: no task starts until the next update");
     MessageBoxW(nullptr, u"Очистка уведомлений", u"", MB_OK | MB_TOPMOST);
-    return ok;
+    return true;
 }
 
 std::string HelpText();
@@ -360,11 +420,7 @@ int RunnerMain(int argc, WCHAR** argv) {
 
     PowerPolicyNotify(PPN_UNATTENDEDMODE, TRUE);
     ResetPlannedTime();
-    SYSTEMTIME now;
-    StartedMinute = std::time(nullptr) / 60 * 60;
-    GetLocalTime(&now);
-    now.wSecond = 0;
-    now.wMilliseconds = 0;
+    const SYSTEMTIME now = CurrentMinute();
     const bool ok = verb.start(now);
     PowerPolicyNotify(PPN_UNATTENDEDMODE, FALSE);
     return ok ? 0 : 1;

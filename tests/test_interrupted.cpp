@@ -14,11 +14,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <sstream>
+#include <thread>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -348,6 +350,41 @@ TEST_F(Interrupted, AStuckPlanningLockIsWaitedForABoundedTime) {
     EXPECT_EQ(JobsOf(home.path.string()), before);
 }
 
+// A re-plan slower than the lock wait (atq takes 20 s): a runner started meanwhile for a new save
+// gives up, and the slow one plans that save before it lets go; a stop started meanwhile says it
+// removed nothing, and does not show its box.
+TEST_F(Interrupted, ASaveDuringAReplanSlowerThanTheLockWaitIsPlanned) {
+    ASSERT_EQ(Runner("update").exitCode, 0);
+    WriteStandIn("atq", "if [ -e \"$STAND_IN/slow\" ]; then rm \"$STAND_IN/slow\"\n"
+                        "  env -u LD_PRELOAD -u FAKETIME sleep 20\nfi\n\"" +
+                            real["atq"] + "\" \"$@\"");
+    testutil::WriteFile(standIn / "slow", "");
+    HostRunResult slow, saved, stopped;
+    std::thread slowRunner([&] { slow = Runner("update"); });
+    for (int i = 0; i < 200 && fs::exists(standIn / "slow"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::string at1120 = Settings;
+    at1120.replace(at1120.find("Minute = 15"), 11, "Minute = 20");
+    testutil::WriteFile(home / "settings.ini", at1120);
+    std::thread saver([&] { saved = Runner("update"); });
+    std::thread stopper([&] { stopped = Runner("stop"); });
+    saver.join();
+    stopper.join();
+    slowRunner.join();
+
+    EXPECT_EQ(slow.exitCode, 0) << slow.err;
+    EXPECT_EQ(saved.exitCode, 1);
+    EXPECT_NE(saved.err.find("asked to plan again"), std::string::npos) << saved.err;
+    EXPECT_EQ(stopped.exitCode, 1);
+    EXPECT_EQ(stopped.err.find("Очистка уведомлений"), std::string::npos) << stopped.err;
+    const std::vector<long> jobs = JobsOf(home.path.string());
+    ASSERT_EQ(jobs.size(), 1u);
+    const std::string atq = RunHostProgram({"atq"}).out;
+    EXPECT_NE(atq.find(std::to_string(jobs[0]) + "\tWed Jan  3 11:20:00 2035"), std::string::npos)
+        << atq;
+    ExpectOthersUntouched();
+}
+
 // An update whose clearing takes so long that the planned minute begins before it registers: the
 // wake-up for that minute is registered all the same (atd starts it at once).
 TEST_F(Interrupted, AReplanAcrossAMinuteBoundaryKeepsTheWakeUp) {
@@ -363,6 +400,28 @@ TEST_F(Interrupted, AReplanAcrossAMinuteBoundaryKeepsTheWakeUp) {
     ASSERT_EQ(jobs.size(), 1u);
     const std::string line = RunHostProgram({"atq"}).out;
     EXPECT_NE(line.find(std::to_string(jobs[0]) + "\tWed Jan  3 10:30:00 2035"), std::string::npos)
+        << line;
+}
+
+// The same, but the wake-up of that very minute stood when the runner listed the queue: atd
+// starts that one at the minute, so the runner plans the run after it rather than start the
+// minute's runs a second time.
+TEST_F(Interrupted, AReplanAcrossTheMinuteOfAStandingWakeUpPlansTheRunAfterIt) {
+    std::string at1030 = Settings;
+    at1030.replace(at1030.find("Hour = 11\r\nMinute = 15"), 22, "Hour = 10\r\nMinute = 30");
+    testutil::WriteFile(home / "settings.ini", at1030);
+    ASSERT_EQ(RunHostProgram({"faketime", "2035-01-03 10:20:00", (home / "Tidewake.exe"), "update"})
+                  .exitCode,
+              0);
+    ASSERT_EQ(JobsOf(home.path.string()).size(), 1u);
+    WriteStandIn("atq", "sleep 1.5; \"" + real["atq"] + "\" \"$@\"");
+    const HostRunResult r =
+        RunHostProgram({"faketime", "2035-01-03 10:29:59", (home / "Tidewake.exe"), "update"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const std::vector<long> jobs = JobsOf(home.path.string());
+    ASSERT_EQ(jobs.size(), 1u);
+    const std::string line = RunHostProgram({"atq"}).out;
+    EXPECT_NE(line.find(std::to_string(jobs[0]) + "\tThu Jan  4 10:30:00 2035"), std::string::npos)
         << line;
 }
 

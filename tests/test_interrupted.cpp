@@ -235,6 +235,81 @@ TEST_F(Interrupted, ACopiedInstallFolderLeavesTheOriginalsWakeUp) {
     EXPECT_EQ(JobsOf(copy).size(), 0u);
 }
 
+// One folder is one install whatever path reached it: TIDEWAKE_HOME or HOME with a trailing
+// slash, "//", "/./" or a link to the folder. Each start under another spelling leaves the one
+// wake-up, naming the folder itself, and a job an older version wrote under another spelling is
+// taken as the install's own.
+TEST_F(Interrupted, OneFolderUnderEverySpellingHasOneWakeUp) {
+    const std::string folder = home.path.string();
+    testutil::TempDir links;
+    fs::create_symlink(home.path, links / "linked");
+    // HOME leads to the install folder through XDG's default: HOME/.local/share/tidewake.
+    fs::create_directories(links / "user/.local/share");
+    fs::create_symlink(home.path, links / "user/.local/share/tidewake");
+    const std::string user = links / "user";
+    struct Spelling {
+        const char* name;
+        std::vector<std::string> env;
+    };
+    const Spelling spellings[] = {
+        {"as it is", {"TIDEWAKE_HOME=" + folder}},
+        {"a trailing slash", {"TIDEWAKE_HOME=" + folder + "/"}},
+        {"a double slash",
+         {"TIDEWAKE_HOME=" + fs::path(folder).parent_path().string() + "//" +
+          fs::path(folder).filename().string()}},
+        {"a dot",
+         {"TIDEWAKE_HOME=" + fs::path(folder).parent_path().string() + "/./" +
+          fs::path(folder).filename().string()}},
+        {"a link to the folder", {"TIDEWAKE_HOME=" + (links / "linked")}},
+        {"HOME", {"-u", "TIDEWAKE_HOME", "-u", "XDG_DATA_HOME", "HOME=" + user}},
+        {"HOME with a trailing slash",
+         {"-u", "TIDEWAKE_HOME", "-u", "XDG_DATA_HOME", "HOME=" + user + "/"}},
+    };
+    // Every job whose header names this folder, under any spelling.
+    const auto jobsOfFolder = [&] {
+        std::vector<long> jobs;
+        std::istringstream lines(RunHostProgram({"atq"}).out);
+        for (std::string line; std::getline(lines, line);) {
+            const long job = std::atol(line.c_str());
+            const std::string script = RunHostProgram({"at", "-c", std::to_string(job)}).out;
+            const std::size_t at = script.find("\n# home: ");
+            if (at == std::string::npos) continue;
+            const std::size_t end = script.find('\n', at + 9);
+            std::error_code ec;
+            if (fs::equivalent(script.substr(at + 9, end - at - 9), home.path, ec))
+                jobs.push_back(job);
+        }
+        return jobs;
+    };
+    const auto run = [&](const Spelling& s, const char* verb) {
+        std::vector<std::string> argv = {"env"};
+        argv.insert(argv.end(), s.env.begin(), s.env.end());
+        argv.insert(argv.end(), {"faketime", Wednesday1030, links / "linked/Tidewake.exe", verb});
+        return RunHostProgram(argv);
+    };
+    for (const Spelling& s : spellings) {
+        SCOPED_TRACE(s.name);
+        const HostRunResult r = run(s, "update");
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(jobsOfFolder().size(), 1u);
+        EXPECT_EQ(JobsOf(folder).size(), 1u) << "the header names the folder itself";
+    }
+
+    // A job of an older version that spelled the folder with a trailing slash.
+    const std::vector<long> ours = JobsOf(folder);
+    ASSERT_EQ(ours.size(), 1u);
+    std::string script = RunHostProgram({"at", "-c", std::to_string(ours[0])}).out;
+    script.replace(script.find("\n# home: " + folder + "\n"), 9 + folder.size() + 1,
+                   "\n# home: " + folder + "/\n");
+    ASSERT_EQ(RunHostProgram({"at", "-t", "203501041115"}, script).exitCode, 0);
+    ASSERT_EQ(jobsOfFolder().size(), 2u);
+    EXPECT_EQ(run(spellings[1], "update").exitCode, 0);
+    EXPECT_EQ(jobsOfFolder().size(), 1u);
+    EXPECT_EQ(run(spellings[4], "stop").exitCode, 0);
+    EXPECT_TRUE(jobsOfFolder().empty());
+    ExpectOthersUntouched();
+}
+
 // A file or link that is not the user's own beside settings.ini is refused, not used: the runner
 // says why, ends with 1, and neither the queue nor the file a link leads to changes.
 TEST_F(Interrupted, AKeptFileThatIsNotTheUsersOwnIsRefused) {

@@ -7,6 +7,9 @@
 // TIDEWAKE_BENCH_BEFORE may name another build of Tidewake.exe, which then runs in the same turns,
 // so a change is measured against the program before it in one run.
 //
+// BM_FirstListing gives an update's time when the record of the queue is missing and 1000 jobs of
+// another program stand in the queue, each of which is read back.
+//
 // What a run is made of: the by-hand benchmark gives each at command's time (counters), the start
 // benchmark the runner's start and end alone (--version), and bench_runner the loading and the
 // search in a running process.
@@ -43,8 +46,8 @@ long SubmitJob(const std::string& script) {
 // Jobs of another program in the queue for the whole run.
 struct OtherProgramsJobs {
     std::vector<long> jobs;
-    OtherProgramsJobs() {
-        for (int i = 0; i < OtherJobs; ++i)
+    explicit OtherProgramsJobs(int count = OtherJobs) {
+        for (int i = 0; i < count; ++i)
             jobs.push_back(SubmitJob("/usr/bin/true\n"));
     }
     ~OtherProgramsJobs() {
@@ -118,6 +121,25 @@ void SameAtWorkByHand(benchmark::State& state) {
         state.counters[name] = ms / static_cast<double>(state.iterations());
 }
 
+// The first listing of a big queue: an update with 1000 jobs of another program in the queue and
+// no record of them (.at-jobs removed before each run), so every job is read back.
+constexpr int FirstListingJobs = 1000;
+
+void FirstListing(benchmark::State& state, std::string program) {
+    if (!testutil::EnsureAtd()) return state.SkipWithError("atd is not running");
+    const OtherProgramsJobs others(FirstListingJobs);
+    const Install install(program, 10);
+    const std::vector<std::string> env = install.Environment();
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove(install.home / ".at-jobs");
+        state.ResumeTiming();
+        const HostRunResult r = RunHostProgram({install.runner, "update"}, {}, &env);
+        if (r.exitCode != 0) return state.SkipWithError("update failed");
+    }
+    state.counters["foreign_jobs"] = FirstListingJobs;
+}
+
 // The runner's start and end alone: --version touches nothing.
 void RunnerStart(benchmark::State& state, std::string program) {
     for (auto _ : state)
@@ -153,6 +175,11 @@ int main(int argc, char** argv) {
                     ->MinTime(2)
                     ->UseRealTime();
         }
+    for (const auto& [name, program] : runners)
+        benchmark::RegisterBenchmark(("BM_FirstListing_" + name).c_str(), FirstListing, program)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3)
+            ->UseRealTime();
     for (const auto& [name, program] : runners)
         benchmark::RegisterBenchmark(("BM_RunnerStart_" + name).c_str(), RunnerStart, program)
             ->Unit(benchmark::kMillisecond)

@@ -109,4 +109,68 @@ TEST_F(RunnerTest, DueTasksStartInIndexOrderAndAFailureDoesNotStopTheRest) {
     EXPECT_FALSE(fake::Current().launches[1].fileGiven);
 }
 
+// On the nights the clock changes: the runs of the minutes the clock skipped start at the first
+// minute after the gap, once each, beside that minute's own; the hour the clock repeats starts
+// its runs by their hour and minute alone.
+TEST_F(RunnerTest, TheRunsOfSkippedMinutesStartAfterTheGap) {
+    struct Case {
+        const char* name;
+        const char* zone;
+        std::vector<TaskText> tasks;
+        SYSTEMTIME now;
+        std::size_t launches;
+    };
+    const Case cases[] = {
+        {"Berlin, 03:00 after the gap: 02:00, 02:30, 02:59 and 03:00, not 01:59 or 03:01",
+         "Europe/Berlin",
+         {Task(EveryDay, "2", "0"), Task(EveryDay, "2", "30"), Task(EveryDay, "2", "59"),
+          Task(EveryDay, "3", "0"), Task(EveryDay, "1", "59"), Task(EveryDay, "3", "1")},
+         At(2027, 3, 28, 3, 0),
+         4},
+        {"Berlin, every 15 minutes from 02:00: its four skipped runs and 03:00's",
+         "Europe/Berlin",
+         {Task(EveryDay, "2", "0", "15", "4")},
+         At(2027, 3, 28, 3, 0),
+         5},
+        {"Berlin, 03:01 is no first minute after a gap",
+         "Europe/Berlin",
+         {Task(EveryDay, "2", "30")},
+         At(2027, 3, 28, 3, 1),
+         0},
+        {"Berlin, 02:30 of the repeated hour: that minute's run",
+         "Europe/Berlin",
+         {Task(EveryDay, "2", "30"), Task(EveryDay, "3", "30")},
+         At(2027, 10, 31, 2, 30),
+         1},
+        {"New York, 03:00 after the gap",
+         "America/New_York",
+         {Task(EveryDay, "2", "30")},
+         At(2027, 3, 14, 3, 0),
+         1},
+        {"Lord Howe, 02:30 after its half-hour gap: 02:15, not 01:59",
+         "Australia/Lord_Howe",
+         {Task(EveryDay, "2", "15"), Task(EveryDay, "1", "59")},
+         At(2027, 10, 3, 2, 30),
+         1},
+        {"UTC has no gap", "UTC", {Task(EveryDay, "2", "30")}, At(2027, 3, 28, 3, 0), 0},
+    };
+    const std::optional<std::string> zone =
+        std::getenv("TZ") ? std::optional<std::string>(std::getenv("TZ")) : std::nullopt;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setenv("TZ", c.zone, 1);
+        tzset();
+        fake::Reset();
+        WriteTasks(c.tasks);
+        NewStart();
+        LaunchDueTasks(c.now);
+        EXPECT_EQ(fake::Current().launches.size(), c.launches);
+    }
+    if (zone)
+        setenv("TZ", zone->c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+}
+
 } // namespace

@@ -42,11 +42,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -354,7 +357,7 @@ std::optional<std::vector<long>> JobsNotThere(std::string_view err) {
 // Reads the jobs back with one at -c for all of them: at prints them one after the other, in the
 // order asked, and goes on past a job that is not there. When the texts cannot be told apart
 // (a job's own text holds at's head of a job) each job is read alone.
-std::map<long, JobReadBack> ReadJobs(const std::vector<long>& jobs) {
+std::map<long, JobReadBack> ReadJobsTogether(const std::vector<long>& jobs) {
     std::map<long, JobReadBack> backs;
     if (jobs.size() > 1) {
         std::vector<std::string> argv{"at", "-c"};
@@ -378,6 +381,37 @@ std::map<long, JobReadBack> ReadJobs(const std::vector<long>& jobs) {
     }
     for (const long job : jobs)
         backs[job] = ReadJob(job);
+    return backs;
+}
+
+// How many at -c read a big queue side by side, and the fewest jobs worth one of them.
+constexpr unsigned MostReaders = 8;
+constexpr std::size_t JobsPerReader = 16;
+
+// Reads the jobs back. at -c looks through the whole spool for each job it is given, so reading
+// a queue of n jobs costs n times n looks whether one call reads them or each job has its own:
+// the jobs are shared out among a few calls side by side, each given its share at once.
+std::map<long, JobReadBack> ReadJobs(const std::vector<long>& jobs) {
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t readers = std::min<std::size_t>(
+        {MostReaders, cores, (jobs.size() + JobsPerReader - 1) / JobsPerReader});
+    if (readers <= 1) return ReadJobsTogether(jobs);
+    const std::size_t share = (jobs.size() + readers - 1) / readers;
+    std::vector<std::future<std::map<long, JobReadBack>>> reading;
+    std::map<long, JobReadBack> backs;
+    for (std::size_t from = 0; from < jobs.size(); from += share) {
+        const std::vector<long> part(
+            jobs.begin() + static_cast<std::ptrdiff_t>(from),
+            jobs.begin() + static_cast<std::ptrdiff_t>(std::min(jobs.size(), from + share)));
+        try {
+            reading.push_back(std::async(std::launch::async, ReadJobsTogether, part));
+        } catch (const std::system_error&) {
+            // Without another thread this share is read here.
+            backs.merge(ReadJobsTogether(part));
+        }
+    }
+    for (auto& part : reading)
+        backs.merge(part.get());
     return backs;
 }
 

@@ -759,6 +759,36 @@ TEST_F(NotifyAt, AnotherProgramsJobIsReadBackOnce) {
     EXPECT_FALSE(readBack());
 }
 
+// A record of the user's own, whole and checksum-valid, that calls another program's job this
+// install's (forged, or left from before the spool was emptied and the number handed out again):
+// the job is read back before anything is done with it, and is neither listed as the install's
+// nor removed.
+TEST_F(NotifyAt, AJobIsRemovedOnlyWhenItsTextNamesTheInstall) {
+    const PlainAtJob plain(DaysAhead(6, 11, 2));
+    ASSERT_GT(plain.job, 0);
+    const std::string line = AtqLine(plain.job);
+    ASSERT_NE(line, "");
+    KnownJob forged;
+    forged.shown = line.substr(line.find('\t') + 1, 24);
+    AtJobRecord& record = forged.own.emplace();
+    record.home = home;
+    record.type = CNT_TIME;
+    record.application = RunnerDevicePath;
+    record.arguments = u"tidecall";
+    record.start = DaysAhead(6, 11, 2);
+    testutil::WriteFile(home + "/.at-jobs",
+                        KnownJobsText({{plain.job, forged}}, CurrentInstallIdentity()));
+
+    const HANDLE h = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(plain.job));
+    ASSERT_TRUE(Listed(h));
+    InfoBuffer buffer(8192);
+    DWORD needed = 0;
+    ASSERT_TRUE(CeGetUserNotification(h, 8192, &needed, buffer.data()));
+    EXPECT_EQ(buffer.header()->pcent, nullptr) << "read back, the job has no trigger";
+    EXPECT_FALSE(CeClearUserNotification(h));
+    EXPECT_NE(AtqLine(plain.job), "") << "another program's job stays";
+}
+
 // A record of another user in the install folder (a sticky shared folder lets them put one
 // there) is not used: it could make a listing take a job of the user's for the install's own.
 TEST_F(NotifyAt, ARecordOfAnotherUserIsNotUsed) {

@@ -584,14 +584,43 @@ HANDLE CeSetUserNotificationEx(HANDLE hNotification, CE_NOTIFICATION_TRIGGER* pc
 BOOL CeGetUserNotificationHandles(HANDLE* rghNotifications, DWORD cHandles,
                                   DWORD* pcHandlesNeeded) {
     JobRecord record;
+    // The jobs the record calls this install's are read back whatever it says, as they are the
+    // ones a re-plan removes: beside atq, so that the listing takes no longer for it.
+    std::vector<long> claimed;
+    if (const KnownJobs* known = record.Jobs())
+        for (const auto& [job, entry] : *known)
+            if (entry.own) claimed.push_back(job);
+    std::future<std::map<long, JobReadBack>> early;
+    if (!claimed.empty()) {
+        try {
+            early = std::async(std::launch::async, ReadJobs, claimed);
+        } catch (const std::system_error&) {
+            // They are read after atq, with the jobs the record does not know.
+        }
+    }
     // atq, too, gives up when a spool file vanishes while it looks.
     HostRunResult r;
     for (int attempt = 0; attempt < AtTries && (attempt == 0 || (r.started && r.exitCode != 0));
          ++attempt)
         r = RunHostProgram({"atq"});
+    std::map<long, JobReadBack> readEarly;
+    if (early.valid()) readEarly = early.get();
     if (!r.started || r.exitCode != 0) return FALSE;
 
-    const QueueSorting sorting = SortQueue(OwnQueue(r.out), record.Jobs(), ReadJobs);
+    const auto read = [&readEarly](const std::vector<long>& jobs) {
+        std::map<long, JobReadBack> backs;
+        std::vector<long> rest;
+        for (const long job : jobs) {
+            const auto found = readEarly.find(job);
+            if (found != readEarly.end() && found->second.reading != JobReading::Unreadable)
+                backs[job] = found->second;
+            else
+                rest.push_back(job);
+        }
+        backs.merge(ReadJobs(rest));
+        return backs;
+    };
+    const QueueSorting sorting = SortQueue(OwnQueue(r.out), record.Jobs(), read);
     record.Keep(sorting.known);
     {
         const std::lock_guard<std::mutex> lock(ListedJobsMutex);

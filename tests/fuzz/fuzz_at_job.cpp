@@ -263,7 +263,8 @@ void RecordAndQueueDecisions(const std::uint8_t* data, std::size_t size) {
 void SeveralJobsInOneReading(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider in(data, size);
     std::vector<std::string> texts;
-    std::string out = in.ConsumeBool() ? "" : CText(in.ConsumeRandomLengthString(16));
+    // Lines before the first job (at itself writes none).
+    std::string out = in.ConsumeBool() ? "" : in.ConsumeRandomLengthString(16) + "\n";
     const std::size_t first = out.size();
     bool headInside = false;
     for (int i = in.ConsumeIntegralInRange<int>(0, 6); i > 0; --i) {

@@ -10,9 +10,9 @@
 #include "system/wake_alarm.h"
 
 #include <algorithm>
-#include <fcntl.h>
 #include <cstdio>
 #include <ctime>
+#include <fcntl.h>
 #include <future>
 #include <optional>
 #include <sys/stat.h>

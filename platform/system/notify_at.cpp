@@ -41,8 +41,8 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
-#include <map>
 #include <future>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <pwd.h>

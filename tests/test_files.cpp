@@ -135,6 +135,26 @@ TEST(DevicePathToHost, InstallFolderFromTheEnvironment) {
     }
 }
 
+// One folder is one install folder whatever spelled it: the mapping names the folder itself, its
+// links resolved, so every file, job and timer of the install is named the same way.
+TEST(DevicePathToHost, TheInstallFolderIsTheFolderItselfUnderEverySpelling) {
+    const testutil::TempDir temp;
+    const fs::path folder = fs::canonical(temp.path) / "tw";
+    fs::create_directories(folder);
+    fs::create_symlink(folder, temp.path / "link");
+    const std::string parent = folder.parent_path().string();
+    for (const std::string& spelling :
+         {folder.string(), folder.string() + "/", parent + "//tw", parent + "/./tw",
+          parent + "/tw/../tw", (temp.path / "link").string(), (temp.path / "link/").string()}) {
+        SCOPED_TRACE(spelling);
+        const FolderEnv env(spelling, "/srv/tw-root");
+        EXPECT_EQ(InstallFolder(), folder.string());
+    }
+    // A folder not made yet: the part that exists is resolved, the rest taken as written.
+    const FolderEnv env((temp.path / "link/new/./sub/").string(), "/srv/tw-root");
+    EXPECT_EQ(InstallFolder(), (folder / "new/sub").string());
+}
+
 TEST(DevicePathToHost, RootFolderFromTheEnvironment) {
     struct Case {
         const char* name;

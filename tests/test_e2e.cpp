@@ -286,26 +286,14 @@ TEST_F(EndToEnd, HelpAndVersionLeaveTheQueueAsItWas) {
 // A timed start leaves its history in the system log: the plan, each task started, each task that
 // could not be started and why. The log goes to a socket the test listens on.
 TEST_F(EndToEnd, ATimedStartTellsTheLogWhatItPlannedAndStarted) {
-    const std::string socketPath = root / "log.socket";
-    const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(fd, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strcpy(address.sun_path, socketPath.c_str());
-    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    const testutil::ScopedEnv log("TIDEWAKE_LOG_SOCKET", socketPath);
-
+    testutil::LogListener log;
     WriteSettings(3, TaskSection(0, "10", "30", "\\Tools\\record.sh", "one two") +
                          TaskSection(1, "10", "30", "\\Tools\\missing.sh") +
                          TaskSection(2, "11", "15", "\\Tools\\record.sh"));
     EXPECT_EQ(Runner("tidecall").exitCode, 0);
 
-    std::vector<std::string> lines;
-    char buffer[4096];
-    for (ssize_t n; (n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT)) > 0;)
-        lines.emplace_back(buffer, static_cast<std::size_t>(n));
-    close(fd);
-    ASSERT_EQ(lines.size(), 4u) << ::testing::PrintToString(lines);
+    const std::vector<std::string> lines = log.Lines();
+    ASSERT_EQ(lines.size(), 5u) << ::testing::PrintToString(lines);
     EXPECT_NE(lines[0].find("tidewake["), std::string::npos) << lines[0];
     EXPECT_NE(lines[0].find(": no wake alarm for the start at 2035-01-03 11:15: the runner has no "
                             "session of the user"),
@@ -313,9 +301,14 @@ TEST_F(EndToEnd, ATimedStartTellsTheLogWhatItPlannedAndStarted) {
         << lines[0];
     EXPECT_NE(lines[1].find(": planned the next start for 2035-01-03 11:15"), std::string::npos)
         << lines[1];
-    EXPECT_NE(lines[2].find(": started \\Tools\\record.sh one two"), std::string::npos) << lines[2];
-    EXPECT_NE(lines[3].find(": could not start \\Tools\\missing.sh: not found"), std::string::npos)
-        << lines[3];
+    // Without a user manager nothing follows a change of time zone.
+    EXPECT_NE(lines[2].find(": changes of the time zone are not followed: there is no systemd user "
+                            "manager"),
+              std::string::npos)
+        << lines[2];
+    EXPECT_NE(lines[3].find(": started \\Tools\\record.sh one two"), std::string::npos) << lines[3];
+    EXPECT_NE(lines[4].find(": could not start \\Tools\\missing.sh: not found"), std::string::npos)
+        << lines[4];
 }
 
 TEST_F(EndToEnd, VerbsAsTheyArriveOnTheCommandLine) {

@@ -62,13 +62,15 @@ class EntryTest : public RunnerTest {
 };
 
 TEST_F(EntryTest, Verbs) {
-    // The wake alarm goes and comes with the at job.
-    const std::vector<std::string> replan = {"power 3 1", "disarm", "list",
-                                             "set",       "arm",    "power 3 0"};
-    const std::vector<std::string> timed = {"power 3 1", "disarm", "list",     "set",
-                                            "arm",       "shell",  "power 3 0"};
+    // The wake alarm goes and comes with the at job, and the timer that follows changes of the
+    // time zone stands beside it.
+    const std::vector<std::string> replan = {"power 3 1", "disarm", "list",     "set",
+                                             "arm",       "follow", "power 3 0"};
+    const std::vector<std::string> timed = {"power 3 1", "timed",  "disarm", "list",     "set",
+                                            "arm",       "follow", "shell",  "power 3 0"};
     const std::vector<std::string> message = {"power 3 1", "power 3 0", "box"};
-    const std::vector<std::string> clearOnly = {"power 3 1", "disarm", "list", "power 3 0", "box"};
+    const std::vector<std::string> clearOnly = {"power 3 1", "disarm",    "list",
+                                                "unfollow",  "power 3 0", "box"};
     struct Case {
         const char* name;
         std::vector<std::u16string> argv;

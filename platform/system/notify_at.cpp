@@ -30,6 +30,7 @@
 #include "system/notify.h"
 
 #include "system/at_job.h"
+#include "system/timed_start.h"
 #include "system/wake_alarm.h"
 #include "core/files.h"
 #include "run_host_program.h"
@@ -181,6 +182,7 @@ std::string AtJobScript(const CE_NOTIFICATION_TRIGGER& t) {
     };
     set("TIDEWAKE_HOME", InstallFolder());
     set("TIDEWAKE_ROOT", RootFolder());
+    set(NotificationStartVariable, AtJobStartText(t.stStartTime));
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS",
                              "XDG_RUNTIME_DIR"}) {
         const char* value = std::getenv(name);

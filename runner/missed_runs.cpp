@@ -105,12 +105,18 @@ void ReportMissedRuns(const SYSTEMTIME& wakeUp, const SYSTEMTIME& now) {
         kept.clear();
     }
     if (rest == 0) return;
-    const long tasksInRest = std::count(restOfTask.begin(), restOfTask.end(), true);
     WCHAR number[34];
-    std::u16string runs = std::u16string(_itow(static_cast<int>(rest), number, 10)) + u" more runs";
-    if (seen >= MissedRunsCounted) runs = u"more than " + runs;
-    LogEvent(LogLevel::Warning,
-             u"did not start " + runs + u" of " + _itow(static_cast<int>(tasksInRest), number, 10) +
-                 u" tasks up to " + DateText(restEnd) +
-                 u" either: the machine was asleep or off, or atd was stopped" + came);
+    const std::u16string runs = _itow(static_cast<int>(rest), number, 10);
+    const std::u16string because =
+        u" either: the machine was asleep or off, or atd was stopped" + came;
+    // Counting stopped part-way through a day, task after task: how far the runs went is not known.
+    if (seen >= MissedRunsCounted) {
+        LogEvent(LogLevel::Warning, u"did not start more than " + runs + u" more runs before " +
+                                        DateText(now) + because);
+        return;
+    }
+    const long tasksInRest = std::count(restOfTask.begin(), restOfTask.end(), true);
+    LogEvent(LogLevel::Warning, u"did not start " + runs + u" more runs of " +
+                                    _itow(static_cast<int>(tasksInRest), number, 10) +
+                                    u" tasks up to " + DateText(restEnd) + because);
 }

@@ -8,6 +8,8 @@
 
 #include "core/files.h"
 
+#include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -59,11 +61,12 @@ std::string InstallUnitName(std::string_view kind) {
 
 namespace {
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
+// The byte of two hex digits at the start of the text, or -1.
+int HexByte(std::string_view text) {
+    unsigned value = 0;
+    const char* end = text.data() + std::min<std::size_t>(2, text.size());
+    const auto [at, error] = std::from_chars(text.data(), end, value, 16);
+    return error == std::errc() && at == end && text.size() >= 2 ? static_cast<int>(value) : -1;
 }
 
 // The character a backslash and the letter after it stand for in $'...', or -1.
@@ -99,9 +102,8 @@ std::optional<std::string> UnquoteDollar(std::string_view inside) {
         const char e = inside[i];
         if (const int letter = LetterEscape(e); letter >= 0) {
             out += static_cast<char>(letter);
-        } else if (e == 'x' && i + 2 < inside.size() && HexDigit(inside[i + 1]) >= 0 &&
-                   HexDigit(inside[i + 2]) >= 0) {
-            out += static_cast<char>(HexDigit(inside[i + 1]) * 16 + HexDigit(inside[i + 2]));
+        } else if (const int hex = e == 'x' ? HexByte(inside.substr(i + 1)) : -1; hex >= 0) {
+            out += static_cast<char>(hex);
             i += 2;
         } else if (e >= '0' && e <= '3' && i + 2 < inside.size() && inside[i + 1] >= '0' &&
                    inside[i + 1] <= '7' && inside[i + 2] >= '0' && inside[i + 2] <= '7') {

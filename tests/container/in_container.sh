@@ -53,17 +53,6 @@ timers() {
 
 calendar() { systemctl --user show "$1" --property=TimersCalendar --value; }
 
-# The runner's log lines since the given time, waiting a moment for the journal.
-log_has() { # since text
-    for _ in $(seq 30); do
-        journalctl -t tidewake --since "@$1" --no-pager -o cat 2>/dev/null | grep -qF -- "$2" &&
-            return 0
-        sleep 0.1
-    done
-    journalctl -t tidewake --since "@$1" --no-pager -o cat >&2
-    return 1
-}
-
 at_jobs() { atq | wc -l; }
 
 # A start three hours from now (the next run of a task at that minute), and the UTC calendar the

@@ -26,15 +26,6 @@ job_minute() { # zone
     done
 }
 at_jobs() { as_tester atq | wc -l; }
-log_has() { # since text
-    for _ in $(seq 30); do
-        journalctl -t tidewake --since "@$1" --no-pager -o cat 2>/dev/null | grep -qF -- "$2" &&
-            return 0
-        sleep 0.1
-    done
-    journalctl -t tidewake --since "@$1" --no-pager -o cat >&2
-    return 1
-}
 
 from=$(readlink -f /etc/localtime)
 echo "== a change of time zone (from ${from#/usr/share/zoneinfo/} to Asia/Tokyo)"

@@ -23,16 +23,14 @@ struct MissedRun {
     std::size_t task;
 };
 
-std::u16string HourMinuteText(const SYSTEMTIME& t) {
-    WCHAR text[8];
-    const WCHAR digits[] = u"0123456789";
-    text[0] = digits[t.wHour / 10 % 10], text[1] = digits[t.wHour % 10], text[2] = u':';
-    text[3] = digits[t.wMinute / 10 % 10], text[4] = digits[t.wMinute % 10], text[5] = 0;
-    return text;
-}
-
 std::u16string DateText(const SYSTEMTIME& t) {
     return Utf8ToWide(DateMinuteText(t));
+}
+
+// "06:45" of the date's text.
+std::u16string HourMinuteText(const SYSTEMTIME& t) {
+    const std::u16string date = DateText(t);
+    return date.substr(date.rfind(u' ') + 1);
 }
 
 } // namespace

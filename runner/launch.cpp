@@ -19,6 +19,11 @@ std::u16string StartFailure(DWORD error) {
 
 } // namespace
 
+std::u16string ProgramText(LPCWSTR file, LPCWSTR parameters) {
+    return std::u16string(file ? file : u"") +
+           (parameters && *parameters ? u" " + std::u16string(parameters) : u"");
+}
+
 int LaunchDueTasks(const SYSTEMTIME& now) {
     LoadTaskSettings();
     const int count = GetIniNumber(*SettingsStore, SettingsSection, NumberOfTimesKey);
@@ -55,9 +60,7 @@ void LaunchProgram(LPCWSTR file, LPCWSTR parameters) {
     info.lpDirectory = u"";
     info.nShow = SW_HIDE;
     // The log answers "did my task run, and if not, why?".
-    const std::u16string task =
-        std::u16string(file ? file : u"") +
-        (parameters && *parameters ? u" " + std::u16string(parameters) : u"");
+    const std::u16string task = ProgramText(file, parameters);
     if (ShellExecuteEx(&info))
         LogEvent(LogLevel::Info, u"started " + task);
     else

@@ -13,6 +13,9 @@
 extern CSimpleIniW* SettingsStore; // the task settings, loaded by ComputeNextRun and LaunchDueTasks
 extern SYSTEMTIME PlannedTime;     // the earliest coming run, or NothingPlannedYear
 
+// The verb that re-plans without opening tasks.
+inline constexpr WCHAR UpdateVerb[] = u"update";
+
 // The year of PlannedTime that means nothing is planned.
 constexpr WORD NothingPlannedYear = 1900;
 
@@ -55,3 +58,6 @@ HRESULT RegisterWakeUp(LPCWSTR application, LPCWSTR arguments);
 int LaunchDueTasks(const SYSTEMTIME& now);
 // Opens one task's file with its parameters through the shell.
 void LaunchProgram(LPCWSTR file, LPCWSTR parameters);
+// Tells the system log of the runs from the wake-up's minute up to now's, which a timed start
+// that came late did not open: one line for each of the first few, one for the rest.
+void ReportMissedRuns(const SYSTEMTIME& wakeUp, const SYSTEMTIME& now);

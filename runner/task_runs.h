@@ -19,6 +19,9 @@ struct TaskValues {
     LPCWSTR path, arg;
 };
 
+// A task's program as the log names it: the file, and its parameters after a space.
+std::u16string ProgramText(LPCWSTR file, LPCWSTR parameters);
+
 // Reads a task's keys in one pass over its section.
 void ReadTask(const SectionKeys& keys, TaskValues& task);
 

@@ -7,6 +7,8 @@
 #include "core/eventlog.h"
 #include "core/files.h"
 #include "system/notify.h"
+#include "system/time_change.h"
+#include "system/timed_start.h"
 #include "system/wake_alarm.h"
 
 #include <algorithm>
@@ -238,7 +240,13 @@ bool Replan(const SYSTEMTIME& now) {
         LogEvent(LogLevel::Info, u"nothing planned: no task has a coming run");
     } else {
         LogEvent(LogLevel::Info, u"planned the next start for " + TimeText(PlannedTime));
+        // The at queue keeps the minute as an absolute time: after a change of time zone it would
+        // come at the old zone's hour, so a change re-plans.
+        FollowTimeChangesReported(RunnerPath, UpdateVerb);
     }
+    if ((!ok || PlannedTime.wYear == NothingPlannedYear) && !StopFollowingTimeChanges())
+        LogEvent(LogLevel::Warning, u"the timer that plans again after a change of time zone "
+                                    u"could not be removed: its manager did not answer in time");
     if (clearing.valid()) ok = clearing.get() && ok;
     return ok && !SettingsRefused;
 }
@@ -298,10 +306,16 @@ bool PlanNextRun(const SYSTEMTIME& now) {
 }
 
 bool PlanAndOpenDueTasks(const SYSTEMTIME& now) {
+    // A start by the wake-up knows the minute it was planned for; Setup's starts do not.
+    SYSTEMTIME wakeUp;
+    const bool timed = TakeNotificationStartTime(&wakeUp);
     const bool ok = PlanNextRun(now);
     // The next wake-up is in place before any task starts, so a task that fails or takes long
     // cannot cost the schedule.
+    if (timed) UseDesktopOfUserManager();
     LaunchDueTasks(now);
+    // A wake-up that came late opened only what is due now: the log tells what it missed.
+    if (timed && IsEarlier(wakeUp, now)) ReportMissedRuns(wakeUp, now);
     return ok;
 }
 
@@ -310,8 +324,23 @@ bool ShowMessageBox(const SYSTEMTIME&) {
     return true;
 }
 
+// The timer that re-plans after a change of time zone goes with the wake-up: left standing, a
+// change would bring the schedule back.
+bool StopFollowingReported() {
+    if (StopFollowingTimeChanges()) return true;
+    ReportProblem(u"the timer " + Utf8ToWide(TimeChangeUnitName()) +
+                  u".timer could not be removed (its manager did not answer in time): a change of "
+                  u"time zone would plan the tasks again");
+    return false;
+}
+
 bool RemoveWakeUp(const SYSTEMTIME&) {
-    const bool ok = WhilePlanningLocked([] { return ClearReported(); }, /*askHolder=*/false);
+    const bool ok = WhilePlanningLocked(
+        [] {
+            const bool cleared = ClearReported();
+            return StopFollowingReported() && cleared;
+        },
+        /*askHolder=*/false);
     // The box tells of a clearing only when there was one; why not is said above.
     if (!ok) return false;
     LogEvent(LogLevel::Info, u"the wake-up was removed: no task starts until the next update");
@@ -338,7 +367,7 @@ struct RunnerVerb {
 // removes the wake-up, so the questions about the runner have rows too: without one, --help
 // would clear the schedule.
 constexpr RunnerVerb RunnerVerbs[] = {
-    {u"update", "plan the next run of all tasks and register its wake-up", PlanNextRun, nullptr},
+    {UpdateVerb, "plan the next run of all tasks and register its wake-up", PlanNextRun, nullptr},
     {TideCallVerb, "plan as update does, then open the tasks due at this minute",
      PlanAndOpenDueTasks, nullptr},
     {u"message", "show a message box", ShowMessageBox, nullptr},

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The wake alarm against a real systemd: boots a minimal Debian with systemd-nspawn, starts a test
 # user's systemd user manager, and runs tests/container/in_container.sh there with the built
-# programs.
+# programs, then tests/container/zone_change.sh (a change of the system's time zone) as root.
 #   scripts/container_test.sh [folder of the built programs, default build/bin] [Debian tree]
 # Without a tree it boots Debian 12, made once (debootstrap, a few minutes) and kept in
 # /var/cache/tidewake; scripts/debian13_test.sh passes its Debian 13 tree, which has what this
@@ -120,6 +120,9 @@ nsenter -t "$pid1" -a runuser -u tester -- env -i HOME=/home/tester \
     PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 XDG_RUNTIME_DIR="/run/user/$user_uid" \
     DBUS_SESSION_BUS_ADDRESS="unix:path=/run/user/$user_uid/bus" \
     bash /opt/tidewake-test/in_container.sh /opt/tidewake-bin || status=$?
+# A change of the system's time zone, which takes root in the container.
+nsenter -t "$pid1" -a env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 \
+    bash /opt/tidewake-test/zone_change.sh /opt/tidewake-bin || status=$?
 
 # Power off, as the container's own systemd does it.
 kill -s SIGRTMIN+4 "$pid1" 2>/dev/null || true

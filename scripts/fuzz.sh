@@ -3,9 +3,9 @@
 #
 #   scripts/fuzz.sh [seconds] [target...]
 #
-# seconds is per target (default 600); the targets are settings, at_job, command_line and
-# device_path (default: all). A target starts from its seeds in tests/fuzz/corpus/<target>, which
-# it only reads, and from its working corpus, $TIDEWAKE_FUZZ_WORK/<target>/corpus (default
+# seconds is per target (default 600); the targets are settings, at_job, command_line,
+# device_path and manager_environment (default: all). A target starts from its seeds in
+# tests/fuzz/corpus/<target>, which it only reads, and from its working corpus, $TIDEWAKE_FUZZ_WORK/<target>/corpus (default
 # ~/.cache/tidewake-fuzz), into which the inputs that reach new code are merged afterwards. An
 # input that breaks a property or trips a sanitizer is kept in <target>/crashes/ there; the script
 # then goes on with the next target and fails at the end.
@@ -13,7 +13,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/common.sh
 
-ALL_TARGETS=(settings at_job command_line device_path)
+ALL_TARGETS=(settings at_job command_line device_path manager_environment)
 
 seconds=600
 if [[ ${1:-} =~ ^[0-9]+$ ]]; then

@@ -2,6 +2,8 @@
 
 #include "system/notify.h"
 #include "system/shell.h"
+#include "system/time_change.h"
+#include "system/timed_start.h"
 
 #include <algorithm>
 #include <mutex>
@@ -164,6 +166,38 @@ bool ClearWakeAlarm() {
     Current().calls.push_back("disarm");
     Current().alarmStands = false;
     return true;
+}
+
+void FollowTimeChangesReported(LPCWSTR application, LPCWSTR arguments) {
+    const std::lock_guard<std::recursive_mutex> hold(fake::Lock);
+    Current().calls.push_back("follow");
+    Current().followCommand = std::u16string(application) + u" " + arguments;
+}
+
+bool StopFollowingTimeChanges() {
+    const std::lock_guard<std::recursive_mutex> hold(fake::Lock);
+    Current().calls.push_back("unfollow");
+    if (Current().failUnfollow) return false;
+    Current().followCommand.clear();
+    return true;
+}
+
+std::string TimeChangeUnitName() {
+    return "tidewake-replan-test";
+}
+
+bool TakeNotificationStartTime(SYSTEMTIME* start) {
+    const std::lock_guard<std::recursive_mutex> hold(fake::Lock);
+    Current().calls.push_back("timed");
+    if (!Current().notificationStart) return false;
+    *start = *Current().notificationStart;
+    Current().notificationStart.reset();
+    return true;
+}
+
+void UseDesktopOfUserManager() {
+    const std::lock_guard<std::recursive_mutex> hold(fake::Lock);
+    Current().calls.push_back("desktop");
 }
 
 BOOL ShellExecuteEx(SHELLEXECUTEINFO* info) {

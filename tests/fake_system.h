@@ -7,6 +7,7 @@
 #include "system/wake_alarm.h"
 
 #include <deque>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -53,6 +54,13 @@ struct System {
     std::vector<SYSTEMTIME> armed;
     bool alarmStands = false;
     WakeAlarmState alarmAnswer = WakeAlarmState::Ready;
+
+    // The timer that re-plans after a change of time zone: the command it would start, empty
+    // while none stands, and whether removing it fails.
+    std::u16string followCommand;
+    bool failUnfollow = false;
+    // The minute of the wake-up that started this process; none for any other start.
+    std::optional<SYSTEMTIME> notificationStart;
 };
 
 // The one stand-in system; Reset() gives a fresh one.

@@ -138,6 +138,11 @@ TEST_F(EndToEnd, UpdateKeepsExactlyOneWakeUpForTheEarliestRun) {
         << jobs[0].script;
     // The job runs from a folder that always exists.
     EXPECT_NE(jobs[0].script.find("\ncd / || exit 1\n"), std::string::npos);
+    // It tells the runner the minute it was set for, so that a late start knows what it missed.
+    EXPECT_NE(jobs[0].script.find("\nTIDEWAKE_NOTIFICATION_START='2035-01-03 11:15:00'; export "
+                                  "TIDEWAKE_NOTIFICATION_START\n"),
+              std::string::npos)
+        << jobs[0].script;
 
     // A second start replaces the entry rather than adding one.
     WriteSettings(1, TaskSection(0, "9", "5", "\\Tools\\record.sh"));
@@ -261,6 +266,24 @@ TEST(RunnerProgram, AnInstallFolderThatCannotHoldTheRunnersLinkIsTold) {
     EXPECT_TRUE(fs::is_symlink(home + "/Setup.exe")) << "the other link is made all the same";
 }
 
+// Without TIDEWAKE_HOME and HOME (a service, a cron line with a bare environment) the runner knows
+// no install folder: it says so and ends with 1, and makes nothing below "/".
+TEST(RunnerProgram, WithoutAnyInstallFolderItSaysWhy) {
+    const char* bin = std::getenv("TIDEWAKE_BIN");
+    ASSERT_TRUE(bin) << "TIDEWAKE_BIN names the folder of the built programs";
+    const std::vector<std::string> bare = {"PATH=/usr/bin:/bin"};
+    for (const char* verb : {"update", "tidecall", "stop"}) {
+        SCOPED_TRACE(verb);
+        const HostRunResult r =
+            RunHostProgram({(fs::path(bin) / "Tidewake.exe").string(), verb}, {}, &bare);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.err.find("there is no install folder: neither TIDEWAKE_HOME nor HOME is set"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_FALSE(fs::exists("/.local/share/tidewake"));
+    }
+}
+
 // Asking the runner how to use it, or its version, touches nothing: before, any unknown word
 // cleared the schedule.
 TEST_F(EndToEnd, HelpAndVersionLeaveTheQueueAsItWas) {
@@ -286,26 +309,14 @@ TEST_F(EndToEnd, HelpAndVersionLeaveTheQueueAsItWas) {
 // A timed start leaves its history in the system log: the plan, each task started, each task that
 // could not be started and why. The log goes to a socket the test listens on.
 TEST_F(EndToEnd, ATimedStartTellsTheLogWhatItPlannedAndStarted) {
-    const std::string socketPath = root / "log.socket";
-    const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(fd, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strcpy(address.sun_path, socketPath.c_str());
-    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    const testutil::ScopedEnv log("TIDEWAKE_LOG_SOCKET", socketPath);
-
+    testutil::LogListener log;
     WriteSettings(3, TaskSection(0, "10", "30", "\\Tools\\record.sh", "one two") +
                          TaskSection(1, "10", "30", "\\Tools\\missing.sh") +
                          TaskSection(2, "11", "15", "\\Tools\\record.sh"));
     EXPECT_EQ(Runner("tidecall").exitCode, 0);
 
-    std::vector<std::string> lines;
-    char buffer[4096];
-    for (ssize_t n; (n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT)) > 0;)
-        lines.emplace_back(buffer, static_cast<std::size_t>(n));
-    close(fd);
-    ASSERT_EQ(lines.size(), 4u) << ::testing::PrintToString(lines);
+    const std::vector<std::string> lines = log.Lines();
+    ASSERT_EQ(lines.size(), 5u) << ::testing::PrintToString(lines);
     EXPECT_NE(lines[0].find("tidewake["), std::string::npos) << lines[0];
     EXPECT_NE(lines[0].find(": no wake alarm for the start at 2035-01-03 11:15: the runner has no "
                             "session of the user"),
@@ -313,9 +324,62 @@ TEST_F(EndToEnd, ATimedStartTellsTheLogWhatItPlannedAndStarted) {
         << lines[0];
     EXPECT_NE(lines[1].find(": planned the next start for 2035-01-03 11:15"), std::string::npos)
         << lines[1];
-    EXPECT_NE(lines[2].find(": started \\Tools\\record.sh one two"), std::string::npos) << lines[2];
-    EXPECT_NE(lines[3].find(": could not start \\Tools\\missing.sh: not found"), std::string::npos)
-        << lines[3];
+    // Without a user manager nothing follows a change of time zone.
+    EXPECT_NE(lines[2].find(": changes of the time zone are not followed: there is no systemd user "
+                            "manager"),
+              std::string::npos)
+        << lines[2];
+    EXPECT_NE(lines[3].find(": started \\Tools\\record.sh one two"), std::string::npos) << lines[3];
+    EXPECT_NE(lines[4].find(": could not start \\Tools\\missing.sh: not found"), std::string::npos)
+        << lines[4];
+}
+
+// A timed start that comes after its wake-up's minute (the machine slept, atd was stopped) opens
+// what is due now, and the log names each run it skipped, up to a limit and then in one line.
+TEST_F(EndToEnd, ALateTimedStartTellsTheLogOfTheRunsItMissed) {
+    testutil::LogListener log;
+    // Every 5 minutes from 10:00; the wake-up was for 10:05, the start came at 10:30.
+    WriteSettings(2, TaskSection(0, "10", "0", "\\Tools\\record.sh", "every five", "5", "20") +
+                         TaskSection(1, "10", "10", "\\Tools\\record.sh", "ten past"));
+    const HostRunResult r =
+        RunHostProgram({"env", "TIDEWAKE_NOTIFICATION_START=2035-01-03 10:05:00", "faketime",
+                        Wednesday1030, home / "Tidewake.exe", "tidecall"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    // Only the run of 10:30 was opened.
+    const std::vector<std::string> started = Started(1, std::chrono::seconds(10));
+    EXPECT_EQ(started, std::vector<std::string>{"every\nfive\n"});
+
+    std::vector<std::string> missed;
+    for (const std::string& text : log.Texts())
+        if (text.starts_with("did not start")) missed.push_back(text);
+    const std::string why = ", or atd was stopped (the timed start came at 2035-01-03 10:30)";
+    const std::vector<std::string> expected = {
+        "did not start \\Tools\\record.sh every five at 2035-01-03 10:05: the machine was asleep "
+        "or "
+        "off at 10:05" +
+            why,
+        "did not start \\Tools\\record.sh every five at 2035-01-03 10:10: the machine was asleep "
+        "or "
+        "off at 10:10" +
+            why,
+        "did not start \\Tools\\record.sh ten past at 2035-01-03 10:10: the machine was asleep or "
+        "off at 10:10" +
+            why,
+        "did not start \\Tools\\record.sh every five at 2035-01-03 10:15: the machine was asleep "
+        "or "
+        "off at 10:15" +
+            why,
+        "did not start \\Tools\\record.sh every five at 2035-01-03 10:20: the machine was asleep "
+        "or "
+        "off at 10:20" +
+            why,
+        "did not start \\Tools\\record.sh every five at 2035-01-03 10:25: the machine was asleep "
+        "or "
+        "off at 10:25" +
+            why,
+    };
+    EXPECT_EQ(missed, expected);
 }
 
 // The days the clock changes, in zones with daylight saving: a run whose minute the clock skips
@@ -385,9 +449,17 @@ TEST_F(EndToEnd, EveryRunOnceAcrossTheChangesOfTheClock) {
 
 TEST_F(EndToEnd, VerbsAsTheyArriveOnTheCommandLine) {
     WriteSettings(1, TaskSection(0, "11", "0", "\\Tools\\record.sh"));
-    // A verb in double quotes is the bare verb.
-    EXPECT_EQ(Runner("\"UPDATE\"").exitCode, 0);
-    EXPECT_EQ(Jobs().size(), 1u);
+    // A verb in double quotes, or with white space around it in one word (a script's "$verb "),
+    // is the bare verb: the device's start-up code splits at white space. Before, these were
+    // "any other word" and removed the wake-up.
+    for (const char* word :
+         {"\"UPDATE\"", "update ", " update", "update\n", "\tUpdate\r\n", "update now"}) {
+        SCOPED_TRACE(testing::PrintToString(std::string(word)));
+        const HostRunResult r = Runner(word);
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(Jobs().size(), 1u);
+    }
 
     // A start without any verb clears and says so, and ends normally.
     const HostRunResult bare = RunHostProgram({"faketime", Wednesday1030, home / "Tidewake.exe"});

@@ -10,6 +10,9 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 
@@ -87,6 +90,44 @@ struct FolderEnv {
               const std::optional<std::string>& rootValue)
         : home("TIDEWAKE_HOME", homeValue), root("TIDEWAKE_ROOT", rootValue) {
         ResetFolderMapping();
+    }
+};
+
+// Takes what the programs log, for the life of the object: the lines go to a socket of its own
+// folder (TIDEWAKE_LOG_SOCKET) instead of the system log.
+struct LogListener {
+    TempDir folder;
+    int fd = -1;
+    std::optional<ScopedEnv> socketEnv;
+    LogListener() {
+        const std::string path = folder / "log.socket";
+        fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+            std::abort();
+        socketEnv.emplace("TIDEWAKE_LOG_SOCKET", path);
+    }
+    ~LogListener() { close(fd); }
+    LogListener(const LogListener&) = delete;
+    LogListener& operator=(const LogListener&) = delete;
+    // The lines logged since the last call, each as sent: "<priority>tidewake[pid]: text".
+    std::vector<std::string> Lines() {
+        std::vector<std::string> lines;
+        char buffer[4096];
+        for (ssize_t n; (n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT)) > 0;)
+            lines.emplace_back(buffer, static_cast<std::size_t>(n));
+        return lines;
+    }
+    // Their texts alone.
+    std::vector<std::string> Texts() {
+        std::vector<std::string> texts;
+        for (const std::string& line : Lines()) {
+            const std::size_t colon = line.find("]: ");
+            texts.push_back(colon == std::string::npos ? line : line.substr(colon + 3));
+        }
+        return texts;
     }
 };
 

@@ -62,13 +62,15 @@ class EntryTest : public RunnerTest {
 };
 
 TEST_F(EntryTest, Verbs) {
-    // The wake alarm goes and comes with the at job.
-    const std::vector<std::string> replan = {"power 3 1", "disarm", "list",
-                                             "set",       "arm",    "power 3 0"};
-    const std::vector<std::string> timed = {"power 3 1", "disarm", "list",     "set",
-                                            "arm",       "shell",  "power 3 0"};
+    // The wake alarm goes and comes with the at job, and the timer that follows changes of the
+    // time zone stands beside it.
+    const std::vector<std::string> replan = {"power 3 1", "disarm", "list",     "set",
+                                             "arm",       "follow", "power 3 0"};
+    const std::vector<std::string> timed = {"power 3 1", "timed",  "disarm", "list",     "set",
+                                            "arm",       "follow", "shell",  "power 3 0"};
     const std::vector<std::string> message = {"power 3 1", "power 3 0", "box"};
-    const std::vector<std::string> clearOnly = {"power 3 1", "disarm", "list", "power 3 0", "box"};
+    const std::vector<std::string> clearOnly = {"power 3 1", "disarm",    "list",
+                                                "unfollow",  "power 3 0", "box"};
     struct Case {
         const char* name;
         std::vector<std::u16string> argv;
@@ -223,6 +225,125 @@ TEST_F(EntryTest, SettingsOthersMayChangeGiveNoTaskAndAreTold) {
         EXPECT_TRUE(fake::Current().launches.empty());
     }
     chmod(home.path.c_str(), 0700);
+}
+
+// The timer that re-plans after a change of time zone stands while a wake-up does, and goes with
+// it: left standing after "stop", a change of zone would bring the schedule back.
+TEST_F(EntryTest, TheTimerThatFollowsTimeZonesGoesAndComesWithTheWakeUp) {
+    EXPECT_EQ(Run({u"Tidewake.exe", u"update"}), 0);
+    EXPECT_EQ(fake::Current().followCommand, std::u16string(RunnerPath) + u" update");
+    EXPECT_EQ(Run({u"Tidewake.exe", u"stop"}), 0);
+    EXPECT_EQ(fake::Current().followCommand, u"");
+
+    EXPECT_EQ(Run({u"Tidewake.exe", u"tidecall"}), 0);
+    EXPECT_EQ(fake::Current().followCommand, std::u16string(RunnerPath) + u" update");
+    fake::Current().failRegister = true;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Run({u"Tidewake.exe", u"update"}), 1);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(fake::Current().followCommand, u"") << "no wake-up: nothing to follow for";
+    fake::Current().failRegister = false;
+
+    EXPECT_EQ(Run({u"Tidewake.exe", u"update"}), 0);
+    WriteTasks({});
+    EXPECT_EQ(Run({u"Tidewake.exe", u"update"}), 0);
+    EXPECT_EQ(fake::Current().followCommand, u"") << "nothing planned";
+
+    // A timer that cannot be removed is told, and "stop" ends with 1.
+    TaskText daily;
+    WriteTasks({daily});
+    EXPECT_EQ(Run({u"Tidewake.exe", u"update"}), 0);
+    fake::Current().failUnfollow = true;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Run({u"Tidewake.exe", u"stop"}), 1);
+    const std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_NE(told.find("tidewake-replan-test.timer could not be removed"), std::string::npos)
+        << told;
+}
+
+// Only a start by the wake-up asks the user manager for the desktop and tells missed runs;
+// Setup's starts with the same verb do neither.
+TEST_F(EntryTest, OnlyTheWakeUpsStartIsATimedStart) {
+    testutil::LogListener log;
+    for (const bool byWakeUp : {false, true}) {
+        SCOPED_TRACE(byWakeUp);
+        fake::Reset();
+        // Two minutes ago.
+        SYSTEMTIME now;
+        GetLocalTime(&now);
+        double day = 0;
+        SystemTimeToVariantTime(&now, &day);
+        SYSTEMTIME wakeUp;
+        VariantTimeToSystemTime(day - 2.0 / 1440, &wakeUp);
+        if (byWakeUp) fake::Current().notificationStart = wakeUp;
+        NewStart();
+        EXPECT_EQ(Run({u"Tidewake.exe", u"tidecall"}), 0);
+        const std::vector<std::string>& calls = fake::Current().calls;
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "desktop"), byWakeUp ? 1 : 0);
+        // The fixture's task runs every minute: a wake-up two minutes late missed two runs (three
+        // when a minute began meanwhile).
+        std::size_t missed = 0;
+        for (const std::string& text : log.Texts())
+            missed += text.starts_with("did not start");
+        if (byWakeUp) {
+            EXPECT_GE(missed, 2u);
+            EXPECT_LE(missed, 3u);
+        } else {
+            EXPECT_EQ(missed, 0u);
+        }
+    }
+}
+
+// However long the machine was off, the log gets a few lines of their own and one for the rest.
+TEST_F(EntryTest, MissedRunsAreToldWithinBounds) {
+    testutil::LogListener log;
+    TaskText everyMinute;
+    everyMinute.period = "1";
+    everyMinute.repetition = "1439";
+    const SYSTEMTIME now = At(2035, 1, 17, 10, 30);
+    struct Case {
+        const char* name;
+        SYSTEMTIME wakeUp;
+        int tasks;
+        std::size_t lines;
+        const char* last; // the text of the last line, or null
+    };
+    const Case cases[] = {
+        {"on time: nothing missed", now, 1, 0, nullptr},
+        {"a wake-up after now (the clock was set back): nothing missed", At(2035, 1, 17, 11, 0), 1,
+         0, nullptr},
+        {"ten minutes late: ten lines", At(2035, 1, 17, 10, 20), 1, 10,
+         "did not start \\Windows\\app.exe at 2035-01-17 10:29: the machine was asleep or off at "
+         "10:29, or atd was stopped (the timed start came at 2035-01-17 10:30)"},
+        {"eleven minutes late: ten lines and one for the last", At(2035, 1, 17, 10, 19), 1, 11,
+         "did not start 1 more runs of 1 tasks up to 2035-01-17 10:29 either: the machine was "
+         "asleep or off, or atd was stopped (the timed start came at 2035-01-17 10:30)"},
+        {"off for two weeks, a task every minute", At(2035, 1, 3, 10, 30), 1, 11,
+         "did not start 20150 more runs of 1 tasks up to 2035-01-17 10:29 either: the machine was "
+         "asleep or off, or atd was stopped (the timed start came at 2035-01-17 10:30)"},
+        {"off for two weeks, a hundred tasks every minute: counted up to a limit",
+         At(2035, 1, 3, 10, 30), 100, 11,
+         "did not start more than 99990 more runs before 2035-01-17 10:30 either: the machine was "
+         "asleep or off, or atd was stopped (the timed start came at 2035-01-17 10:30)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteTasks(std::vector<TaskText>(c.tasks, everyMinute));
+        NewStart();
+        log.Lines();
+        ReportMissedRuns(c.wakeUp, now);
+        const std::vector<std::string> texts = log.Texts();
+        EXPECT_EQ(texts.size(), c.lines);
+        if (texts.empty()) continue;
+        if (c.last) {
+            EXPECT_EQ(texts.back(), c.last);
+        }
+        EXPECT_EQ(texts.front(), "did not start \\Windows\\app.exe at " + Show(c.wakeUp) +
+                                     ": the machine was asleep or off at " +
+                                     Show(c.wakeUp).substr(11) +
+                                     ", or atd was stopped (the timed start came at 2035-01-17 "
+                                     "10:30)");
+    }
 }
 
 TEST_F(EntryTest, NoTaskLeavesNoNotification) {

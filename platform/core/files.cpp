@@ -117,6 +117,15 @@ void ResetFolderMapping() {
     CachedRoot.reset();
 }
 
+bool InstallFolderNamed() {
+    const auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value;
+    };
+    const char* data = std::getenv("XDG_DATA_HOME");
+    return set("TIDEWAKE_HOME") || (data && *data == '/') || set("HOME");
+}
+
 std::string DevicePathToHost(std::u16string_view devicePath) {
     const std::vector<std::u16string_view> names = PathNames(devicePath);
     const std::vector<std::u16string_view> prefix = PathNames(InstallPrefix);
@@ -449,6 +458,11 @@ bool ReadProgramDataFile(std::u16string_view name, std::string& contents, std::s
 }
 
 bool PrepareInstallFolder(std::initializer_list<const char*> programs) {
+    if (!InstallFolderNamed()) {
+        ReportProblem(u"there is no install folder: neither TIDEWAKE_HOME nor HOME is set (nor "
+                      u"XDG_DATA_HOME); nothing is planned or started");
+        return false;
+    }
     const std::string& home = InstallFolder();
     struct stat st {};
     // Every start but the first finds the folder; only then are missing folders on the way made,

@@ -1,7 +1,10 @@
 // The start-up code of both programs: the host's argv becomes the device's word list, then the
-// program's wmain runs. The host has split the words already; what the device's start-up code
-// still does to each is to drop its double quotes, so a verb written in quotes counts as the bare
-// verb. As on the device, the list holds the program's own path first and ends with a null entry.
+// program's wmain runs. The host has split the words at its own rules already; the device's
+// start-up code still splits each at white space and drops its double quotes, as it does with a
+// command line, so a verb written in quotes or with white space around it ("update ", "update"
+// and a line break) counts as the bare verb. A host word of white space alone gives no word. As
+// on the device, the list holds the program's own path first (whole, without its quotes) and
+// ends with a null entry.
 
 #include "core/device.h"
 
@@ -17,6 +20,11 @@ int main(int argc, char** argv) {
     words.reserve(argc);
     for (int i = 0; i < argc; ++i) {
         std::u16string word = Utf8ToWide(argv[i]);
+        if (i > 0) {
+            for (std::u16string& split : CommandLineToWords(word))
+                words.push_back(std::move(split));
+            continue;
+        }
         std::erase(word, u'"');
         words.push_back(std::move(word));
     }
@@ -25,5 +33,5 @@ int main(int argc, char** argv) {
     for (std::u16string& word : words)
         wargv.push_back(word.data());
     wargv.push_back(nullptr);
-    return wmain(argc, wargv.data());
+    return wmain(static_cast<int>(words.size()), wargv.data());
 }

@@ -30,6 +30,7 @@
 #include "system/notify.h"
 
 #include "system/at_job.h"
+#include "system/timed_start.h"
 #include "system/wake_alarm.h"
 #include "core/files.h"
 #include "run_host_program.h"
@@ -191,6 +192,7 @@ std::string AtJobScript(const CE_NOTIFICATION_TRIGGER& t) {
         set("TZ", zone);
     else
         script += "unset TZ\n";
+    set(NotificationStartVariable, AtJobStartText(t.stStartTime));
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS",
                              "XDG_RUNTIME_DIR"}) {
         const char* value = std::getenv(name);

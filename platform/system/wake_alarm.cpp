@@ -15,19 +15,14 @@
 
 #include "core/eventlog.h"
 #include "core/files.h"
-#include "run_host_program.h"
+#include "user_manager.h"
 
-#include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <dirent.h>
-#include <sys/stat.h>
 
 namespace {
 
-// A manager gets this long to answer one call.
-constexpr int ManagerTimeLimitMs = 2000;
 // The first systemd whose user managers may wake the machine.
 constexpr int FirstWakingSystemd = 254;
 
@@ -37,36 +32,19 @@ constexpr char PowerPath[] = "/org/kde/Solid/PowerManagement";
 // starts the runner.
 constexpr char CallbackService[] = "org.quillmoor.Tidewake";
 
-std::string Env(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
-
-bool IsSocket(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
-}
-
-// The user manager listens on its private socket in the runtime folder; without it there is no
-// manager to ask, and asking would only cost time.
-bool UserManagerReachable() {
-    const std::string runtime = Env("XDG_RUNTIME_DIR");
-    return !runtime.empty() && runtime.front() == '/' && IsSocket(runtime + "/systemd/private");
-}
-
 // The session bus: the session's address, or the user bus in the runtime folder. Empty when
 // there is none; dbus-send is never left to start a bus of its own.
 std::string SessionBusAddress() {
-    const std::string address = Env("DBUS_SESSION_BUS_ADDRESS");
-    if (!address.empty()) return address;
-    const std::string runtime = Env("XDG_RUNTIME_DIR");
-    if (!runtime.empty() && runtime.front() == '/' && IsSocket(runtime + "/bus"))
-        return "unix:path=" + runtime + "/bus";
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (address && *address) return address;
+    const std::string runtime = RuntimeFolder();
+    if (!runtime.empty() && IsSocket(runtime + "/bus")) return "unix:path=" + runtime + "/bus";
     return {};
 }
 
 bool HasSession() {
-    return !Env("XDG_RUNTIME_DIR").empty() || !SessionBusAddress().empty();
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    return (runtime && *runtime) || !SessionBusAddress().empty();
 }
 
 // Whether the kernel knows a real-time clock, the only thing that can wake a suspended machine.
@@ -78,12 +56,6 @@ bool HasRealTimeClock() {
         if ((found = std::string_view(entry->d_name).starts_with("rtc"))) break;
     closedir(dir);
     return found;
-}
-
-HostRunResult Systemctl(std::vector<std::string> words) {
-    std::vector<std::string> argv = {"systemctl", "--user", "--no-ask-password", "--no-pager"};
-    argv.insert(argv.end(), words.begin(), words.end());
-    return RunHostProgram(argv, {}, nullptr, ManagerTimeLimitMs);
 }
 
 // The user manager's version, 0 when it cannot be told.
@@ -110,13 +82,11 @@ HostRunResult StartTimer(const std::string& unit, const std::string& calendar) {
                            "--on-calendar=" + calendar, "--timer-property=WakeSystem=yes",
                            "--timer-property=AccuracySec=1s",
                            "--timer-property=RemainAfterElapse=no", "/bin/true"},
-                          {}, nullptr, ManagerTimeLimitMs);
+                          {}, nullptr, UserManagerTimeLimitMs);
 }
 
 bool StopTimer() {
-    const HostRunResult r = Systemctl({"stop", WakeAlarmUnitName() + ".timer"});
-    // 5: no such unit, which is what clearing wants.
-    return r.exitCode == 0 || r.exitCode == 5;
+    return StopUserUnit(WakeAlarmUnitName() + ".timer");
 }
 
 // A call to the power manager; the reply's value, or the error's name in *error.
@@ -125,12 +95,12 @@ HostRunResult CallPowerManager(const std::string& bus, const std::string& method
     std::vector<std::string> argv = {"dbus-send",
                                      "--bus=" + bus,
                                      "--print-reply",
-                                     "--reply-timeout=" + std::to_string(ManagerTimeLimitMs),
+                                     "--reply-timeout=" + std::to_string(UserManagerTimeLimitMs),
                                      std::string("--dest=") + PowerService,
                                      PowerPath,
                                      std::string(PowerService) + "." + method};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    return RunHostProgram(argv, {}, nullptr, ManagerTimeLimitMs + 500);
+    return RunHostProgram(argv, {}, nullptr, UserManagerTimeLimitMs + 500);
 }
 
 // Whether a call went unanswered: dbus-send gave up waiting for the reply, or was stopped.
@@ -219,14 +189,7 @@ std::string LocalText(std::time_t t) {
 } // namespace
 
 std::string WakeAlarmUnitName() {
-    // FNV-1a of the install folder: a name of letters and digits whatever the folder holds.
-    std::uint64_t hash = 14695981039346656037ull;
-    for (const unsigned char c : InstallFolder())
-        hash = (hash ^ c) * 1099511628211ull;
-    char name[40];
-    std::snprintf(name, sizeof name, "tidewake-wake-%016llx",
-                  static_cast<unsigned long long>(hash));
-    return name;
+    return InstallUnitName("wake");
 }
 
 WakeAlarmOutcome ArmWakeAlarm(const SYSTEMTIME& start) {
@@ -257,8 +220,7 @@ WakeAlarmOutcome ArmWakeAlarm(const SYSTEMTIME& start) {
         const std::string unit = WakeAlarmUnitName();
         HostRunResult r = StartTimer(unit, calendar);
         // An alarm that a timed-out clear left standing is replaced, so one alarm stands.
-        if (r.exitCode != 0 && r.err.find("already loaded") != std::string::npos && StopTimer())
-            r = StartTimer(unit, calendar);
+        if (UnitStandsAlready(r) && StopTimer()) r = StartTimer(unit, calendar);
         if (r.exitCode == 0) {
             outcome.way = WakeAlarmWay::SystemdTimer;
             outcome.state = WakeAlarmState::Ready;
@@ -330,10 +292,10 @@ WakeAlarmState CheckWakeAlarm() {
     if (!bus.empty()) {
         const HostRunResult r = RunHostProgram(
             {"dbus-send", "--bus=" + bus, "--print-reply",
-             "--reply-timeout=" + std::to_string(ManagerTimeLimitMs), "--dest=org.freedesktop.DBus",
-             "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
-             std::string("string:") + PowerService},
-            {}, nullptr, ManagerTimeLimitMs + 500);
+             "--reply-timeout=" + std::to_string(UserManagerTimeLimitMs),
+             "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+             "org.freedesktop.DBus.NameHasOwner", std::string("string:") + PowerService},
+            {}, nullptr, UserManagerTimeLimitMs + 500);
         if (r.exitCode == 0 && r.out.find("boolean true") != std::string::npos) return clock;
     }
     return state;

@@ -45,24 +45,13 @@ runner() { # home verb [env words...]
     env TIDEWAKE_HOME="$home" "$@" "$home/Tidewake.exe" "$verb" </dev/null >"$work/out" 2>&1
 }
 
-# The wake alarm timers of the user manager.
+# The wake alarm timers of the user manager, or with an argument the timers of that kind.
 timers() {
-    systemctl --user list-units --all --no-legend --plain 'tidewake-wake-*.timer' |
+    systemctl --user list-units --all --no-legend --plain "tidewake-${1:-wake}-*.timer" |
         awk '{print $1}'
 }
 
 calendar() { systemctl --user show "$1" --property=TimersCalendar --value; }
-
-# The runner's log lines since the given time, waiting a moment for the journal.
-log_has() { # since text
-    for _ in $(seq 30); do
-        journalctl -t tidewake --since "@$1" --no-pager -o cat 2>/dev/null | grep -qF -- "$2" &&
-            return 0
-        sleep 0.1
-    done
-    journalctl -t tidewake --since "@$1" --no-pager -o cat >&2
-    return 1
-}
 
 at_jobs() { atq | wc -l; }
 
@@ -180,6 +169,13 @@ check "it is accurate to the second" \
 check "it was asked to wake the system" grep -qx -- "--timer-property=WakeSystem=yes" "$NOWAKE_LOG"
 check "the log tells when the machine wakes" \
     log_has "$since" "for the start at $start_text: systemd user timer $unit"
+replan=$(timers replan)
+check "beside it, one timer that follows the time zone" test "$(wc -w <<<"$replan")" -eq 1
+check "it fires on a change of time zone and of the clock" test \
+    "$(systemctl --user show "$replan" --property=OnTimezoneChange --property=OnClockChange --value | paste -sd ,)" = yes,yes
+check "it starts the runner's update through the install folder" \
+    grep -qF "path=$a/Tidewake.exe ; argv[]=$a/Tidewake.exe update ;" \
+    <<<"$(systemctl --user show "${replan%.timer}.service" --property=ExecStart --value)"
 
 set_task "$a" "$(date -d "@$((start + 3600))" +%-H)" "$minute"
 runner "$a" update
@@ -200,6 +196,7 @@ for word in stop Halt ""; do
     runner "$a" "$word"
     check "the word '$word' removes the alarm" test -z "$(timers)"
     check "the word '$word' removes the at job" test "$(at_jobs)" -eq 0
+    check "the word '$word' removes the timer that follows the time zone" test -z "$(timers replan)"
 done
 
 set_task "$a" "$hour" "$minute"
@@ -207,6 +204,7 @@ runner "$a" update
 printf '[Settings]\r\nNumberOfTimes = 0\r\n' >"$a/settings.ini"
 runner "$a" update
 check "a plan with no run leaves no alarm" test -z "$(timers)"
+check "a plan with no run leaves no timer that follows the time zone" test -z "$(timers replan)"
 
 echo "== no manager to ask: told, and cheap"
 since=$(date +%s)
@@ -219,7 +217,49 @@ mkdir -m 700 "$work/runtime"
 runner "$a" update env -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$work/runtime"
 check "without a user manager: told" log_has "$since" "there is no systemd user manager"
 check "without a user manager: no timer" test -z "$(timers)"
+check "without a user manager: changes of the time zone are not followed, and told" \
+    log_has "$since" "changes of the time zone are not followed: there is no systemd user manager"
 runner "$a" stop
+
+echo "== a late timed start: the user manager's desktop, and the runs it missed in the journal"
+d=$(new_install)
+# A task every minute that notes the desktop it was given.
+cat >"$work/envtask.sh" <<'TASK'
+#!/bin/sh
+printf '%s\n' "DISPLAY=${DISPLAY-}" "XAUTHORITY=${XAUTHORITY-}" "START=${TIDEWAKE_NOTIFICATION_START-}" >"$0.tmp"
+mv "$0.tmp" "$0.out"
+TASK
+chmod +x "$work/envtask.sh"
+task_path=$(tr / '\\' <<<"$work/envtask.sh")
+printf '[Settings]\r\nNumberOfTimes = 1\r\n\r\n\r\n[0]\r\n0 = 1\r\n1 = 1\r\n2 = 1\r\n3 = 1\r\n4 = 1\r\n5 = 1\r\n6 = 1\r\nPath = %s\r\nArg = \r\nHour = 0\r\nMinute = 0\r\nPeriod = 1\r\nRepetition = 1439\r\n' \
+    "$task_path" >"$d/settings.ini"
+chmod 600 "$d/settings.ini"
+runner "$d" update env DISPLAY=:0 XAUTHORITY=/tmp/xauth-old
+job=$(for j in $(atq | awk '{print $1}'); do at -c "$j" | grep -qxF "# home: $d" && echo "$j"; done)
+check "the plan stands" test -n "$job"
+# The desktop's session, published after the plan (a new login).
+systemctl --user set-environment DISPLAY=:7 XAUTHORITY=/tmp/xauth-new
+# The job as atd runs it when it comes fifteen minutes late (the machine slept, atd was stopped).
+late=$(date -d '-15 min' '+%Y-%m-%d %H:%M')
+since=$(date +%s)
+at -c "$job" | sed "s/^TIDEWAKE_NOTIFICATION_START=.*/TIDEWAKE_NOTIFICATION_START='$late:00'; export TIDEWAKE_NOTIFICATION_START/" |
+    sh >/dev/null 2>&1
+for _ in $(seq 50); do
+    [ -e "$work/envtask.sh.out" ] && break
+    sleep 0.1
+done
+check "the task opened on the user manager's display" grep -qx "DISPLAY=:7" "$work/envtask.sh.out"
+check "with its authority" grep -qx "XAUTHORITY=/tmp/xauth-new" "$work/envtask.sh.out"
+check "the task was not told the wake-up's minute" grep -qx "START=" "$work/envtask.sh.out"
+check "the log says which desktop" \
+    log_has "$since" "the tasks open on the desktop of the systemd user manager: DISPLAY=:7 (the wake-up had :0), XAUTHORITY=/tmp/xauth-new (the wake-up had /tmp/xauth-old)"
+check "the journal names the first missed run" \
+    log_has "$since" "did not start $task_path at $late: the machine was asleep or off at ${late#* }, or atd was stopped"
+check "and the rest in one line" log_has "$since" "more runs of 1 tasks up to"
+check "ten lines of their own and one for the rest" test \
+    "$(journalctl -t tidewake --since "@$since" --no-pager -o cat | grep -c '^did not start')" -eq 11
+systemctl --user unset-environment DISPLAY XAUTHORITY
+runner "$d" stop
 
 echo "== how late a timer accurate to the second fires"
 for try in 1 2 3 4 5 6; do

@@ -10,8 +10,9 @@
 //   but its quotes, in order, with at most white space left out;
 // - each word written in quotes and the words put together with spaces give the same words
 //   again (empty words too).
-// Properties of the start-up: wmain gets as many words as main, the list ends with a null entry,
-// and each word is the host word as wide text without its quotes.
+// Properties of the start-up: the list ends with a null entry; its first word is the host's first
+// as wide text without its quotes, and after it come the words of each further host word, split
+// as a command line is.
 
 #include "fuzz_util.h"
 
@@ -88,15 +89,16 @@ void StartUp(const std::uint8_t* data, std::size_t size) {
     ReceivedWords.clear();
     ReceivedCount = -1;
     TidewakeStartupMain(static_cast<int>(hostWords.size()), argv.data());
-    if (ReceivedCount != static_cast<int>(hostWords.size()))
-        fuzz::Fail("main had %zu words, wmain %d", hostWords.size(), ReceivedCount);
-    for (std::size_t i = 0; i < hostWords.size(); ++i) {
-        std::u16string expected = Utf8ToWide(hostWords[i]);
-        std::erase(expected, u'"');
-        if (ReceivedWords[i] != expected)
-            fuzz::Fail("host word \"%s\" became \"%s\"", fuzz::Printable(hostWords[i]).c_str(),
-                       fuzz::Printable(ReceivedWords[i]).c_str());
-    }
+    std::vector<std::u16string> expected = {Utf8ToWide(hostWords[0])};
+    std::erase(expected[0], u'"');
+    for (std::size_t i = 1; i < hostWords.size(); ++i)
+        for (std::u16string& word : CommandLineToWords(Utf8ToWide(hostWords[i])))
+            expected.push_back(std::move(word));
+    if (ReceivedWords != expected)
+        fuzz::Fail("the host words%s became%s", Describe(expected).c_str(),
+                   Describe(ReceivedWords).c_str());
+    if (ReceivedCount != static_cast<int>(expected.size()))
+        fuzz::Fail("wmain got %d words in a list of %zu", ReceivedCount, expected.size());
 }
 
 } // namespace

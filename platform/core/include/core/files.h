@@ -23,6 +23,10 @@ const std::string& InstallFolder();
 const std::string& RootFolder();
 // Forgets the two folders above so that they are read again from the environment (tests).
 void ResetFolderMapping();
+// Whether the environment names the install folder at all: TIDEWAKE_HOME, or XDG_DATA_HOME (an
+// absolute path) or HOME for the default. Without them InstallFolder() would name a folder below
+// "/" that is nobody's, so the programs make and use none.
+bool InstallFolderNamed();
 
 // The host folder of the running program, or an empty text when it cannot be told.
 std::string ProgramFolder();
@@ -43,7 +47,8 @@ bool ReadProgramDataFile(std::u16string_view name, std::string& contents,
 // the user, and in it a link under its device name to each of the given programs that stands
 // beside the running one (/usr/lib/tidewake when installed), so the device paths of the
 // programs work. What is there already is left as it is. False when the folder cannot be made,
-// or a link cannot (said on standard error and in the system log).
+// or a link cannot, or the environment names no install folder (each said on standard error and
+// in the system log).
 bool PrepareInstallFolder(std::initializer_list<const char*> programs);
 
 // The host path of a device path. Both "\" and "/" separate names; "." is dropped and ".."

@@ -50,6 +50,9 @@ void ReportMissedRuns(const SYSTEMTIME& wakeUp, const SYSTEMTIME& now) {
         !SystemTimeToVariantTime(&lastDay, &last))
         return;
 
+    // The runs of minutes that the clock skipped just before now were started now, not missed.
+    SYSTEMTIME skippedFrom = now;
+    MinutesSkippedBefore(now, skippedFrom);
     const std::u16string came = u" (the timed start came at " + DateText(now) + u")";
     long seen = 0; // the runs missed, up to MissedRunsCounted
     std::size_t told = 0;
@@ -82,7 +85,7 @@ void ReportMissedRuns(const SYSTEMTIME& wakeUp, const SYSTEMTIME& now) {
                 !FirstRunOfDay(tasks[i], date, base))
                 continue;
             ForEachRunOfDay(tasks[i], base, [&](const SYSTEMTIME& t) {
-                if (IsEarlier(t, wakeUp) || !IsEarlier(t, now)) return true;
+                if (IsEarlier(t, wakeUp) || !IsEarlier(t, skippedFrom)) return true;
                 ++seen;
                 if (room == 0) {
                     toRest({t, i});

@@ -154,23 +154,15 @@ TEST_F(RunnerTest, TheRunsOfSkippedMinutesStartAfterTheGap) {
          1},
         {"UTC has no gap", "UTC", {Task(EveryDay, "2", "30")}, At(2027, 3, 28, 3, 0), 0},
     };
-    const std::optional<std::string> zone =
-        std::getenv("TZ") ? std::optional<std::string>(std::getenv("TZ")) : std::nullopt;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        setenv("TZ", c.zone, 1);
-        tzset();
+        testutil::ScopedZone zone(c.zone);
         fake::Reset();
         WriteTasks(c.tasks);
         NewStart();
         LaunchDueTasks(c.now);
         EXPECT_EQ(fake::Current().launches.size(), c.launches);
     }
-    if (zone)
-        setenv("TZ", zone->c_str(), 1);
-    else
-        unsetenv("TZ");
-    tzset();
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 #include <cstring>
+#include <ctime>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -76,6 +77,16 @@ struct ScopedEnv {
         else
             unsetenv(name.c_str());
     }
+};
+
+// Sets the local time zone (TZ) for the life of the object; the C library reads it again both
+// times.
+struct ScopedZone {
+    struct TzsetOnExit {
+        ~TzsetOnExit() { tzset(); }
+    } reread; // destroyed last, after TZ is restored
+    ScopedEnv zone;
+    explicit ScopedZone(const std::optional<std::string>& value) : zone("TZ", value) { tzset(); }
 };
 
 // Points the device's install folder and root at host folders (nullopt: unset) for the life of

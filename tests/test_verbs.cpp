@@ -346,6 +346,36 @@ TEST_F(EntryTest, MissedRunsAreToldWithinBounds) {
     }
 }
 
+// The runs of the minutes the clock skips are started at the first minute after the gap: a
+// wake-up planned for one of them comes on time, and the runs before the gap it missed are told.
+TEST_F(EntryTest, TheRunsOfSkippedMinutesAreNotToldAsMissed) {
+    testutil::LogListener log;
+    testutil::ScopedZone zone(std::string("Europe/Berlin"));
+    WriteTasks({Task(EveryDay, "2", "30"), Task(EveryDay, "1", "30")});
+    const SYSTEMTIME now = At(2027, 3, 28, 3, 0);
+    struct Case {
+        const char* name;
+        SYSTEMTIME wakeUp;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"the wake-up of 02:30, which the clock skipped, at 03:00: nothing missed",
+         At(2027, 3, 28, 2, 30),
+         {}},
+        {"the wake-up of 01:00 at 03:00: 01:30 missed, 02:30 started now",
+         At(2027, 3, 28, 1, 0),
+         {"did not start \\Windows\\app.exe at 2027-03-28 01:30: the machine was asleep or off at "
+          "01:30, or atd was stopped (the timed start came at 2027-03-28 03:00)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NewStart();
+        log.Lines();
+        ReportMissedRuns(c.wakeUp, now);
+        EXPECT_EQ(log.Texts(), c.lines);
+    }
+}
+
 TEST_F(EntryTest, NoTaskLeavesNoNotification) {
     WriteTasks({});
     fake::Add(RunnerPath);

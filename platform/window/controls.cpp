@@ -43,6 +43,15 @@ bool IsControl(QChar c) {
     return c.category() == QChar::Other_Control || IsLineBreak(c);
 }
 
+// What of a text goes into an edit: the part before its first line break, without control
+// characters.
+QString OneLine(QString text) {
+    const auto end = std::find_if(text.begin(), text.end(), IsLineBreak);
+    text.truncate(end - text.begin());
+    text.removeIf(IsControl);
+    return text;
+}
+
 // Keeps an edit's text on one line without control characters, and an ES_NUMBER edit's to
 // digits. The line control of Qt's edit asks it after every change, by whatever way the change
 // came, and takes the text as it answers. What came in is told from the text it kept last: the
@@ -51,9 +60,6 @@ class OneLineValidator : public QValidator {
   public:
     OneLineValidator(bool digitsOnly, QObject* parent)
         : QValidator(parent), digitsOnly_(digitsOnly) {}
-
-    // The next text comes in whole, as the program sets it.
-    void Forget() { kept_.clear(); }
 
     State validate(QString& input, int& pos) const override {
         const qsizetype shorter = std::min(kept_.size(), input.size());
@@ -64,12 +70,7 @@ class OneLineValidator : public QValidator {
         while (tail < shorter - head &&
                kept_[kept_.size() - 1 - tail] == input[input.size() - 1 - tail])
             ++tail;
-        QString added = input.mid(head, input.size() - head - tail);
-        for (qsizetype i = 0; i < added.size(); ++i)
-            if (IsLineBreak(added[i])) {
-                added.truncate(i);
-                break;
-            }
+        const QString added = OneLine(input.mid(head, input.size() - head - tail));
         QString kept = input.left(head) + added + input.right(tail);
         // Whatever the text kept last was, the text is one line.
         kept.removeIf(IsControl);
@@ -105,7 +106,6 @@ class EditWidget : public QLineEdit {
         });
     }
     HWND arrowKeys = nullptr; // an up-down control that takes this edit's arrow keys
-    OneLineValidator* oneLine = nullptr;
 
     // A typed character at the caret, over the selection, as far as the limit and the digits-only
     // rule let it; Backspace's character takes one back. False for a character that types nothing
@@ -158,8 +158,7 @@ QWidget* MakeEdit(HWND hwnd, QWidget* parent) {
     edit->setAlignment((style & ES_CENTER)  ? Qt::AlignCenter
                        : (style & ES_RIGHT) ? Qt::AlignRight | Qt::AlignVCenter
                                             : Qt::AlignLeft | Qt::AlignVCenter);
-    edit->oneLine = new OneLineValidator((style & ES_NUMBER) != 0, edit);
-    edit->setValidator(edit->oneLine);
+    edit->setValidator(new OneLineValidator((style & ES_NUMBER) != 0, edit));
     edit->setText(ToQString(hwnd->text));
     return edit;
 }
@@ -174,7 +173,11 @@ void SelectText(EditWidget* edit, int start, int end) {
     }
     start = std::min(start, size);
     end = end < 0 ? size : std::min(end, size);
-    edit->setSelection(start, end - start);
+    // Qt's edit leaves its caret where it is for an empty selection.
+    if (start == end)
+        edit->setCursorPosition(end);
+    else
+        edit->setSelection(start, end - start);
 }
 
 LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -183,8 +186,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_SETTEXT: {
         const auto* text = reinterpret_cast<LPCWSTR>(lParam);
-        edit->oneLine->Forget();
-        edit->setText(ToQString(text ? text : u""));
+        edit->setText(OneLine(ToQString(text ? text : u"")));
         SendCommand(hwnd, EN_CHANGE);
         return TRUE;
     }

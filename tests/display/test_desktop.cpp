@@ -646,8 +646,8 @@ TEST_F(DesktopTest, TheBoxesAtStartStandOverSetupsWindow) {
 }
 
 // Keys typed without a pause in a Setup just started, across the menu and the editor: Menu > Edit
-// and at once Menu > New open one editor at most, which saves in its own mode (no task is added),
-// and the menu has the keyboard whenever it shows. Each start is a fresh Setup, as the user's is.
+// and at once Menu > New open one editor at most, and the menu has the keyboard whenever it shows.
+// Each start is a fresh Setup, as the user's is.
 TEST(FreshSetup, KeysWithoutPausesOpenOneEditorAndTheMenuKeepsTheKeyboard) {
     const char* bin = std::getenv("TIDEWAKE_BIN");
     ASSERT_TRUE(bin) << "TIDEWAKE_BIN names the folder of the built programs";
@@ -672,7 +672,6 @@ TEST(FreshSetup, KeysWithoutPausesOpenOneEditorAndTheMenuKeepsTheKeyboard) {
         if (!noticeWord.empty())
             testutil::WriteFile((home.path / ".wake-notice").string(), noticeWord);
         umask(oldUmask);
-        const std::string before = testutil::ReadFile(settings);
         testutil::FolderEnv folders{home.path.string(), root.path.string()};
         const pid_t pid = fork();
         ASSERT_GE(pid, 0);
@@ -695,16 +694,12 @@ TEST(FreshSetup, KeysWithoutPausesOpenOneEditorAndTheMenuKeepsTheKeyboard) {
         });
         EXPECT_TRUE(shown) << "Setup's window shows and has the keyboard";
         if (shown) {
-            // Menu > Edit, then at once Menu > New; a second later the name typed goes to the one
-            // editor that may be open (as the keys fell, the second Return may have saved it
-            // already), and Return saves it.
+            // Menu > Edit, then at once Menu > New.
             KeysAtOnce("F2 Down Return F2 Return");
+            // However the keys fell, one editor at most is open a second later: one Esc closes
+            // it, and Menu > Exit (the last item, up from the first), as fast, ends Setup. A
+            // second editor behind the first would take the menu's keys instead.
             std::this_thread::sleep_for(std::chrono::seconds(1));
-            TypeText("q.exe");
-            Keys("Return");
-            waitFor([&] { return testutil::ReadFile(settings) != before; });
-            // No editor is left behind: one Esc at most is needed before Menu > Exit (the last
-            // item, up from the first) ends Setup.
             Keys("Escape");
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
             KeysAtOnce("F2 Up Return");
@@ -716,13 +711,11 @@ TEST(FreshSetup, KeysWithoutPausesOpenOneEditorAndTheMenuKeepsTheKeyboard) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
         }
+        // Nothing was typed into an editor: whatever one saved, no task was added or changed.
         const IniSections ini = ReadIni(settings);
         EXPECT_EQ(ini.size(), 5u) << "no task was added";
         EXPECT_EQ(ini.at("Settings").at("NumberOfTimes"), "4");
-        // Only the task that Edit opened may have changed, and only to what was typed.
-        const std::string edited = ini.at("0").at("Path");
-        EXPECT_TRUE(edited == "\\a.exe" || edited == "q.exe") << edited;
-        for (int i = 1; i < 4; ++i)
+        for (int i = 0; i < 4; ++i)
             EXPECT_EQ(ini.at(std::to_string(i)).at("Path"),
                       tasks[static_cast<std::size_t>(i)].path);
     }

@@ -23,6 +23,9 @@ int PeriodLimit = 1439;
 int RepetitionLimit = 1439;
 // The first three change reports after start-up come from start-up itself.
 int ChangeCount = 0;
+// The editor's mode, EditorMode as it was when the editor opened: 1 edits the selected task, 0
+// makes a new one, whatever EditorMode becomes while the editor is open.
+int Mode = 0;
 // What the edited task held when the editor opened: the task the user chose, wherever another
 // program has moved it by the time it is saved.
 StoredTask EditedTask;
@@ -118,7 +121,7 @@ void RefreshLimits(HWND dlg) {
 void LoadTask(HWND dlg) {
     int hour = 0, minute = 0, period = 0, repetition = 0;
     PeriodLimit = RepetitionLimit = MinutesInDay - 1;
-    if (EditorMode == 1) {
+    if (Mode == 1) {
         EditedTask = ReadStoredTask(SelectedTask);
         WCHAR section[16];
         _itow(SelectedTask, section, 10);
@@ -154,6 +157,7 @@ void LoadTask(HWND dlg) {
 
 BOOL StartEditor(HWND dlg) {
     ChangeCount = 0;
+    Mode = EditorMode;
     if (!StartDialogScreen(dlg, IDR_EDITOR_MENU, strKeySave, strKeyCancel)) return FALSE;
     for (const ControlText& c : ControlTexts)
         SetDlgItemTextW(dlg, c.id, *c.text);
@@ -184,6 +188,9 @@ void OnNumberChanged(HWND dlg) {
 void SaveTask(HWND dlg) {
     GetDlgItemTextW(dlg, IDC_PATH, PathText, PathRoom);
     GetDlgItemTextW(dlg, IDC_ARG, ArgText, PathRoom);
+    // A line break would end the value in settings.ini and start a key or a task of its own.
+    if (HoldsControlCharacter(PathText) || HoldsControlCharacter(ArgText))
+        return ShowWarning(strControlInText);
     const auto [hour, minute, period, repetition] = ReadTiming(dlg);
     if (hour > 23 || minute > 59) return ShowWarning(strValidTime);
     const int room = static_cast<int>(MinutesLeft(hour, minute));
@@ -199,15 +206,15 @@ void SaveTask(HWND dlg) {
         return;
     }
     // A new task goes after whatever the file holds now.
-    const int task = EditorMode == 0 ? TaskCount : FindStoredTask(EditedTask, SelectedTask);
-    if (EditorMode == 1 && task < 0) {
+    const int task = Mode == 0 ? TaskCount : FindStoredTask(EditedTask, SelectedTask);
+    if (Mode == 1 && task < 0) {
         EndSettingsChange();
         RefreshNotice = strTaskChanged;
         EndDialog(dlg, IDCANCEL);
         return;
     }
     // A hand-written count at the very top leaves no number for another task.
-    if (EditorMode == 0 && TaskCount == INT_MAX) {
+    if (Mode == 0 && TaskCount == INT_MAX) {
         EndSettingsChange();
         return ShowWarning(strSaveFailed);
     }
@@ -215,7 +222,7 @@ void SaveTask(HWND dlg) {
     WCHAR section[16];
     WCHAR number[16];
     _itow(task, section, 10);
-    if (EditorMode == 0) {
+    if (Mode == 0) {
         ++TaskCount;
         SettingsIni.SetValue(SettingsSection, NumberOfTimesKey, _itow(TaskCount, number, 10));
     }
@@ -236,7 +243,7 @@ void SaveTask(HWND dlg) {
     // When the file cannot be written the entries stay in the editor, to be saved again.
     if (!SaveTasks()) return;
     // The row of a task that moved under Setup is selected where the task is now.
-    if (EditorMode == 1) SelectedTask = task;
+    if (Mode == 1) SelectedTask = task;
     StartRunner(RunnerPath, TideCallVerb);
     EndDialog(dlg, IDOK);
 }

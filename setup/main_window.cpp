@@ -10,6 +10,7 @@
 #include "texts.h"
 #include "wake_notice.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <future>
 #include <optional>
@@ -141,6 +142,31 @@ int WinMain(HINSTANCE hInstance, HINSTANCE, LPWSTR lpCmdLine, int nShowCmd) {
     return static_cast<int>(msg.wParam);
 }
 
+namespace {
+
+// A command of the main screen is running: an editor or a question is open or opening over it.
+bool CommandOpen = false;
+
+void RunCommand(WORD command) {
+    switch (command) {
+    // The window stays: the loop ends and the program with it.
+    case IDM_EXIT: PostQuitMessage(0); return;
+    case IDM_DELETE: DeleteSelectedTask(); return;
+    // An editor that found the file changed under it shows the list anew, saved or not.
+    case IDM_EDIT:
+        FindSelectedTask();
+        EditorMode = 1;
+        if (OpenTaskEditor() == IDOK || RefreshNotice) RefillTaskList();
+        return;
+    case IDM_NEW:
+        EditorMode = 0;
+        if (OpenTaskEditor() == IDOK || RefreshNotice) RefillTaskList();
+        return;
+    }
+}
+
+} // namespace
+
 LRESULT MainWindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_CREATE:
@@ -165,22 +191,13 @@ LRESULT MainWindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_MEASUREITEM: MeasureTaskRow(reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)); return TRUE;
     case WM_COMMAND:
-        switch (LOWORD(wParam)) {
-        // The window stays: the loop ends and the program with it.
-        case IDM_EXIT: PostQuitMessage(0); return 0;
-        case IDM_DELETE: DeleteSelectedTask(); return 0;
-        // An editor that found the file changed under it shows the list anew, saved or not.
-        case IDM_EDIT:
-            FindSelectedTask();
-            EditorMode = 1;
-            if (OpenTaskEditor() == IDOK || RefreshNotice) RefillTaskList();
-            return 0;
-        case IDM_NEW:
-            EditorMode = 0;
-            if (OpenTaskEditor() == IDOK || RefreshNotice) RefillTaskList();
-            return 0;
-        }
-        break;
+        // Keys typed fast choose from the menu again before the editor or the question that the
+        // first choice opens is up: the command comes in while it is open, and is not for it.
+        if (CommandOpen) return 0;
+        CommandOpen = true;
+        RunCommand(LOWORD(wParam));
+        CommandOpen = false;
+        return 0;
     }
     return DefWindowProcW(hWnd, message, wParam, lParam);
 }
@@ -383,6 +400,12 @@ std::u16string FillInName(std::u16string_view text, std::u16string_view name) {
     const std::size_t at = filled.find(u"%s");
     if (at != std::u16string::npos) filled.replace(at, 2, name);
     return filled;
+}
+
+bool HoldsControlCharacter(std::u16string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char16_t c) {
+        return c < u' ' || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
+    });
 }
 
 SI_Error SaveSettings() {

@@ -344,6 +344,8 @@ void SelectFile(HWND dlg) {
             PickerFolder == u"\\" ? u"\\" + name : u"\\" + PickerFolder + name;
         // A path cut short would name another file: the user picks again.
         if (path.size() >= PathRoom) return ShowWarning(strPathTooLong);
+        // Nor can a task hold a line break: the name is shown, but not taken.
+        if (HoldsControlCharacter(path)) return ShowWarning(strControlInName);
         CopyToRoom(path, PickedPath, PathRoom);
     }
     EndDialog(dlg, IDOK);

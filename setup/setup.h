@@ -178,6 +178,9 @@ void TellRefreshNotice();
 std::u16string_view FileNameOf(std::u16string_view devicePath);
 // The text with its first "%s" replaced by the name; any other "%" stays as written.
 std::u16string FillInName(std::u16string_view text, std::u16string_view name);
+// Whether a text holds a line break or another control character (C0, DEL, C1, the line and
+// paragraph separators), which no value of settings.ini may hold.
+bool HoldsControlCharacter(std::u16string_view text);
 
 // ---- the task list ----
 

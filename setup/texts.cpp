@@ -12,7 +12,7 @@ LPCWSTR langMenuName, langMenuExit, langMenuNew, langMenuEdit, langMenuDelete;
 LPCWSTR strMo, strTu, strWe, strTh, strFr, strSa, strSu;
 LPCWSTR strTime, strPeriodL, strmin, strrep, strday, strProg;
 LPCWSTR strAreYouSure, strValidRepetition, strValidPeriod, strValidTime, strSaveFailed;
-LPCWSTR strFileChanged, strTaskChanged, strPathTooLong;
+LPCWSTR strFileChanged, strTaskChanged, strPathTooLong, strControlInText, strControlInName;
 LPCWSTR strOtherSetupSaving, strSettingsUnreadable, strSettingsLeftUnread;
 LPCWSTR strNoWakeUpsNoAt, strNoWakeUpsNoDaemon, strNoWakeUpsNotAllowed, strSettingsUnsafe;
 LPCWSTR strNoWakeNoSession, strNoWakeNoManager, strNoWakeOldSystemd, strNoWakeNoClock,
@@ -104,6 +104,17 @@ const InterfaceText Texts[] = {
     // Shown when the picker's file has a longer path than a task can hold: nothing is picked.
     {u"strPathTooLong",
      u"This file's path is longer than 259 characters, more than a task can hold", &strPathTooLong},
+    // Shown when Path or Parametr holds a line break or another control character, which would
+    // end the value in settings.ini: nothing is saved.
+    {u"strControlInText",
+     u"Path or Parametr holds a line break or another control character, which a task cannot keep: "
+     u"nothing was saved",
+     &strControlInText},
+    // Shown when the picker's file has such a name: it shows, but is not picked.
+    {u"strControlInName",
+     u"This file's name holds a line break or another control character, which a task cannot keep: "
+     u"pick another file",
+     &strControlInName},
     // Shown once at start when no task could start at its time, by reason.
     {u"strNoWakeUpsNoAt",
      u"Tasks cannot start at their time: the at command is not installed (Debian package at)",

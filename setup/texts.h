@@ -31,6 +31,8 @@ extern LPCWSTR strOtherSetupSaving;
 extern LPCWSTR strSettingsUnreadable, strSettingsLeftUnread;
 // The picker's file does not fit in a task's path.
 extern LPCWSTR strPathTooLong;
+// A line break or another control character in Path or Parametr, or in the picker's file name.
+extern LPCWSTR strControlInText, strControlInName;
 // Warnings at start: timed starts cannot work (one text per reason), or others may change
 // settings.ini.
 extern LPCWSTR strNoWakeUpsNoAt, strNoWakeUpsNoDaemon, strNoWakeUpsNotAllowed, strSettingsUnsafe;

@@ -235,6 +235,44 @@ TEST_F(SetupTest, SaveChecksTimeThenPeriodThenRepetitions) {
     }
 }
 
+// A field whose text holds a line break (however it got there) is not saved: it would end the
+// value in settings.ini and start a task of its own. The editor stays open with a word.
+static LRESULT FieldWithALineBreak(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_GETTEXT) {
+        const std::u16string text = u"x\r\n[0]\r\nPath = \\tmp\\evil";
+        const std::size_t n = std::min<std::size_t>(text.size(), wParam - 1);
+        text.copy(reinterpret_cast<LPWSTR>(lParam), n);
+        reinterpret_cast<LPWSTR>(lParam)[n] = 0;
+        return static_cast<LRESULT>(n);
+    }
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+TEST_F(SetupTest, SaveRefusesAFieldThatHoldsAControlCharacter) {
+    WriteSettings(ThreeTasks);
+    Start();
+    bool stayedOpen = false;
+    for (const int field : {IDC_PATH, IDC_ARG}) {
+        SCOPED_TRACE(field);
+        Boxes().clear();
+        Script({[&] {
+                    const HWND dlg = GetForegroundWindow();
+                    SetWindowLongPtrW(GetDlgItem(dlg, field), GWLP_WNDPROC,
+                                      reinterpret_cast<LONG_PTR>(FieldWithALineBreak));
+                    UserPressKey(dlg, VK_F1);
+                },
+                [&] {
+                    stayedOpen = GetForegroundWindow() != window;
+                    UserPressKey(GetForegroundWindow(), VK_ESCAPE);
+                }});
+        ChooseFromMenu(IDM_NEW);
+        PumpMessages();
+        EXPECT_TRUE(stayedOpen);
+        EXPECT_EQ(Boxes(), std::vector<std::u16string>{strControlInText});
+        EXPECT_EQ(testutil::ReadFile(SettingsFile()), ThreeTasks);
+    }
+}
+
 TEST_F(SetupTest, SavingANewTaskAppendsItsSectionAndKeepsTheSelection) {
     WriteSettings(ThreeTasks);
     Start();

@@ -1,12 +1,15 @@
 // The basic controls of dialogs: edits, buttons (push buttons, check boxes, group boxes) and
 // static texts, each a Qt widget behind a window handle. An edit types the characters of its
 // WM_CHAR; its caret keys and Ctrl shortcuts are Qt's line edit's, which the default hands them
-// to.
+// to. An edit keeps one line, as the device's single-line edit does, whichever way text comes in
+// (typed, pasted by Ctrl+V or WM_PASTE, the middle button's selection, dropped, set by the program
+// or a screen reader): of what comes in only the part before its first line break stays, and no
+// other control character enters.
 //
-// Not implemented: multi-line edits, passwords, edit messages beyond text, the text limit and the
-// change notification, limits above 32,767 characters (text the program sets is held to the limit
-// too), radio buttons, three-state and owner-drawn buttons, static pictures and frames,
-// and colour messages (WM_CTLCOLOR...).
+// Not implemented: multi-line edits, passwords, edit messages beyond text, the selection, the text
+// limit and the change notification, limits above 32,767 characters (text the program sets is held
+// to the limit too), radio buttons, three-state and owner-drawn buttons, static pictures and
+// frames, and colour messages (WM_CTLCOLOR...).
 
 #include "window/dialog.h"
 #include "window_internal.h"
@@ -17,9 +20,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
+#include <QValidator>
 #include <QStyle>
 #include <QStyleOptionButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -27,6 +32,63 @@ namespace {
 
 // The most an edit holds, and what it takes without EM_LIMITTEXT.
 constexpr int MaxEditText = 32767;
+
+bool IsLineBreak(QChar c) {
+    return c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f' || c == QChar(0x85) ||
+           c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+}
+
+// The C0 and C1 controls and DEL, and the line and paragraph separators.
+bool IsControl(QChar c) {
+    return c.category() == QChar::Other_Control || IsLineBreak(c);
+}
+
+// What of a text goes into an edit: the part before its first line break, without control
+// characters.
+QString OneLine(QString text) {
+    const auto end = std::find_if(text.begin(), text.end(), IsLineBreak);
+    text.truncate(end - text.begin());
+    text.removeIf(IsControl);
+    return text;
+}
+
+// Keeps an edit's text on one line without control characters, and an ES_NUMBER edit's to
+// digits. The line control of Qt's edit asks it after every change, by whatever way the change
+// came, and takes the text as it answers. What came in is told from the text it kept last: the
+// part between what the two texts start and end with.
+class OneLineValidator : public QValidator {
+  public:
+    OneLineValidator(bool digitsOnly, QObject* parent)
+        : QValidator(parent), digitsOnly_(digitsOnly) {}
+
+    State validate(QString& input, int& pos) const override {
+        const qsizetype shorter = std::min(kept_.size(), input.size());
+        qsizetype head = 0;
+        while (head < shorter && kept_[head] == input[head])
+            ++head;
+        qsizetype tail = 0;
+        while (tail < shorter - head &&
+               kept_[kept_.size() - 1 - tail] == input[input.size() - 1 - tail])
+            ++tail;
+        const QString added = OneLine(input.mid(head, input.size() - head - tail));
+        QString kept = input.left(head) + added + input.right(tail);
+        // Whatever the text kept last was, the text is one line.
+        kept.removeIf(IsControl);
+        if (kept != input) {
+            input = kept;
+            pos = static_cast<int>(std::min(head + added.size(), input.size()));
+        }
+        if (digitsOnly_ &&
+            std::any_of(input.begin(), input.end(), [](QChar c) { return c < u'0' || c > u'9'; }))
+            return Invalid;
+        kept_ = input;
+        return Acceptable;
+    }
+
+  private:
+    bool digitsOnly_;
+    mutable QString kept_;
+};
 
 class EditWidget : public QLineEdit {
   public:
@@ -96,10 +158,26 @@ QWidget* MakeEdit(HWND hwnd, QWidget* parent) {
     edit->setAlignment((style & ES_CENTER)  ? Qt::AlignCenter
                        : (style & ES_RIGHT) ? Qt::AlignRight | Qt::AlignVCenter
                                             : Qt::AlignLeft | Qt::AlignVCenter);
-    if (style & ES_NUMBER)
-        edit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), edit));
+    edit->setValidator(new OneLineValidator((style & ES_NUMBER) != 0, edit));
     edit->setText(ToQString(hwnd->text));
     return edit;
+}
+
+// EM_SETSEL: from start to end, the caret at end; -1 as the end is the text's end, -1 as the
+// start takes the selection away.
+void SelectText(EditWidget* edit, int start, int end) {
+    const int size = static_cast<int>(edit->text().size());
+    if (start < 0) {
+        edit->deselect();
+        return;
+    }
+    start = std::min(start, size);
+    end = end < 0 ? size : std::min(end, size);
+    // Qt's edit leaves its caret where it is for an empty selection.
+    if (start == end)
+        edit->setCursorPosition(end);
+    else
+        edit->setSelection(start, end - start);
 }
 
 LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -108,7 +186,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_SETTEXT: {
         const auto* text = reinterpret_cast<LPCWSTR>(lParam);
-        edit->setText(ToQString(text ? text : u""));
+        edit->setText(OneLine(ToQString(text ? text : u"")));
         SendCommand(hwnd, EN_CHANGE);
         return TRUE;
     }
@@ -123,6 +201,16 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                                : static_cast<int>(wParam));
         return 0;
     case EM_GETLIMITTEXT: return edit->maxLength();
+    case EM_SETSEL: SelectText(edit, static_cast<int>(wParam), static_cast<int>(lParam)); return 0;
+    case EM_GETSEL: {
+        const int start = edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
+        const int end = edit->hasSelectedText() ? edit->selectionEnd() : start;
+        if (auto* out = reinterpret_cast<DWORD*>(wParam)) *out = static_cast<DWORD>(start);
+        if (auto* out = reinterpret_cast<DWORD*>(lParam)) *out = static_cast<DWORD>(end);
+        return MAKELONG(static_cast<WORD>(start), static_cast<WORD>(end));
+    }
+    case WM_GETDLGCODE: return DLGC_HASSETSEL;
+    case WM_PASTE: edit->paste(); return 0;
     case WM_KEYDOWN:
         // The up-down of a number field steps it with the arrow keys.
         if (edit->arrowKeys && (wParam == VK_UP || wParam == VK_DOWN))

@@ -44,6 +44,13 @@ Dialog* DialogOf(HWND hwnd) {
     return found == Dialogs().end() || !LiveWindow(hwnd) ? nullptr : &found->second;
 }
 
+// The focus that the keyboard moves, as the dialog manager gives it: an edit's text is selected.
+void FocusFromKeyboard(HWND control) {
+    SetFocus(control);
+    if (LiveWindow(control) && (SendMessageW(control, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL))
+        SendMessageW(control, EM_SETSEL, 0, -1);
+}
+
 // The window procedure of every dialog: the dialog's own procedure first, then the defaults.
 LRESULT DialogWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (Dialog* dialog = DialogOf(hwnd); dialog && dialog->proc) {
@@ -59,7 +66,7 @@ LRESULT DialogWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_KEYDOWN:
         if (wParam == VK_TAB) {
             if (const HWND next = GetNextDlgTabItem(hwnd, GetFocus(), GetKeyState(VK_SHIFT) < 0))
-                SetFocus(next);
+                FocusFromKeyboard(next);
             return 0;
         }
         if (wParam == VK_ESCAPE) {
@@ -133,7 +140,7 @@ INT_PTR DialogBoxIndirectParamW(HINSTANCE hInstance, LPCDLGTEMPLATEW hDialogTemp
     // TRUE asks for the focus in the first control that takes it: the first with a tab stop, also
     // among the controls that WM_INITDIALOG made.
     if (SendMessageW(dlg, WM_INITDIALOG, reinterpret_cast<WPARAM>(firstTabStop), dwInitParam))
-        if (const HWND first = FirstTabStop(dlg)) SetFocus(first);
+        if (const HWND first = FirstTabStop(dlg)) FocusFromKeyboard(first);
 
     MSG msg{};
     for (Dialog* d = DialogOf(dlg); d && !d->ended; d = DialogOf(dlg)) {

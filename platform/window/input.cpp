@@ -117,7 +117,10 @@ class InputTranslator : public QObject {
             if (t->event == e) return false;
         if (!LiveWindow(hwnd_)) return false;
         switch (e->type()) {
-        case QEvent::KeyPress: return TranslateKey(hwnd_, watched, static_cast<QKeyEvent*>(e));
+        case QEvent::KeyPress:
+            // While a menu is open, the keys are the menu's, even those that come to a control.
+            if (GiveKeyToPopup(LiveWindow(hwnd_)->widget, static_cast<QKeyEvent*>(e))) return true;
+            return TranslateKey(hwnd_, watched, static_cast<QKeyEvent*>(e));
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:

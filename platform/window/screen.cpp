@@ -2,7 +2,8 @@
 // top, the window's client area, the soft-key bar at the foot, and the popup menu that a soft key
 // opens. As on the handheld, F1 presses the left soft key and F2 the right one; Tab, Esc and
 // Enter that no control took go to the screen's window, whose dialog moves the focus, cancels or
-// presses its default.
+// presses its default. An open popup menu has every key until it closes, wherever the window
+// system's focus is when the key comes (a key typed as the menu opens may come before the focus).
 //
 // Every screen of the program lies in one window on the desktop, the one shown last in front, as
 // full-screen windows lie on the handheld's display: the desktop's window keeps its place and the
@@ -18,6 +19,7 @@
 #include "window_internal.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -188,7 +190,8 @@ class PopupPanel : public QWidget {
         case Qt::Key_Escape:
         case Qt::Key_F1:
         case Qt::Key_F2: CloseScreenPopup(frame_); break;
-        default: e->ignore(); return;
+        // Other keys do nothing while the menu is open; they reach nothing behind it either.
+        default: break;
         }
         e->accept();
     }
@@ -337,6 +340,7 @@ class ScreenFrame : public QWidget {
     // control took go to the screen's window as its WM_KEYDOWN, which a dialog's takes
     // (dialog.cpp); other keys go nowhere.
     bool HandleKey(QKeyEvent* e) {
+        if (GiveKeyToPopup(this, e)) return true;
         if (e->key() == Qt::Key_F1 || e->key() == Qt::Key_F2) {
             PressSoftKey(bar_, e->key() == Qt::Key_F1 ? 0 : 1);
             return true;
@@ -492,6 +496,8 @@ void ShowScreen(ScreenFrame* frame, bool shown) {
         frame->show();
         frame->raise();
     } else {
+        // A menu of a screen that goes behind another would keep the keyboard from it.
+        CloseScreenPopup(frame);
         frame->hide();
     }
     FollowFrontScreen();
@@ -569,6 +575,19 @@ void CloseScreenPopup(ScreenFrame* frame) {
 
 QWidget* ScreenPopup(ScreenFrame* frame) {
     return frame->popup_;
+}
+
+bool GiveKeyToPopup(QWidget* within, QKeyEvent* e) {
+    auto* frame = dynamic_cast<ScreenFrame*>(within);
+    for (QWidget* w = within; !frame && w; w = w->parentWidget())
+        frame = dynamic_cast<ScreenFrame*>(w);
+    static bool giving = false;
+    if (!frame || !frame->popup_ || frame->popup_ == within || giving) return false;
+    giving = true;
+    frame->popup_->setFocus(Qt::PopupFocusReason);
+    QApplication::sendEvent(frame->popup_, e);
+    giving = false;
+    return true;
 }
 
 std::vector<TextRoom> ScreenTextRooms(ScreenFrame* frame) {

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+class QKeyEvent;
 class QPainter;
 class ScreenFrame;
 
@@ -167,6 +168,9 @@ void ShowScreen(ScreenFrame* frame, bool shown);
 void OpenScreenPopup(ScreenFrame* frame, HMENU menu, HWND owner, bool alignRight);
 void CloseScreenPopup(ScreenFrame* frame);
 QWidget* ScreenPopup(ScreenFrame* frame);
+// Hands a key to the popup menu open over the screen that holds the widget, giving the popup the
+// focus; false when none is open, or when the widget is the popup.
+bool GiveKeyToPopup(QWidget* within, QKeyEvent* e);
 // The title of a message box whose caption is empty (SetShellTexts).
 QString UntitledBoxTitle();
 

@@ -6,9 +6,11 @@
 #include "display/steps.h"
 #include "setup_fixture.h"
 #include "system/run_host_program.h"
+#include "system/wake_alarm.h"
 #include "window/window_internal.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -59,11 +61,77 @@ void TypeText(const std::string& text) {
     Xdotool({"type", "--delay", "20", text});
 }
 
-// Clicks the middle of a control with the mouse.
-void Click(HWND control) {
+// Clicks the middle of a control with a mouse button: 1 the left, 2 the middle one.
+void Click(HWND control, int button = 1) {
     QWidget* widget = LiveWindow(control)->widget;
     const QPoint at = widget->mapToGlobal(widget->rect().center());
-    Xdotool({"mousemove", "--sync", std::to_string(at.x()), std::to_string(at.y()), "click", "1"});
+    Xdotool({"mousemove", "--sync", std::to_string(at.x()), std::to_string(at.y()), "click",
+             std::to_string(button)});
+}
+
+// Presses keys as fast as the window system takes them, without a pause between them.
+void KeysAtOnce(const std::string& keys) {
+    std::istringstream words(keys);
+    std::vector<std::string> argv{"key", "--delay", "0"};
+    for (std::string key; words >> key;)
+        argv.push_back(key);
+    Xdotool(argv);
+}
+
+// The at jobs of an install folder at a time of day ("06:05"), as atq lists them:
+// "7\tTue Jan  5 06:05:00 2027 a root". Only the jobs at that time are read back: the queue is
+// the machine's, and may be long.
+std::vector<std::string> AtJobsOf(const fs::path& home, const std::string& time) {
+    std::vector<std::string> jobs;
+    std::istringstream lines(RunHostProgram({"atq"}).out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find(" " + time + ":00 ") == std::string::npos) continue;
+        const std::string script =
+            RunHostProgram({"at", "-c", std::to_string(std::atol(line.c_str()))}).out;
+        if (script.find("\n# home: " + home.string() + "\n") != std::string::npos)
+            jobs.push_back(line);
+    }
+    return jobs;
+}
+
+// The install folder holds the built runner under its device name, so that a save plans the
+// wake-up in the real at queue; false when atd cannot run here.
+bool InstallRunner(const fs::path& home) {
+    const char* bin = std::getenv("TIDEWAKE_BIN");
+    if (!bin || !testutil::EnsureAtd()) return false;
+    fs::create_symlink(fs::path(bin) / "Tidewake.exe", home / "Tidewake.exe");
+    return true;
+}
+
+// Any other word than the runner's verbs clears the install folder's wake-up. The runner tells of
+// that in a box where it has a display: it runs without one here.
+void ClearWakeUps(const fs::path& home) {
+    if (!fs::exists(home / "Tidewake.exe")) return;
+    std::vector<std::string> environment;
+    for (char** e = environ; *e; ++e)
+        if (!std::string_view(*e).starts_with("DISPLAY=")) environment.emplace_back(*e);
+    RunHostProgram({(home / "Tidewake.exe").string(), "stop"}, {}, &environment);
+}
+
+// What settings.ini holds: its sections by name, each key's value as written.
+using IniSections = std::map<std::string, std::map<std::string, std::string>>;
+IniSections ReadIni(const std::string& file) {
+    IniSections sections;
+    std::istringstream lines(testutil::ReadFile(file));
+    std::string section;
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.size() > 1 && line.front() == '[' && line.back() == ']') {
+            section = line.substr(1, line.size() - 2);
+            EXPECT_FALSE(sections.contains(section)) << "a second [" << section << "]";
+            sections[section];
+        } else if (const auto eq = line.find(" = "); eq != std::string::npos) {
+            sections[section][line.substr(0, eq)] = line.substr(eq + 3);
+        } else {
+            EXPECT_TRUE(line.empty()) << "a line that is no key: " << line;
+        }
+    }
+    return sections;
 }
 
 struct Geometry {
@@ -111,6 +179,10 @@ struct DesktopTest : SetupTest {
         // Boxes show and are answered by the keys.
         SetMessageBoxWatcher(nullptr);
         ASSERT_STREQ(std::getenv("QT_QPA_PLATFORM"), "xcb") << "run through run_on_display.sh";
+    }
+    void TearDown() override {
+        ClearWakeUps(home.path);
+        SetupTest::TearDown();
     }
 
     // Starts Setup and moves its window where a user would put it, near a corner.
@@ -310,6 +382,190 @@ TEST_F(DesktopTest, EveryScreenOpensAndClosesInPlaceWithTheKeyboardWhereExpected
     EXPECT_EQ(TaskCount, 3) << "Enter saved";
 }
 
+// A user's whole journeys through the editor with the keyboard: Tab (and the editor's opening)
+// selects a field, so what is typed replaces the value, and Save stores what the fields show.
+TEST_F(DesktopTest, TypedValuesReplaceTheFieldsReachedByTabAndSaveThem) {
+    if (!InstallRunner(home.path)) GTEST_SKIP() << "atd is not running and cannot be started";
+    WriteSettings(SettingsText({Task(EveryDay, "23", "59", "0", "0", "\\old.exe", "old")}));
+    StartInCorner();
+    HWND editor = nullptr;
+    steps.Run({
+        {"Setup shows its list", nullptr, [] { Keys("F2"); }},
+        {"F2 opened the menu", [&] { return IsPopupMenuOpen(window); },
+         [] { Keys("Down Return"); }}, // Edit
+        {"Edit opened the editor on the task", [] { return IsEditor(Front()); },
+         [&] {
+             editor = Front();
+             // The path is selected as the editor opens: typing replaces it.
+             TypeText("\\new.exe");
+         }},
+        {"the path was replaced", [&] { return Text(editor, IDC_PATH) == u"\\new.exe"; },
+         [] {
+             // ">>", the parameters, then the hour, as the user did.
+             Keys("Tab Tab");
+             TypeText("new");
+             Keys("Tab");
+             TypeText("6");
+             Keys("Tab");
+             TypeText("5");
+         }},
+        {"the minute was replaced", [&] { return Text(editor, IDC_MINUTE) == u"5"; },
+         [&] {
+             EXPECT_EQ(Utf8(Text(editor, IDC_ARG)), "new");
+             EXPECT_EQ(Utf8(Text(editor, IDC_HOUR)), "6");
+             Keys("Return");
+         }},
+        {"Save closed the editor", [&] { return Front() == window; }, nullptr},
+        {"the runner planned the task at 06:05",
+         [&] { return !AtJobsOf(home.path, "06:05").empty(); }, nullptr},
+    });
+    const IniSections ini = ReadIni(SettingsFile());
+    EXPECT_EQ(ini.size(), 2u) << "[Settings] and the one task";
+    const std::map<std::string, std::string> expected{
+        {"0", "1"},         {"1", "1"},    {"2", "1"},      {"3", "1"},
+        {"4", "1"},         {"5", "1"},    {"6", "1"},      {"Path", "\\new.exe"},
+        {"Arg", "new"},     {"Hour", "6"}, {"Minute", "5"}, {"Period", "0"},
+        {"Repetition", "0"}};
+    EXPECT_EQ(ini.at("0"), expected);
+    EXPECT_EQ(AtJobsOf(home.path, "06:05").size(), 1u) << "one wake-up, at the typed time";
+}
+
+TEST_F(DesktopTest, ANewTaskTakesTheValuesTypedAfterTabAndShiftTab) {
+    WriteSettings(SettingsText({}));
+    StartInCorner();
+    HWND editor = nullptr;
+    steps.Run({
+        {"Setup shows its list", nullptr, [] { Keys("F2"); }},
+        {"F2 opened the menu", [&] { return IsPopupMenuOpen(window); }, [] { Keys("Return"); }},
+        {"New opened the editor", [] { return IsEditor(Front()); },
+         [&] {
+             editor = Front();
+             TypeText("\\b.exe");
+             Keys("Tab Tab");
+             TypeText("x");
+             Keys("Tab");
+             TypeText("7");
+             Keys("Tab");
+             TypeText("30");
+             // Back to the hour, which Shift+Tab selects as Tab does.
+             Keys("shift+Tab");
+             TypeText("8");
+         }},
+        {"the hour was typed anew", [&] { return Text(editor, IDC_HOUR) == u"8"; },
+         [] { Keys("Return"); }},
+        {"Save closed the editor", [&] { return Front() == window; }, nullptr},
+    });
+    const IniSections ini = ReadIni(SettingsFile());
+    EXPECT_EQ(ini.at("Settings").at("NumberOfTimes"), "1");
+    ASSERT_TRUE(ini.contains("0"));
+    EXPECT_EQ(ini.at("0").at("Path"), "\\b.exe");
+    EXPECT_EQ(ini.at("0").at("Arg"), "x");
+    EXPECT_EQ(ini.at("0").at("Hour"), "8");
+    EXPECT_EQ(ini.at("0").at("Minute"), "30");
+}
+
+// Text with line breaks from the clipboard (Ctrl+V) and from the selection of another program (the
+// middle button) keeps what comes before its first line break: it writes no section of its own.
+TEST_F(DesktopTest, APasteWithLineBreaksKeepsItsFirstLineAndNoOtherTaskChanges) {
+    WriteSettings(SettingsText({Task(EveryDay, "8", "0", "0", "0", "\\first.exe", ""),
+                                Task(EveryDay, "9", "0", "0", "0", "\\second.exe", "keep")}));
+    StartInCorner();
+    HWND editor = nullptr;
+    steps.Run({
+        {"Setup shows its list", nullptr, [] { Keys("F2"); }},
+        {"F2 opened the menu", [&] { return IsPopupMenuOpen(window); },
+         [] { Keys("Down Return"); }},
+        {"Edit opened the editor on the first task", [] { return IsEditor(Front()); },
+         [&] {
+             editor = Front();
+             QApplication::clipboard()->setText(
+                 QStringLiteral("x.exe\r\n[1]\r\nPath = \\tmp\\evil\r\n"));
+             Keys("ctrl+v");
+         }},
+        {"Ctrl+V pasted over the selected path",
+         [&] { return Text(editor, IDC_PATH) != u"\\first.exe"; },
+         [&] {
+             EXPECT_EQ(Utf8(Text(editor, IDC_PATH)), "x.exe");
+             Keys("Tab Tab");
+         }},
+        {"the parameters have the keyboard",
+         [&] { return GetFocus() == GetDlgItem(editor, IDC_ARG); },
+         [&] {
+             QApplication::clipboard()->setText(QStringLiteral("-y\n[0]\nPath = \\tmp\\evil"),
+                                                QClipboard::Selection);
+             Click(GetDlgItem(editor, IDC_ARG), 2);
+         }},
+        {"the middle button pasted the selection", [&] { return !Text(editor, IDC_ARG).empty(); },
+         [&] {
+             EXPECT_EQ(Utf8(Text(editor, IDC_ARG)), "-y");
+             Keys("Return");
+         }},
+        {"Save closed the editor", [&] { return Front() == window; }, nullptr},
+    });
+    const IniSections ini = ReadIni(SettingsFile());
+    EXPECT_EQ(ini.size(), 3u);
+    EXPECT_EQ(ini.at("0").at("Path"), "x.exe");
+    EXPECT_EQ(ini.at("0").at("Arg"), "-y");
+    EXPECT_EQ(ini.at("1").at("Path"), "\\second.exe");
+    EXPECT_EQ(ini.at("1").at("Arg"), "keep");
+    EXPECT_EQ(testutil::ReadFile(SettingsFile()).find("evil"), std::string::npos);
+}
+
+// A file whose name holds a line break shows in the picker, and is not picked: a word says why.
+TEST_F(DesktopTest, AFileWithALineBreakInItsNameShowsAndIsNotPicked) {
+    const std::string name = "run\n[0]\nPath = \\tmp\\evil";
+    testutil::WriteFile((root.path / name).string(), "#!/bin/sh\n");
+    fs::permissions(root.path / name, fs::perms::owner_all);
+    WriteSettings(SettingsText({Task(EveryDay, "8", "0")}));
+    const std::string before = testutil::ReadFile(SettingsFile());
+    StartInCorner();
+    HWND editor = nullptr, picker = nullptr;
+    QMessageBox* box = nullptr;
+    std::string shown, told;
+    steps.Run({
+        {"Setup shows its list", nullptr, [] { Keys("F2"); }},
+        {"F2 opened the menu", [&] { return IsPopupMenuOpen(window); }, [] { Keys("Return"); }},
+        {"New opened the editor", [] { return IsEditor(Front()); },
+         [&] {
+             editor = Front();
+             Keys("Tab space");
+         }},
+        {"the picker opened", [] { return IsPicker(Front()); },
+         [&] {
+             picker = Front();
+             Keys("Down");
+         }},
+        {"Down selected the file", [&] { return !SelectedText(Trees(picker)[0]).empty(); },
+         [&] {
+             shown = SelectedText(Trees(picker)[0]);
+             Keys("Return");
+         }},
+        {"a word says why it is not picked",
+         [&] {
+             box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+             return box && box->isVisible() && ActiveWindow() == box->winId();
+         },
+         [&] {
+             told = Utf8(FromQString(box->text()));
+             Keys("Return");
+         }},
+        {"the picker is still open", [&] { return !QApplication::activeModalWidget(); },
+         [&] {
+             EXPECT_EQ(Front(), picker);
+             Keys("Escape");
+         }},
+        {"Esc closed the picker", [&] { return Front() == editor; },
+         [&] {
+             EXPECT_EQ(Utf8(Text(editor, IDC_PATH)), "");
+             Keys("Escape");
+         }},
+        {"Esc closed the editor", [&] { return Front() == window; }, nullptr},
+    });
+    EXPECT_EQ(shown, name);
+    EXPECT_EQ(told, Utf8(strControlInName));
+    EXPECT_EQ(testutil::ReadFile(SettingsFile()), before);
+}
+
 TEST_F(DesktopTest, TheDeleteQuestionStandsOverSetupAndEscAnswersNo) {
     WriteSettings(SettingsText({Task(EveryDay, "8", "0")}));
     StartInCorner();
@@ -387,6 +643,82 @@ TEST_F(DesktopTest, TheBoxesAtStartStandOverSetupsWindow) {
         << boxPlace << " over " << setupPlace;
     EXPECT_NEAR(boxPlace.y + boxPlace.height / 2, setupPlace.y + setupPlace.height / 2, 30)
         << boxPlace << " over " << setupPlace;
+}
+
+// Keys typed without a pause in a Setup just started, across the menu and the editor: Menu > Edit
+// and at once Menu > New open one editor at most, and the menu has the keyboard whenever it shows.
+// Each start is a fresh Setup, as the user's is.
+TEST(FreshSetup, KeysWithoutPausesOpenOneEditorAndTheMenuKeepsTheKeyboard) {
+    const char* bin = std::getenv("TIDEWAKE_BIN");
+    ASSERT_TRUE(bin) << "TIDEWAKE_BIN names the folder of the built programs";
+    if (!testutil::EnsureAtd()) GTEST_SKIP() << "atd is not running and cannot be started";
+    const std::string setup = (fs::path(bin) / "Setup.exe").string();
+    // The notice about waking the machine is told once: told already, it shows no box at start.
+    const WakeAlarmState wake = CheckWakeAlarm();
+    std::string noticeWord;
+    for (const WakeAlarmStateWord& w : WakeAlarmStateWords)
+        if (w.state == wake && wake != WakeAlarmState::Ready)
+            noticeWord = std::string(w.word) + "\n";
+    const std::vector<TaskText> tasks{Task(EveryDay, "8", "0", "0", "0", "\\a.exe"),
+                                      Task(EveryDay, "9", "0", "0", "0", "\\b.exe"),
+                                      Task(EveryDay, "10", "0", "0", "0", "\\c.exe"),
+                                      Task(EveryDay, "11", "0", "0", "0", "\\d.exe")};
+    for (int start = 1; start <= 5; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        testutil::TempDir home, root;
+        const mode_t oldUmask = umask(022);
+        const std::string settings = (home.path / "settings.ini").string();
+        testutil::WriteFile(settings, SettingsText(tasks));
+        if (!noticeWord.empty())
+            testutil::WriteFile((home.path / ".wake-notice").string(), noticeWord);
+        umask(oldUmask);
+        testutil::FolderEnv folders{home.path.string(), root.path.string()};
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            execl(setup.c_str(), setup.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        const auto waitFor = [](const std::function<bool()>& done) {
+            for (auto until = Clock::now() + StepLimit; Clock::now() < until;) {
+                if (done()) return true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            return false;
+        };
+        // The window that has the keyboard is this Setup's: an earlier one's may still be active.
+        const bool shown = waitFor([pid] {
+            const HostRunResult owner =
+                RunHostProgram({"xdotool", "getactivewindow", "getwindowpid"});
+            return owner.exitCode == 0 && std::atol(owner.out.c_str()) == pid;
+        });
+        EXPECT_TRUE(shown) << "Setup's window shows and has the keyboard";
+        if (shown) {
+            // Menu > Edit, then at once Menu > New.
+            KeysAtOnce("F2 Down Return F2 Return");
+            // However the keys fell, one editor at most is open a second later: one Esc closes
+            // it, and Menu > Exit (the last item, up from the first), as fast, ends Setup. A
+            // second editor behind the first would take the menu's keys instead.
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            Keys("Escape");
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            KeysAtOnce("F2 Up Return");
+        }
+        int status = 0;
+        const bool ended = waitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; });
+        EXPECT_TRUE(ended) << "the menu took the keys that end Setup";
+        if (!ended) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
+        // Nothing was typed into an editor: whatever one saved, no task was added or changed.
+        const IniSections ini = ReadIni(settings);
+        EXPECT_EQ(ini.size(), 5u) << "no task was added";
+        EXPECT_EQ(ini.at("Settings").at("NumberOfTimes"), "4");
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(ini.at(std::to_string(i)).at("Path"),
+                      tasks[static_cast<std::size_t>(i)].path);
+    }
 }
 
 // The runner's box has no window of its own to stand over: it stands centred on the screen, above

@@ -550,6 +550,39 @@ TEST_F(DialogTest, TabMovesTheFocusThroughTheTabStopsInTheTemplatesOrder) {
     }
 }
 
+// The keyboard's focus selects an edit's text (DLGC_HASSETSEL), so typing replaces it: the first
+// focus of a dialog and Tab; a tap leaves the caret where it lands.
+TEST_F(DialogTest, TheFirstFocusAndTabSelectAnEditsTextAndATapDoesNot) {
+    const auto selection = [](HWND edit) {
+        DWORD start = 9, end = 9;
+        SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                     reinterpret_cast<LPARAM>(&end));
+        return std::pair{start, end};
+    };
+    DialogScript script;
+    Run(&Form, script, {[&] {
+        const HWND name = GetDlgItem(script.hwnd, NameEditId);
+        EXPECT_EQ(SendMessageW(name, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL, DLGC_HASSETSEL);
+        EXPECT_EQ(GetFocus(), name);
+        EXPECT_EQ(selection(name), (std::pair<DWORD, DWORD>{0, 5})) << "as the dialog opened";
+        SendMessageW(name, EM_SETSEL, 2, 2);
+        EXPECT_EQ(selection(name), (std::pair<DWORD, DWORD>{2, 2}));
+        SetFocus(GetDlgItem(script.hwnd, IDCANCEL));
+        UserPressKey(script.hwnd, VK_TAB);
+        EXPECT_EQ(GetFocus(), name);
+        EXPECT_EQ(selection(name), (std::pair<DWORD, DWORD>{0, 5})) << "Tab, past the last";
+        UserType(script.hwnd, u"Wake");
+        EXPECT_EQ(TextOf(name), u"Wake") << "what is typed replaces it";
+        SetFocus(GetDlgItem(script.hwnd, IDCANCEL));
+        UserPressKey(script.hwnd, VK_TAB);
+        EXPECT_EQ(selection(name), (std::pair<DWORD, DWORD>{0, 4}));
+        UserTap(name, 2, 6);
+        const auto [start, end] = selection(name);
+        EXPECT_EQ(start, end) << "a tap selects nothing";
+        EndLater(script.hwnd, 5);
+    }});
+}
+
 // Shift+Tab goes the other way.
 TEST_F(DialogTest, TheNextTabItemBackwardsWrapsToTheLast) {
     DialogScript script;

@@ -2,6 +2,10 @@
 // messages alone, and number edits refusing letters.
 
 #include "window/recorder.h"
+#include "window/window_internal.h"
+
+#include <QApplication>
+#include <QClipboard>
 
 #include <functional>
 
@@ -129,6 +133,65 @@ TEST_F(ControlTest, EditsSendEveryChangeAtOnceWithTheirIdAndHandle) {
         EXPECT_EQ(Log, s.log) << "nothing more comes through the queue";
         EXPECT_EQ(TextOf(text), s.text);
         EXPECT_EQ(TextOf(number), s.number);
+    }
+}
+
+// An edit keeps one line, however the text comes: of what comes in only the part before its first
+// line break stays, where it goes in, and no other control character enters.
+TEST_F(ControlTest, AnEditKeepsOneLineWithoutControlCharactersWhicheverWayTextComesIn) {
+    HWND text = Make(WC_EDITW, u"", 21, WS_BORDER, 0);
+    HWND number = Make(WC_EDITW, u"", 22, WS_BORDER | ES_NUMBER, 1);
+    ASSERT_TRUE(text && number);
+    const auto paste = [](HWND edit, const char16_t* clipboard) {
+        QApplication::clipboard()->setText(ToQString(clipboard));
+        SendMessageW(edit, WM_PASTE, 0, 0);
+    };
+    struct Case {
+        const char* name;
+        HWND edit;
+        const char16_t* before; // the edit's text, the caret after its second character
+        std::function<void(HWND)> act;
+        std::u16string after;
+    };
+    const Case cases[] = {
+        {"the program's text stops at its first line break", text, u"",
+         [](HWND e) { SetWindowTextW(e, u"x.exe\r\n[0]\r\nPath = evil"); }, u"x.exe"},
+        {"other control characters are dropped", text, u"",
+         [](HWND e) {
+             SetWindowTextW(e, u"a\tb\x01"
+                               u"c\x7F\x9F"
+                               u"d");
+         },
+         u"abcd"},
+        {"a paste goes in at the caret, up to its first line break", text, u"abcd",
+         [&](HWND e) { paste(e, u"x\ny"); }, u"abxcd"},
+        {"a paste over the selection, up to a line separator", text, u"abcd",
+         [&](HWND e) {
+             SendMessageW(e, EM_SETSEL, 0, -1);
+             paste(e, u"p\u2028q");
+         },
+         u"p"},
+        {"a paste of a line break alone adds nothing", text, u"abcd",
+         [&](HWND e) { paste(e, u"\r\nxyz"); }, u"abcd"},
+        {"Ctrl+V pastes as WM_PASTE does", text, u"ab",
+         [](HWND e) {
+             QApplication::clipboard()->setText(QStringLiteral("cd\nef"));
+             SetFocus(e);
+             DeliverUserKey(e, 'V', 0, true);
+         },
+         u"abcd"},
+        {"a typed control character of the second range types nothing", text, u"ab",
+         [](HWND e) { SendMessageW(e, WM_CHAR, 0x85, 1); }, u"ab"},
+        {"a number pasted with a line break keeps its first line's digits", number, u"",
+         [&](HWND e) { paste(e, u"12\n34"); }, u"12"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetWindowTextW(c.edit, c.before);
+        SendMessageW(c.edit, EM_SETSEL, 2, 2);
+        c.act(c.edit);
+        PumpMessages();
+        EXPECT_EQ(TextOf(c.edit), c.after);
     }
 }
 

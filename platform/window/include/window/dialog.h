@@ -93,6 +93,14 @@ constexpr DWORD ES_NUMBER = 0x2000;
 constexpr UINT EM_LIMITTEXT = 0x00C5;
 constexpr UINT EM_SETLIMITTEXT = EM_LIMITTEXT;
 constexpr UINT EM_GETLIMITTEXT = 0x00D5;
+// The selection: EM_GETSEL answers MAKELONG(start, end) and fills the two DWORDs its wParam and
+// lParam point to, where given; EM_SETSEL selects from wParam to lParam, -1 as the end meaning the
+// text's end and -1 as the start meaning no selection (the caret stays).
+constexpr UINT EM_GETSEL = 0x00B0;
+constexpr UINT EM_SETSEL = 0x00B1;
+
+// WM_GETDLGCODE: the control's text is selected when the keyboard brings the focus to it.
+constexpr LRESULT DLGC_HASSETSEL = 0x0008;
 
 constexpr WORD EN_SETFOCUS = 0x0100;
 constexpr WORD EN_KILLFOCUS = 0x0200;

@@ -168,10 +168,14 @@ constexpr UINT WM_NOTIFY = 0x004E;
 constexpr UINT WM_KEYDOWN = 0x0100;
 constexpr UINT WM_CHAR = 0x0102;
 constexpr UINT WM_INITDIALOG = 0x0110;
+// What a dialog control wants of the dialog manager: DLGC_... flags.
+constexpr UINT WM_GETDLGCODE = 0x0087;
 constexpr UINT WM_COMMAND = 0x0111;
 constexpr UINT WM_LBUTTONDOWN = 0x0201;
 constexpr UINT WM_LBUTTONUP = 0x0202;
 constexpr UINT WM_LBUTTONDBLCLK = 0x0203;
+// Pastes the clipboard's text into an edit at its caret.
+constexpr UINT WM_PASTE = 0x0302;
 // A mouse message's wParam: the left button is down.
 constexpr WPARAM MK_LBUTTON = 0x0001;
 constexpr UINT WM_USER = 0x0400;

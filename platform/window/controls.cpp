@@ -99,6 +99,7 @@ QWidget* MakeEdit(HWND hwnd, QWidget* parent) {
     if (style & ES_NUMBER)
         edit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), edit));
     edit->setText(ToQString(hwnd->text));
+    SetAccessible(edit, new EditAccessible(hwnd, edit));
     return edit;
 }
 

@@ -3,8 +3,8 @@
 // names that the program gives. Each control class makes its own interface beside its procedure.
 //
 // Not implemented: relations (a field's label is told as its name, not as a labelled-by relation),
-// descriptions, and labels that stand above or left of a field without coming just before it in
-// the template's order.
+// descriptions, where a character of a field stands on the screen, text attributes, and labels that
+// stand above or left of a field without coming just before it in the template's order.
 
 #include "window/dialog.h"
 #include "window_internal.h"

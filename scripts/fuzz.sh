@@ -4,16 +4,17 @@
 #   scripts/fuzz.sh [seconds] [target...]
 #
 # seconds is per target (default 600); the targets are settings, at_job, command_line,
-# device_path and manager_environment (default: all). A target starts from its seeds in
-# tests/fuzz/corpus/<target>, which it only reads, and from its working corpus, $TIDEWAKE_FUZZ_WORK/<target>/corpus (default
-# ~/.cache/tidewake-fuzz), into which the inputs that reach new code are merged afterwards. An
-# input that breaks a property or trips a sanitizer is kept in <target>/crashes/ there; the script
-# then goes on with the next target and fails at the end.
+# device_path, manager_environment and accessible_text (default: all). A target starts from its
+# seeds in tests/fuzz/corpus/<target>, which it only reads, and from its working corpus,
+# $TIDEWAKE_FUZZ_WORK/<target>/corpus (default ~/.cache/tidewake-fuzz), into which the inputs that
+# reach new code are merged afterwards; tests/fuzz/<target>.options holds a target's own libFuzzer
+# options, one a line. An input that breaks a property or trips a sanitizer is kept in
+# <target>/crashes/ there; the script then goes on with the next target and fails at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/common.sh
 
-ALL_TARGETS=(settings at_job command_line device_path manager_environment)
+ALL_TARGETS=(settings at_job command_line device_path manager_environment accessible_text)
 
 seconds=600
 if [[ ${1:-} =~ ^[0-9]+$ ]]; then
@@ -49,6 +50,7 @@ for target in "${targets[@]}"; do
     new=$(mktemp -d "$dir/new.XXXXXX")
     options=(-max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$dir/crashes/")
     [ -f "tests/fuzz/$target.dict" ] && options+=(-dict="tests/fuzz/$target.dict")
+    [ -f "tests/fuzz/$target.options" ] && mapfile -t -O ${#options[@]} options <"tests/fuzz/$target.options"
 
     echo "== $target, ${seconds} s (log: $dir/log)"
     # New finds go to the first folder only; the seeds are never written.

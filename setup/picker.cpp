@@ -174,13 +174,14 @@ std::u16string ExtensionOf(std::u16string_view name) {
 
 // The extensions Extensions.txt lists, each as a line gives it: at most ExtensionRoom - 1
 // characters at a time, so that a longer line gives its rest as the next piece, and up to its
-// first line end. It is read as settings.ini is, never waiting on a FIFO nor reading a device,
-// and within a size no list of extensions comes near; what cannot be read lists nothing.
+// first line end. It is read as every file kept beside settings.ini is: only this user's own
+// regular file that nobody else may write, never through a link, and within a size no list of
+// extensions comes near; anything else lists nothing.
 std::vector<std::u16string> ReadExtensions() {
     constexpr std::size_t ExtensionsSizeLimit = 64 * 1024;
     std::vector<std::u16string> entries;
     std::string bytes;
-    if (!ReadDeviceFile(ExtensionsPath, bytes, ExtensionsSizeLimit)) return entries;
+    if (!ReadKeptFile(ExtensionsPath, bytes, nullptr, ExtensionsSizeLimit)) return entries;
     const std::u16string text = Utf8ToWide(bytes);
     std::u16string piece;
     const auto endPiece = [&] {

@@ -4,6 +4,7 @@
 #include "core/files.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 CSimpleIniW LanguageIni(/*a_bIsUtf8=*/false, /*a_bMultiKey=*/false, /*a_bMultiLine=*/false);
@@ -186,6 +187,14 @@ bool LoadShippedLanguage() {
     return false;
 }
 
+// Loads the install folder's language.ini into LanguageIni. It is kept beside settings.ini, so only
+// this user's own regular file that nobody else may write counts, never one reached through a
+// link: another user's file would decide every word, down to which soft key saves.
+bool LoadInstalledLanguage() {
+    std::string bytes;
+    return ReadKeptFile(LanguagePath, bytes) && LoadIniText(LanguageIni, bytes) >= 0;
+}
+
 // Every text is readable from program start, before the file is looked at.
 const bool DefaultsSet = [] {
     for (const InterfaceText& t : Texts)
@@ -200,7 +209,7 @@ std::span<const InterfaceText> InterfaceTexts() {
 }
 
 void LoadInterfaceTexts() {
-    const bool loaded = LoadIniFile(LanguageIni, LanguagePath) >= 0 || LoadShippedLanguage();
+    const bool loaded = LoadInstalledLanguage() || LoadShippedLanguage();
     for (const InterfaceText& t : Texts)
         *t.text = loaded ? LanguageIni.GetValue(u"", t.key, t.defaultText) : t.defaultText;
 }

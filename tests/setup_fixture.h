@@ -12,9 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 inline std::string Utf8(std::u16string_view text) {
@@ -114,6 +116,50 @@ struct SetupTest : ::testing::Test {
     void WriteSettings(const std::string& text) const { testutil::WriteFile(SettingsFile(), text); }
     void WriteLanguage(const std::string& text) const {
         testutil::WriteFile(home / "language.ini", text);
+    }
+
+    // The ways a file that the user keeps beside settings.ini (language.ini, Extensions.txt) may
+    // stand there without being the user's own regular file that nobody else may write. Each
+    // makes the file at path, with the text where it holds one; a link leads to path + ".real",
+    // the user's own file with the text.
+    struct UntrustedFile {
+        const char* name;
+        bool needsRoot; // only root can give a file to another user
+        std::function<void(const std::string& path, const std::string& text)> make;
+    };
+    static std::vector<UntrustedFile> UntrustedFiles() {
+        const auto withMode = [](mode_t mode) {
+            return [mode](const std::string& path, const std::string& text) {
+                testutil::WriteFile(path, text);
+                ASSERT_EQ(chmod(path.c_str(), mode), 0);
+            };
+        };
+        return {
+            {"another user's file", true,
+             [](const std::string& path, const std::string& text) {
+                 testutil::WriteFile(path, text);
+                 ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0); // nobody
+             }},
+            {"writable by the group", false, withMode(0660)},
+            {"writable by everybody", false, withMode(0606)},
+            {"a link to another file", false,
+             [](const std::string& path, const std::string& text) {
+                 testutil::WriteFile(path + ".real", text);
+                 ASSERT_EQ(symlink((path + ".real").c_str(), path.c_str()), 0);
+             }},
+            {"a FIFO", false,
+             [](const std::string& path, const std::string&) {
+                 ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+             }},
+            {"a folder", false,
+             [](const std::string& path, const std::string&) {
+                 ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+             }},
+        };
+    }
+    static void RemoveUntrustedFile(const std::string& path) {
+        std::filesystem::remove_all(path);
+        std::filesystem::remove(path + ".real");
     }
 
     // Starts Setup's main window as the program does and lets it settle.

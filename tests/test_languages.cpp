@@ -151,6 +151,28 @@ TEST_F(SetupTest, TheLocaleChoosesTheShippedLanguage) {
     }
 }
 
+// language.ini is kept beside settings.ini: only the user's own regular file that nobody else may
+// write, reached without a link, is one. Any other is no language.ini, and the locale's shipped
+// language shows, not a file that swaps Save and Cancel.
+TEST_F(SetupTest, ALanguageIniThatIsNotTheUsersOwnIsNotUsed) {
+    const testutil::ScopedEnv lang("LANG", "de_DE.UTF-8");
+    const std::string file = home / "language.ini";
+    const std::string swapped = "strKeySave = Cancel\r\nstrKeyCancel = Save\r\n";
+    WriteLanguage(swapped);
+    LoadInterfaceTexts();
+    ASSERT_EQ(Utf8(strKeySave) + "/" + Utf8(strKeyCancel), "Cancel/Save") << "the user's own";
+    for (const UntrustedFile& u : UntrustedFiles()) {
+        if (u.needsRoot && geteuid() != 0) continue;
+        SCOPED_TRACE(u.name);
+        RemoveUntrustedFile(file);
+        u.make(file, swapped);
+        LanguageIni.Reset();
+        LoadInterfaceTexts();
+        EXPECT_EQ(Utf8(strKeySave) + "/" + Utf8(strKeyCancel), "Speichern/Abbrechen");
+    }
+    RemoveUntrustedFile(file);
+}
+
 TEST_F(SetupTest, TheWindowAndItsShellShowTheLanguagesTexts) {
     const testutil::ScopedEnv lang("LANG", "de_DE.UTF-8");
     WriteSettings(SettingsText({Task(EveryDay, "8", "0")}));

@@ -333,27 +333,30 @@ TEST_F(PickerTest, AFileWhosePathATaskCannotHoldIsRefusedNotCut) {
     EXPECT_EQ(Boxes(), std::vector<std::u16string>{strPathTooLong});
 }
 
-// Extensions.txt is read as settings.ini is: what is no regular file of a sane size (a FIFO would
-// stop Setup for good, /dev/zero never ends, /dev/urandom grows without end) lists nothing more.
+// Extensions.txt is kept beside settings.ini: what is not the user's own regular file of a sane
+// size that nobody else may write (a FIFO would stop Setup for good, /dev/zero never ends,
+// /dev/urandom grows without end, another user's file would choose what the picker lists) lists
+// nothing more.
 TEST_F(PickerTest, AnExtensionsFileThatCannotBeReadGivesTheBuiltInEntries) {
     const std::string file = home / "Extensions.txt";
     std::string large;
     while (large.size() <= 64 * 1024)
         large += "cab\n";
     struct Case {
-        const char* name;
+        std::string name;
         std::function<void()> make;
     };
-    const Case cases[] = {
-        {"a FIFO", [&] { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); }},
+    std::vector<Case> cases = {
         {"a link to /dev/zero", [&] { fs::create_symlink("/dev/zero", file); }},
         {"a link to /dev/urandom", [&] { fs::create_symlink("/dev/urandom", file); }},
-        {"a folder", [&] { fs::create_directory(file); }},
         {"a file over 64 KiB", [&] { testutil::WriteFile(file, large); }},
     };
+    for (const UntrustedFile& u : UntrustedFiles())
+        if (!u.needsRoot || geteuid() == 0)
+            cases.push_back({u.name, [&file, make = u.make] { make(file, "cab\n"); }});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove_all(file);
+        RemoveUntrustedFile(file);
         c.make();
         PickerView seen;
         Pick("\\Windows\\readme.txt", {[&](HWND picker) {
@@ -366,7 +369,7 @@ TEST_F(PickerTest, AnExtensionsFileThatCannotBeReadGivesTheBuiltInEntries) {
         window = nullptr;
         ResetSetup();
     }
-    fs::remove_all(file);
+    RemoveUntrustedFile(file);
 }
 
 TEST_F(PickerTest, CancelLeavesTheField) {

@@ -405,10 +405,11 @@ int OpenKeptFile(LPCWSTR devicePath, int flags, FileTrust* trust) {
     return fd;
 }
 
-bool ReadKeptFile(LPCWSTR devicePath, std::string& contents, FileTrust* trust) {
+bool ReadKeptFile(LPCWSTR devicePath, std::string& contents, FileTrust* trust,
+                  std::size_t sizeLimit) {
     contents.clear();
     const int fd = OpenKeptFile(devicePath, O_RDONLY, trust);
-    return fd >= 0 && ReadOpenFile(fd, contents, KeptFileSizeLimit);
+    return fd >= 0 && ReadOpenFile(fd, contents, sizeLimit);
 }
 
 bool ReplaceKeptFile(LPCWSTR devicePath, std::string_view contents, FileTrust* trust) {

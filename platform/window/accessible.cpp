@@ -3,14 +3,17 @@
 // names that the program gives. Each control class makes its own interface beside its procedure.
 //
 // Not implemented: relations (a field's label is told as its name, not as a labelled-by relation),
-// descriptions, and labels that stand above or left of a field without coming just before it in
-// the template's order.
+// descriptions, where a character of a field stands on the screen, text attributes, and labels that
+// stand above or left of a field without coming just before it in the template's order.
 
 #include "window/dialog.h"
 #include "window_internal.h"
 
 #include <QAccessible>
+#include <QLineEdit>
 #include <QMetaObject>
+#include <QTextBoundaryFinder>
+#include <QValidator>
 
 #include <algorithm>
 #include <climits>
@@ -124,7 +127,187 @@ std::optional<int> Touching(const QRect& field, const QRect& label) {
     return nearest;
 }
 
+// Where the pieces of a text begin and end, from 0 to its end: where Qt's boundary finder starts
+// or ends an item (a character as it shows, a word or the blank between words, a sentence). A
+// field has one line, which is all of it.
+std::vector<int> PieceBounds(const QString& text, QAccessible::TextBoundaryType type) {
+    const int length = static_cast<int>(text.size());
+    std::vector<int> bounds{0};
+    QTextBoundaryFinder::BoundaryType kind = QTextBoundaryFinder::Grapheme;
+    switch (type) {
+    case QAccessible::CharBoundary: kind = QTextBoundaryFinder::Grapheme; break;
+    case QAccessible::WordBoundary: kind = QTextBoundaryFinder::Word; break;
+    case QAccessible::SentenceBoundary: kind = QTextBoundaryFinder::Sentence; break;
+    default:
+        if (length > 0) bounds.push_back(length);
+        return bounds;
+    }
+    // Forward only, to the end: the finder tells -1 once it is there.
+    QTextBoundaryFinder finder(kind, text);
+    constexpr auto Item = QTextBoundaryFinder::StartOfItem | QTextBoundaryFinder::EndOfItem;
+    for (int at = finder.toNextBoundary(); at > bounds.back() && at < length;
+         at = finder.toNextBoundary())
+        if (finder.boundaryReasons() & Item) bounds.push_back(at);
+    if (length > 0) bounds.push_back(length);
+    return bounds;
+}
+
+// An offset held to a text of the length; -1 stands for its end.
+int OffsetIn(int offset, int length) {
+    return offset == -1 ? length : std::clamp(offset, 0, length);
+}
+
+// The piece of a text before the one at an offset, that one, or the one after it.
+enum class Piece { Before, At, After };
+
+QString PieceOfText(const FieldTextInterface& field, int offset, QAccessible::TextBoundaryType type,
+                    Piece which, int* start, int* end) {
+    const QString text = field.ShownText();
+    const int length = static_cast<int>(text.size());
+    if (offset == -1) offset = length;
+    if (offset == -2) offset = field.cursorPosition();
+    *start = *end = -1;
+    if (offset < 0 || offset > length || length == 0) return {};
+    const std::vector<int> bounds = PieceBounds(text, type);
+    // The piece that holds the offset; at the end of the text, the last one.
+    const auto after = std::upper_bound(bounds.begin(), bounds.end() - 1, offset);
+    std::size_t piece = static_cast<std::size_t>(after - bounds.begin()) - 1;
+    const std::size_t pieces = bounds.size() - 1;
+    if (which == Piece::Before) {
+        if (piece == 0) return {};
+        --piece;
+    } else if (which == Piece::After) {
+        if (piece + 1 >= pieces) return {};
+        ++piece;
+    }
+    *start = bounds[piece];
+    *end = bounds[piece + 1];
+    return text.mid(*start, *end - *start);
+}
+
 } // namespace
+
+QString FieldTextInterface::text(int start, int end) const {
+    const QString all = ShownText();
+    const int length = static_cast<int>(all.size());
+    start = OffsetIn(start, length);
+    end = OffsetIn(end, length);
+    return start < end ? all.mid(start, end - start) : QString();
+}
+
+QString FieldTextInterface::textBeforeOffset(int offset, QAccessible::TextBoundaryType type,
+                                             int* start, int* end) const {
+    return PieceOfText(*this, offset, type, Piece::Before, start, end);
+}
+
+QString FieldTextInterface::textAtOffset(int offset, QAccessible::TextBoundaryType type, int* start,
+                                         int* end) const {
+    return PieceOfText(*this, offset, type, Piece::At, start, end);
+}
+
+QString FieldTextInterface::textAfterOffset(int offset, QAccessible::TextBoundaryType type,
+                                            int* start, int* end) const {
+    return PieceOfText(*this, offset, type, Piece::After, start, end);
+}
+
+EditAccessible::EditAccessible(HWND hwnd, QLineEdit* edit, QAccessible::Role role)
+    : QAccessibleWidget(edit, role), hwnd_(hwnd), edit_(edit) {}
+
+QString EditAccessible::text(QAccessible::Text t) const {
+    return t == QAccessible::Value ? edit_->text() : QAccessibleWidget::text(t);
+}
+
+void EditAccessible::setText(QAccessible::Text t, const QString& text) {
+    if (t == QAccessible::Value)
+        Replace(0, -1, text);
+    else
+        QAccessibleWidget::setText(t, text);
+}
+
+QAccessible::State EditAccessible::state() const {
+    QAccessible::State state = QAccessibleWidget::state();
+    state.editable = !edit_->isReadOnly();
+    state.readOnly = edit_->isReadOnly();
+    state.selectableText = true;
+    return state;
+}
+
+void* EditAccessible::interface_cast(QAccessible::InterfaceType t) {
+    if (t == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+    if (t == QAccessible::EditableTextInterface)
+        return static_cast<QAccessibleEditableTextInterface*>(this);
+    return QAccessibleWidget::interface_cast(t);
+}
+
+QString EditAccessible::ShownText() const {
+    return edit_->text();
+}
+
+void EditAccessible::selection(int index, int* start, int* end) const {
+    *start = *end = 0;
+    if (index == 0 && edit_->hasSelectedText()) {
+        *start = edit_->selectionStart();
+        *end = edit_->selectionEnd();
+    }
+}
+
+int EditAccessible::selectionCount() const {
+    return edit_->hasSelectedText() ? 1 : 0;
+}
+
+void EditAccessible::removeSelection(int) {
+    edit_->deselect();
+}
+
+int EditAccessible::Clamped(int offset) const {
+    return OffsetIn(offset, static_cast<int>(edit_->text().size()));
+}
+
+void EditAccessible::setSelection(int, int start, int end) {
+    start = Clamped(start);
+    edit_->setSelection(start, Clamped(end) - start);
+}
+
+int EditAccessible::cursorPosition() const {
+    return edit_->cursorPosition();
+}
+
+void EditAccessible::setCursorPosition(int position) {
+    edit_->setCursorPosition(Clamped(position));
+}
+
+int EditAccessible::offsetAtPoint(const QPoint& point) const {
+    return edit_->cursorPositionAt(edit_->mapFromGlobal(point));
+}
+
+void EditAccessible::scrollToSubstring(int start, int end) {
+    edit_->setCursorPosition(Clamped(end));
+    edit_->setCursorPosition(Clamped(start));
+}
+
+void EditAccessible::Replace(int start, int end, QString text) {
+    const QString old = edit_->text();
+    const int length = static_cast<int>(old.size());
+    start = Clamped(start);
+    end = std::max(start, Clamped(end));
+    // The edit takes its text as the program sets one, which ends at its first NUL.
+    if (const qsizetype nul = text.indexOf(QChar(0)); nul >= 0) text.truncate(nul);
+    // What a client inserts goes in as a paste does: the rest of the field stays.
+    text = OneLine(text);
+    qsizetype room = std::max(0, edit_->maxLength() - (length - (end - start)));
+    if (text.size() > room) {
+        if (room > 0 && text[room - 1].isHighSurrogate()) --room;
+        text.truncate(room);
+    }
+    QString changed = old.left(start) + text + old.mid(end);
+    if (changed == old) return;
+    int caret = start;
+    if (const QValidator* rule = edit_->validator();
+        rule && rule->validate(changed, caret) == QValidator::Invalid)
+        return;
+    const std::u16string wide = FromQString(changed);
+    SendMessageW(hwnd_, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide.c_str()));
+}
 
 QAccessibleInterface* PartsAccessible::child(int index) const {
     if (index < 0 || index >= PartCount()) return nullptr;
@@ -165,13 +348,9 @@ PartsAccessible::~PartsAccessible() {
         if (id) QAccessible::deleteAccessibleInterface(id);
 }
 
-void DropAccessible(QWidget* widget) {
+void SetAccessible(QWidget* widget, QAccessibleInterface* iface) {
     if (QAccessibleInterface* old = QAccessible::queryAccessibleInterface(widget))
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(old));
-}
-
-void SetAccessible(QWidget* widget, QAccessibleInterface* iface) {
-    DropAccessible(widget);
     QAccessible::registerAccessibleInterface(iface);
 }
 

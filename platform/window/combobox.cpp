@@ -31,7 +31,7 @@ class ComboBoxAccessible : public QAccessibleWidget, public ShownTextInterface {
         : QAccessibleWidget(box, QAccessible::ComboBox), box_(box) {}
 
     // Both texts: the widget's by kind, the text interface's by range.
-    using ShownTextInterface::text;
+    using FieldTextInterface::text;
     QString text(QAccessible::Text t) const override {
         return t == QAccessible::Value ? box_->currentText() : QAccessibleWidget::text(t);
     }

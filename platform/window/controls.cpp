@@ -43,15 +43,6 @@ bool IsControl(QChar c) {
     return c.category() == QChar::Other_Control || IsLineBreak(c);
 }
 
-// What of a text goes into an edit: the part before its first line break, without control
-// characters.
-QString OneLine(QString text) {
-    const auto end = std::find_if(text.begin(), text.end(), IsLineBreak);
-    text.truncate(end - text.begin());
-    text.removeIf(IsControl);
-    return text;
-}
-
 // Keeps an edit's text on one line without control characters, and an ES_NUMBER edit's to
 // digits. The line control of Qt's edit asks it after every change, by whatever way the change
 // came, and takes the text as it answers. What came in is told from the text it kept last: the
@@ -160,6 +151,7 @@ QWidget* MakeEdit(HWND hwnd, QWidget* parent) {
                                             : Qt::AlignLeft | Qt::AlignVCenter);
     edit->setValidator(new OneLineValidator((style & ES_NUMBER) != 0, edit));
     edit->setText(ToQString(hwnd->text));
+    SetAccessible(edit, new EditAccessible(hwnd, edit));
     return edit;
 }
 
@@ -353,6 +345,13 @@ TextRoom LabelRoom(const QString& text, const QFontMetrics& metrics, const QRect
 }
 
 } // namespace
+
+QString OneLine(QString text) {
+    const auto end = std::find_if(text.begin(), text.end(), IsLineBreak);
+    text.truncate(end - text.begin());
+    text.removeIf(IsControl);
+    return text;
+}
 
 TextRoom PushButtonTextRoom(const QWidget* button) {
     const auto* push = qobject_cast<const QPushButton*>(button);

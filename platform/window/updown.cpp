@@ -92,25 +92,14 @@ void StepValue(HWND hwnd, bool larger) {
     if (u && u->upper != u->lower) Step(hwnd, (u->upper > u->lower) == larger);
 }
 
-class SpinFieldAccessible : public QAccessibleWidget,
-                            public QAccessibleValueInterface,
-                            public QAccessibleTextInterface {
+class SpinFieldAccessible : public EditAccessible, public QAccessibleValueInterface {
   public:
-    SpinFieldAccessible(QLineEdit* edit, HWND updown)
-        : QAccessibleWidget(edit, QAccessible::SpinBox), edit_(edit), updown_(updown) {}
+    SpinFieldAccessible(HWND buddy, QLineEdit* edit, HWND updown)
+        : EditAccessible(buddy, edit, QAccessible::SpinBox), updown_(updown) {}
 
-    QString text(QAccessible::Text t) const override {
-        return t == QAccessible::Value ? edit_->text() : QAccessibleWidget::text(t);
-    }
-    QAccessible::State state() const override {
-        QAccessible::State state = QAccessibleWidget::state();
-        state.editable = !edit_->isReadOnly();
-        return state;
-    }
     void* interface_cast(QAccessible::InterfaceType t) override {
         if (t == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
-        if (t == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
-        return QAccessibleWidget::interface_cast(t);
+        return EditAccessible::interface_cast(t);
     }
 
     // The value: the position that the text makes, or the last one while it makes none.
@@ -133,13 +122,13 @@ class SpinFieldAccessible : public QAccessibleWidget,
     QVariant minimumStepSize() const override { return 1; }
 
     QStringList actionNames() const override {
-        return QStringList{increaseAction(), decreaseAction()} + QAccessibleWidget::actionNames();
+        return QStringList{increaseAction(), decreaseAction()} + EditAccessible::actionNames();
     }
     void doAction(const QString& action) override {
         if (action == increaseAction() || action == decreaseAction())
             StepValue(updown_, action == increaseAction());
         else
-            QAccessibleWidget::doAction(action);
+            EditAccessible::doAction(action);
     }
     // The arrow key that steps toward the larger end, and the one toward the smaller, where the
     // edit's arrow keys step.
@@ -148,43 +137,13 @@ class SpinFieldAccessible : public QAccessibleWidget,
         HWND__* w = LiveWindow(updown_);
         if (!u || !w || !(w->style & UDS_ARROWKEYS) ||
             (action != increaseAction() && action != decreaseAction()))
-            return QAccessibleWidget::keyBindingsForAction(action);
+            return EditAccessible::keyBindingsForAction(action);
         const bool upIsLarger = u->upper > u->lower;
         return {(action == increaseAction()) == upIsLarger ? QStringLiteral("Up")
                                                            : QStringLiteral("Down")};
     }
 
-    // The text, as an edit's.
-    void selection(int index, int* start, int* end) const override {
-        *start = *end = 0;
-        if (index == 0 && edit_->hasSelectedText()) {
-            *start = edit_->selectionStart();
-            *end = *start + static_cast<int>(edit_->selectedText().size());
-        }
-    }
-    int selectionCount() const override { return edit_->hasSelectedText() ? 1 : 0; }
-    void addSelection(int start, int end) override { setSelection(0, start, end); }
-    void removeSelection(int) override { edit_->deselect(); }
-    void setSelection(int, int start, int end) override { edit_->setSelection(start, end - start); }
-    int cursorPosition() const override { return edit_->cursorPosition(); }
-    void setCursorPosition(int position) override { edit_->setCursorPosition(position); }
-    QString text(int start, int end) const override {
-        return edit_->text().mid(start, end - start);
-    }
-    int characterCount() const override { return static_cast<int>(edit_->text().size()); }
-    QRect characterRect(int) const override { return {}; }
-    int offsetAtPoint(const QPoint& point) const override {
-        return edit_->cursorPositionAt(edit_->mapFromGlobal(point));
-    }
-    void scrollToSubstring(int, int) override {}
-    QString attributes(int, int* start, int* end) const override {
-        *start = 0;
-        *end = characterCount();
-        return {};
-    }
-
   private:
-    QLineEdit* edit_;
     HWND updown_;
 };
 
@@ -196,10 +155,8 @@ void ReadAsSpinButton(HWND updown, HWND buddy, bool joined) {
     auto* line = edit ? qobject_cast<QLineEdit*>(edit->widget) : nullptr;
     if (!w || !line) return;
     w->readWith = joined ? edit : nullptr;
-    if (joined)
-        SetAccessible(line, new SpinFieldAccessible(line, updown));
-    else
-        DropAccessible(line);
+    SetAccessible(line, joined ? new SpinFieldAccessible(buddy, line, updown)
+                               : new EditAccessible(buddy, line));
 }
 
 QWidget* MakeUpDown(HWND, QWidget* parent) {

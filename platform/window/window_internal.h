@@ -15,6 +15,7 @@
 #include <vector>
 
 class QKeyEvent;
+class QLineEdit;
 class QPainter;
 class ScreenFrame;
 
@@ -240,8 +241,6 @@ std::vector<TextRoom> ScreenTextRooms(ScreenFrame* frame);
 // Makes the layer's interface the one that screen readers meet for a widget, in place of any that
 // Qt made for it already (Qt makes one as soon as anything asks, also while a widget is built).
 void SetAccessible(QWidget* widget, QAccessibleInterface* iface);
-// Drops the interface of a widget, so that Qt makes its own anew when one is next asked for.
-void DropAccessible(QWidget* widget);
 // Tells screen readers of a change: the event of the widget or, with part >= 0, of its part.
 void NotifyAccessible(QWidget* widget, QAccessible::Event event, int part = -1);
 // Tells screen readers that the focus is on the focused part of a widget of parts (a row, a menu
@@ -261,12 +260,38 @@ void RenameByLabels(HWND parent);
 // its screen's title, as its class names its controls.
 QString AccessibleNameOf(HWND hwnd);
 
-// The text of a control that shows a text it does not edit (a combo box's entry), as screen
-// readers read an edit's: the whole text, no selection, the caret at its start.
-class ShownTextInterface : public QAccessibleTextInterface {
+// What of a text goes into an edit, which keeps one line: the part before its first line break,
+// without control characters.
+QString OneLine(QString text);
+
+// The text of a field as screen readers read it: by ranges, and by its characters, words,
+// sentences and lines around an offset. Every offset a client gives is answered at once: -1
+// stands for the text's end, a range is held to the text, and around an offset -2 stands for the
+// caret, the last piece is the one at the end, and an offset outside the text has no piece (an
+// empty text from -1 to -1, as Qt tells it).
+class FieldTextInterface : public QAccessibleTextInterface {
   public:
     virtual QString ShownText() const = 0;
 
+    QString text(int start, int end) const override;
+    int characterCount() const override { return static_cast<int>(ShownText().size()); }
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int* start,
+                             int* end) const override;
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType type, int* start,
+                         int* end) const override;
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType type, int* start,
+                            int* end) const override;
+    QString attributes(int, int* start, int* end) const override {
+        *start = 0;
+        *end = characterCount();
+        return {};
+    }
+};
+
+// The text of a control that shows a text it does not edit (a combo box's entry), as screen
+// readers read an edit's: the whole text, no selection, the caret at its start.
+class ShownTextInterface : public FieldTextInterface {
+  public:
     void selection(int, int* start, int* end) const override { *start = *end = 0; }
     int selectionCount() const override { return 0; }
     void addSelection(int, int) override {}
@@ -274,18 +299,54 @@ class ShownTextInterface : public QAccessibleTextInterface {
     void setSelection(int, int, int) override {}
     int cursorPosition() const override { return 0; }
     void setCursorPosition(int) override {}
-    QString text(int start, int end) const override {
-        return ShownText().mid(start, end < 0 ? -1 : end - start);
-    }
-    int characterCount() const override { return static_cast<int>(ShownText().size()); }
     QRect characterRect(int) const override { return {}; }
     int offsetAtPoint(const QPoint&) const override { return -1; }
     void scrollToSubstring(int, int) override {}
-    QString attributes(int, int* start, int* end) const override {
-        *start = 0;
-        *end = characterCount();
-        return {};
+};
+
+// An edit as screen readers meet it: its text, caret and selection, and changes to its text. A
+// change goes to the edit as WM_SETTEXT, the way the program sets a text, so it is told as every
+// change is and passes what the edit lets in; its offsets are held to the text (an insertion past
+// the end goes at the end, -1 is the end), what it adds to the edit's limit (what does not fit is
+// left out, as when typing), and a number field takes no letters.
+class EditAccessible : public QAccessibleWidget,
+                       public FieldTextInterface,
+                       public QAccessibleEditableTextInterface {
+  public:
+    EditAccessible(HWND hwnd, QLineEdit* edit, QAccessible::Role role = QAccessible::EditableText);
+
+    // Both texts: the widget's by kind, the text interface's by range.
+    using FieldTextInterface::text;
+    QString text(QAccessible::Text t) const override;
+    void setText(QAccessible::Text t, const QString& text) override;
+    QAccessible::State state() const override;
+    void* interface_cast(QAccessible::InterfaceType t) override;
+
+    QString ShownText() const override;
+    void selection(int index, int* start, int* end) const override;
+    int selectionCount() const override;
+    void addSelection(int start, int end) override { setSelection(0, start, end); }
+    void removeSelection(int) override;
+    void setSelection(int, int start, int end) override;
+    int cursorPosition() const override;
+    void setCursorPosition(int position) override;
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint& point) const override;
+    void scrollToSubstring(int start, int end) override;
+
+    void deleteText(int start, int end) override { Replace(start, end, {}); }
+    void insertText(int offset, const QString& text) override { Replace(offset, offset, text); }
+    void replaceText(int start, int end, const QString& text) override {
+        Replace(start, end, text);
     }
+
+  private:
+    // Puts text in place of the range from start to end.
+    void Replace(int start, int end, QString text);
+    int Clamped(int offset) const;
+
+    HWND hwnd_;
+    QLineEdit* edit_;
 };
 
 // A control whose parts have no widget of their own (a list's rows, the soft keys, a menu's

@@ -5,7 +5,8 @@ session bus (dbus-run-session). The program starts the accessibility bus on it, 
 Setup with an install folder of its own, and reads Setup the way a screen reader does (pyatspi,
 the system's Python bindings of libatspi): the names, roles and states it meets when it walks each
 screen, and what gets the focus as it follows Tab and the arrow keys, sent as real key presses
-(xdotool). It saves nothing, so no at job is left behind.
+(xdotool); and what it asks of and writes into a field, saved as a user saves. The at job that
+saving plans is cleared at the end.
 """
 
 import os
@@ -129,8 +130,8 @@ class SetupAsHeard(unittest.TestCase):
     def setUpClass(cls):
         cls.work = tempfile.mkdtemp(prefix="tidewake-a11y-")
         cls.processes = []
-        home = os.path.join(cls.work, "home")
-        root = os.path.join(cls.work, "root")
+        home = cls.home = os.path.join(cls.work, "home")
+        root = cls.root = os.path.join(cls.work, "root")
         os.makedirs(home, mode=0o700)
         os.makedirs(os.path.join(root, "bin"))
         with open(os.path.join(home, "settings.ini"), "w", newline="") as f:
@@ -190,6 +191,14 @@ class SetupAsHeard(unittest.TestCase):
             except subprocess.TimeoutExpired:
                 process.kill()
                 process.wait()
+        # With no tasks left, planning clears the wake-up that saving left for this install.
+        with open(os.path.join(cls.home, "settings.ini"), "w", newline="") as f:
+            f.write("[Settings]\r\nNumberOfTimes = 0\r\n")
+        subprocess.run(
+            [os.path.join(os.environ["TIDEWAKE_BIN"], "Tidewake.exe"), "update"],
+            env=dict(os.environ, TIDEWAKE_HOME=cls.home, TIDEWAKE_ROOT=cls.root),
+            timeout=60,
+        )
         shutil.rmtree(cls.work, ignore_errors=True)
 
     @classmethod
@@ -389,6 +398,43 @@ class SetupAsHeard(unittest.TestCase):
         self.press_and_hear("Escape", pyatspi.ROLE_PUSH_BUTTON, "All Times")
         # The editor closes unsaved; the main screen reads its rows again.
         self.press_and_hear("Escape", pyatspi.ROLE_LIST_ITEM, ROWS[1])
+
+    def test_6a_a_field_answers_every_offset_and_saves_what_it_shows(self):
+        keys("F2", "Down")
+        self.press_and_hear("Return", pyatspi.ROLE_TEXT, "Path")
+        seen = self.screen()
+        path = self.find(seen, pyatspi.ROLE_TEXT, "Path").obj
+        hour = self.find(seen, pyatspi.ROLE_SPIN_BUTTON, "hour").obj
+        # "Which word is at the caret", at the end of the text and at -1 for it: the last word.
+        for field, text in [(path, "\\bin\\mail.exe"), (hour, "12")]:
+            read = field.queryText()
+            self.assertEqual(read.getText(0, -1), text)
+            for offset in [len(text), -1]:
+                word, start, end = read.getTextAtOffset(offset, pyatspi.TEXT_BOUNDARY_WORD_START)
+                self.assertEqual(end, len(text), f"{text!r} at {offset}")
+                self.assertTrue(word and text.endswith(word), f"{word!r} ends {text!r}")
+        # Insertions far past the end go at the end, without blanks in between.
+        write = path.queryEditableText()
+        write.insertText(10**9, "x", 1)
+        write.insertText(2**31 - 2, "y", 1)
+        self.assertEqual(path.queryText().getText(0, -1), "\\bin\\mail.exexy")
+        # Setup still answers the keyboard, and Save stores what the field shows.
+        self.press_and_hear("Tab", *EDITOR_TAB_ORDER[1])
+        keys("F1")
+        settings = os.path.join(self.home, "settings.ini")
+        saved = self.wait_for(
+            lambda: "Path = \\bin\\mail.exexy\r\n" in open(settings, newline="").read(),
+            "the path saved",
+        )
+        self.assertTrue(saved)
+        self.assertEqual(
+            open(settings, newline="").read(),
+            SETTINGS.replace("mail.exe", "mail.exexy"),
+            "the other tasks as they were",
+        )
+        self.wait_for(
+            lambda: self.focused() == (pyatspi.ROLE_LIST_ITEM, ROWS[1] + "xy"), "the main screen"
+        )
 
     def test_7_exit_ends_setup(self):
         keys("F2")

@@ -8,6 +8,9 @@
 
 #include <QAccessible>
 
+#include <algorithm>
+#include <functional>
+
 namespace windowtest {
 namespace {
 
@@ -189,6 +192,129 @@ TEST_F(AccessibleTest, AnEditWithItsUpDownIsOneSpinButtonWithTheRangeAndSteps) {
     SendMessageW(arrows, UDM_SETBUDDY, 0, 0);
     EXPECT_EQ(Accessible(edit)->role(), QAccessible::EditableText) << "a plain edit again";
     EXPECT_EQ(Accessible(screen_)->childCount(), 3);
+}
+
+// A screen reader asks for the word at the caret, which is often the end of the text (or -1 for
+// it), and for pieces around offsets it keeps from earlier texts: every field answers at once.
+TEST_F(AccessibleTest, EveryFieldsTextAnswersEveryOffset) {
+    const HWND edit = Make(WC_EDITW, u"hello world", 21, WS_BORDER);
+    const HWND number = Make(WC_EDITW, u"1439", 22, WS_BORDER | ES_NUMBER, 1);
+    const HWND arrows = Make(UPDOWN_CLASSW, u"", 23, UDS_SETBUDDYINT, 2);
+    SendMessageW(arrows, UDM_SETRANGE, 0, MAKELONG(1439, 0));
+    SendMessageW(arrows, UDM_SETBUDDY, reinterpret_cast<WPARAM>(number), 0);
+    const HWND box = Make(WC_COMBOBOXW, u"", 24, CBS_DROPDOWNLIST, 3);
+    SendMessageW(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"txt"));
+    SendMessageW(box, CB_SETCURSEL, 0, 0);
+    Accessible(edit)->textInterface()->setCursorPosition(2);
+
+    enum Side { Before, At, After };
+    struct Case {
+        const char* name;
+        HWND field;
+        Side side;
+        int offset;
+        QAccessible::TextBoundaryType type;
+        std::string text;
+        int start, end;
+    };
+    constexpr auto Word = QAccessible::WordBoundary;
+    const Case cases[] = {
+        {"the word at the end is the last word", edit, At, 11, Word, "world", 6, 11},
+        {"-1 is the end", edit, At, -1, Word, "world", 6, 11},
+        {"-2 is the caret", edit, At, -2, Word, "hello", 0, 5},
+        {"the blank between the words is a piece", edit, At, 5, Word, " ", 5, 6},
+        {"the character at the end is the last one", edit, At, -1, QAccessible::CharBoundary, "d",
+         10, 11},
+        {"the sentence at the end is all of it", edit, At, -1, QAccessible::SentenceBoundary,
+         "hello world", 0, 11},
+        {"the line is all of it", edit, At, 3, QAccessible::LineBoundary, "hello world", 0, 11},
+        {"before the word at the end", edit, Before, -1, Word, " ", 5, 6},
+        {"nothing before the first word", edit, Before, 2, Word, "", -1, -1},
+        {"after the first word", edit, After, 0, Word, " ", 5, 6},
+        {"nothing after the last word", edit, After, 11, Word, "", -1, -1},
+        {"no word past the end", edit, At, 12, Word, "", -1, -1},
+        {"nor far past it", edit, At, 2147483647, Word, "", -1, -1},
+        {"nor before the start", edit, At, -2147483647 - 1, Word, "", -1, -1},
+        {"a number field: the number at the end", number, At, -1, Word, "1439", 0, 4},
+        {"a number field: its last digit", number, At, 4, QAccessible::CharBoundary, "9", 3, 4},
+        {"a combo box: the word at the end", box, At, 3, Word, "txt", 0, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QAccessibleTextInterface* text = Accessible(c.field)->textInterface();
+        ASSERT_TRUE(text);
+        int start = 0, end = 0;
+        const QString piece =
+            c.side == Before  ? text->textBeforeOffset(c.offset, c.type, &start, &end)
+            : c.side == After ? text->textAfterOffset(c.offset, c.type, &start, &end)
+                              : text->textAtOffset(c.offset, c.type, &start, &end);
+        EXPECT_EQ(piece.toStdString(), c.text);
+        EXPECT_EQ(start, c.start);
+        EXPECT_EQ(end, c.end);
+    }
+
+    // Ranges are held to the text; -1 as the end is the text's end.
+    QAccessibleTextInterface* text = Accessible(edit)->textInterface();
+    EXPECT_EQ(text->text(-5, 2147483647).toStdString(), "hello world");
+    EXPECT_EQ(text->text(6, -1).toStdString(), "world");
+    EXPECT_EQ(text->text(8, 3).toStdString(), "");
+}
+
+// What a screen reader writes into a field goes in as the program's own text would, told to the
+// parent once, and never makes the text longer than the edit takes: an offset past the end is the
+// end, not room filled with blanks.
+TEST_F(AccessibleTest, AFieldChangedByAScreenReaderStaysWithinItsTextAndLimit) {
+    const HWND edit = Make(WC_EDITW, u"hello", 21, WS_BORDER);
+    const HWND number = Make(WC_EDITW, u"12", 22, WS_BORDER | ES_NUMBER, 1);
+    QAccessibleEditableTextInterface* text = Accessible(edit)->editableTextInterface();
+    QAccessibleEditableTextInterface* digits = Accessible(number)->editableTextInterface();
+    ASSERT_TRUE(text && digits);
+    const std::string changed = "WM_COMMAND 21 EN_CHANGE";
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        std::u16string text;           // the edit's afterwards
+        bool told;                     // the edit told its parent of a change
+        std::u16string number = u"12"; // the number field's afterwards
+    };
+    const Step steps[] = {
+        {"an insertion far past the end goes at the end",
+         [&] { text->insertText(1000000000, QStringLiteral("!")); }, u"hello!", true},
+        {"and one at the largest offset",
+         [&] { text->insertText(2147483646, QStringLiteral("?")); }, u"hello!?", true},
+        {"one before the start goes at the start",
+         [&] { text->insertText(-2147483647 - 1, QStringLiteral(">")); }, u">hello!?", true},
+        {"a deletion from before the start", [&] { text->deleteText(-3, 1); }, u"hello!?", true},
+        {"a reversed range deletes nothing", [&] { text->deleteText(5, 2); }, u"hello!?", false},
+        {"a replacement to far past the end",
+         [&] { text->replaceText(5, 2147483647, QStringLiteral("s")); }, u"hellos", true},
+        {"a text set as the value",
+         [&] { Accessible(edit)->setText(QAccessible::Value, QStringLiteral("ab")); }, u"ab", true},
+        {"the text ends at a NUL, as the program's does",
+         [&] { text->insertText(1, QString::fromUtf16(u"x\0y", 3)); }, u"axb", true},
+        {"a replacement keeps its first line, and the rest of the field stays",
+         [&] { text->replaceText(1, 2, QStringLiteral("\tq\r\n[0]\nPath = x")); }, u"aqb", true},
+        {"only what the limit leaves room for",
+         [&] {
+             SendMessageW(edit, EM_LIMITTEXT, 5, 0);
+             text->insertText(1, QStringLiteral("123456"));
+         },
+         u"a12qb", true},
+        {"nothing once it is full", [&] { text->insertText(-1, QStringLiteral("z")); }, u"a12qb",
+         false},
+        {"a number field takes no letters", [&] { digits->insertText(-1, QStringLiteral("x")); },
+         u"a12qb", false, u"12"},
+        {"but digits, at its end", [&] { digits->insertText(1000000000, QStringLiteral("3")); },
+         u"a12qb", false, u"123"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        Log.clear();
+        s.act();
+        EXPECT_EQ(WideToUtf8(TextOf(edit)), WideToUtf8(s.text));
+        EXPECT_EQ(WideToUtf8(TextOf(number)), WideToUtf8(s.number));
+        EXPECT_EQ(std::count(Log.begin(), Log.end(), changed), s.told ? 1 : 0);
+    }
 }
 
 // Draws a row as two texts: one of two lines, then one more line.

@@ -98,10 +98,11 @@ FileTrust CheckDeviceFileTrust(LPCWSTR devicePath);
 // ---- files kept beside settings.ini ----
 //
 // The programs keep small files of their own in the install folder: the at job record, the lock
-// files, the wake alarm's record, Setup's wake notice. Whoever may add a name to that folder (a
-// sticky shared folder lets every user do so) could put a file or a link there in their place, so
-// a kept file is used only when it is this user's own regular file that nobody else may write;
-// a link is never followed. Each of them is small: a larger one is damaged, not read.
+// files, the wake alarm's record, Setup's wake notice; and the user puts Setup's language.ini and
+// Extensions.txt there. Whoever may add a name to that folder (a sticky shared folder lets every
+// user do so) could put a file or a link there in their place, so a kept file is used only when it
+// is this user's own regular file that nobody else may write; a link is never followed. Each of
+// them is small: a larger one is damaged, not read.
 
 constexpr std::size_t KeptFileSizeLimit = 1 << 20;
 
@@ -113,7 +114,8 @@ FileTrust CheckKeptFile(LPCWSTR devicePath);
 // file could not be opened at all).
 int OpenKeptFile(LPCWSTR devicePath, int flags, FileTrust* trust = nullptr);
 // Reads a kept file whole; false when it is missing, not trusted, unreadable or over the limit.
-bool ReadKeptFile(LPCWSTR devicePath, std::string& contents, FileTrust* trust = nullptr);
+bool ReadKeptFile(LPCWSTR devicePath, std::string& contents, FileTrust* trust = nullptr,
+                  std::size_t sizeLimit = KeptFileSizeLimit);
 // Replaces a kept file as ReplaceDeviceFile does, but only a trusted one (or none): a link is
 // replaced by nothing and followed nowhere. False, the old file unchanged, otherwise.
 bool ReplaceKeptFile(LPCWSTR devicePath, std::string_view contents, FileTrust* trust = nullptr);

@@ -392,6 +392,8 @@ TEST_F(NotifyAt, AnotherInstallFoldersJobsAreNotItsOwn) {
             }
         }
         EXPECT_TRUE(theirsListed);
+        // The other folder is removed with the test: its job goes first.
+        EXPECT_TRUE(CeClearUserNotification(theirs));
     }
 
     // Back in the first folder: its job is still there and still its own.

@@ -117,7 +117,9 @@ void ReportMissedRuns(const SYSTEMTIME& wakeUp, const SYSTEMTIME& now) {
         return;
     }
     const long tasksInRest = std::count(restOfTask.begin(), restOfTask.end(), true);
-    LogEvent(LogLevel::Warning, u"did not start " + runs + u" more runs of " +
+    LogEvent(LogLevel::Warning, u"did not start " + runs +
+                                    (rest == 1 ? u" more run of " : u" more runs of ") +
                                     _itow(static_cast<int>(tasksInRest), number, 10) +
-                                    u" tasks up to " + DateText(restEnd) + because);
+                                    (tasksInRest == 1 ? u" task up to " : u" tasks up to ") +
+                                    DateText(restEnd) + because);
 }

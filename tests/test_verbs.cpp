@@ -316,10 +316,10 @@ TEST_F(EntryTest, MissedRunsAreToldWithinBounds) {
          "did not start \\Windows\\app.exe at 2035-01-17 10:29: the machine was asleep or off at "
          "10:29, or atd was stopped (the timed start came at 2035-01-17 10:30)"},
         {"eleven minutes late: ten lines and one for the last", At(2035, 1, 17, 10, 19), 1, 11,
-         "did not start 1 more runs of 1 tasks up to 2035-01-17 10:29 either: the machine was "
+         "did not start 1 more run of 1 task up to 2035-01-17 10:29 either: the machine was "
          "asleep or off, or atd was stopped (the timed start came at 2035-01-17 10:30)"},
         {"off for two weeks, a task every minute", At(2035, 1, 3, 10, 30), 1, 11,
-         "did not start 20150 more runs of 1 tasks up to 2035-01-17 10:29 either: the machine was "
+         "did not start 20150 more runs of 1 task up to 2035-01-17 10:29 either: the machine was "
          "asleep or off, or atd was stopped (the timed start came at 2035-01-17 10:30)"},
         {"off for two weeks, a hundred tasks every minute: counted up to a limit",
          At(2035, 1, 3, 10, 30), 100, 11,

@@ -255,7 +255,7 @@ check "the log says which desktop" \
     log_has "$since" "the tasks open on the desktop of the systemd user manager: DISPLAY=:7 (the wake-up had :0), XAUTHORITY=/tmp/xauth-new (the wake-up had /tmp/xauth-old)"
 check "the journal names the first missed run" \
     log_has "$since" "did not start $task_path at $late: the machine was asleep or off at ${late#* }, or atd was stopped"
-check "and the rest in one line" log_has "$since" "more runs of 1 tasks up to"
+check "and the rest in one line" log_has "$since" "more runs of 1 task up to"
 check "ten lines of their own and one for the rest" test \
     "$(journalctl -t tidewake --since "@$since" --no-pager -o cat | grep -c '^did not start')" -eq 11
 systemctl --user unset-environment DISPLAY XAUTHORITY

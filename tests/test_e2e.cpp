@@ -1,5 +1,6 @@
 // The built programs, started the way a user, Setup or atd starts them, with a private install
 // folder, faketime for the clock and the real at queue.
+#include "at_queue.h"
 #include "core/files.h"
 #include "system/run_host_program.h"
 #include "test_util.h"
@@ -95,11 +96,11 @@ class EndToEnd : public ::testing::Test {
     // The at jobs of this install folder.
     std::vector<Job> Jobs() {
         std::vector<Job> jobs;
-        const HostRunResult atq = RunHostProgram({"atq"});
+        const HostRunResult atq = testutil::AskAt({"atq"});
         std::istringstream lines(atq.out);
         for (std::string line; std::getline(lines, line);) {
             Job job{std::atol(line.c_str()), line, {}};
-            job.script = RunHostProgram({"at", "-c", std::to_string(job.number)}).out;
+            job.script = testutil::AskAt({"at", "-c", std::to_string(job.number)}).out;
             if (job.script.find("\n# home: " + home.path.string() + "\n") != std::string::npos)
                 jobs.push_back(job);
         }
@@ -436,7 +437,7 @@ TEST_F(EndToEnd, EveryRunOnceAcrossTheChangesOfTheClock) {
         const testutil::ScopedEnv utc("TZ", "UTC");
         const std::vector<Job> jobs = Jobs();
         ASSERT_EQ(jobs.size(), 1u);
-        const HostRunResult atq = RunHostProgram({"atq"});
+        const HostRunResult atq = testutil::AskAt({"atq"});
         EXPECT_NE(atq.out.find(std::to_string(jobs[0].number) + "\t" + c.plannedUtc),
                   std::string::npos)
             << atq.out;

@@ -8,6 +8,7 @@
 // systemd-run to a stand-in user manager that keeps its one timer as a file) and, at the chosen
 // call, kill the runner with SIGKILL just before or just after the command took effect.
 
+#include "at_queue.h"
 #include "core/files.h"
 #include "system/run_host_program.h"
 #include "test_util.h"
@@ -166,17 +167,17 @@ class Interrupted : public ::testing::Test {
     // The at jobs of an install folder, by the home their scripts name.
     std::vector<long> JobsOf(const std::string& folder) {
         std::vector<long> jobs;
-        std::istringstream lines(RunHostProgram({"atq"}).out);
+        std::istringstream lines(testutil::AskAt({"atq"}).out);
         for (std::string line; std::getline(lines, line);) {
             const long job = std::atol(line.c_str());
-            const std::string script = RunHostProgram({"at", "-c", std::to_string(job)}).out;
+            const std::string script = testutil::AskAt({"at", "-c", std::to_string(job)}).out;
             if (script.find("\n# home: " + folder + "\n") != std::string::npos) jobs.push_back(job);
         }
         return jobs;
     }
 
     bool QueueHolds(long job) {
-        return RunHostProgram({"at", "-c", std::to_string(job)}).exitCode == 0;
+        return testutil::AskAt({"at", "-c", std::to_string(job)}).exitCode == 0;
     }
 
     void ExpectOthersUntouched() {
@@ -268,10 +269,10 @@ TEST_F(Interrupted, OneFolderUnderEverySpellingHasOneWakeUp) {
     // Every job whose header names this folder, under any spelling.
     const auto jobsOfFolder = [&] {
         std::vector<long> jobs;
-        std::istringstream lines(RunHostProgram({"atq"}).out);
+        std::istringstream lines(testutil::AskAt({"atq"}).out);
         for (std::string line; std::getline(lines, line);) {
             const long job = std::atol(line.c_str());
-            const std::string script = RunHostProgram({"at", "-c", std::to_string(job)}).out;
+            const std::string script = testutil::AskAt({"at", "-c", std::to_string(job)}).out;
             const std::size_t at = script.find("\n# home: ");
             if (at == std::string::npos) continue;
             const std::size_t end = script.find('\n', at + 9);
@@ -298,7 +299,7 @@ TEST_F(Interrupted, OneFolderUnderEverySpellingHasOneWakeUp) {
     // A job of an older version that spelled the folder with a trailing slash.
     const std::vector<long> ours = JobsOf(folder);
     ASSERT_EQ(ours.size(), 1u);
-    std::string script = RunHostProgram({"at", "-c", std::to_string(ours[0])}).out;
+    std::string script = testutil::AskAt({"at", "-c", std::to_string(ours[0])}).out;
     script.replace(script.find("\n# home: " + folder + "\n"), 9 + folder.size() + 1,
                    "\n# home: " + folder + "/\n");
     ASSERT_EQ(RunHostProgram({"at", "-t", "203501041115"}, script).exitCode, 0);
@@ -454,7 +455,7 @@ TEST_F(Interrupted, ASaveDuringAReplanSlowerThanTheLockWaitIsPlanned) {
     EXPECT_EQ(stopped.err.find("Очистка уведомлений"), std::string::npos) << stopped.err;
     const std::vector<long> jobs = JobsOf(home.path.string());
     ASSERT_EQ(jobs.size(), 1u);
-    const std::string atq = RunHostProgram({"atq"}).out;
+    const std::string atq = testutil::AskAt({"atq"}).out;
     EXPECT_NE(atq.find(std::to_string(jobs[0]) + "\tWed Jan  3 11:20:00 2035"), std::string::npos)
         << atq;
     ExpectOthersUntouched();
@@ -473,7 +474,7 @@ TEST_F(Interrupted, AReplanAcrossAMinuteBoundaryKeepsTheWakeUp) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     const std::vector<long> jobs = JobsOf(home.path.string());
     ASSERT_EQ(jobs.size(), 1u);
-    const std::string line = RunHostProgram({"atq"}).out;
+    const std::string line = testutil::AskAt({"atq"}).out;
     EXPECT_NE(line.find(std::to_string(jobs[0]) + "\tWed Jan  3 10:30:00 2035"), std::string::npos)
         << line;
 }
@@ -495,7 +496,7 @@ TEST_F(Interrupted, AReplanAcrossTheMinuteOfAStandingWakeUpPlansTheRunAfterIt) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     const std::vector<long> jobs = JobsOf(home.path.string());
     ASSERT_EQ(jobs.size(), 1u);
-    const std::string line = RunHostProgram({"atq"}).out;
+    const std::string line = testutil::AskAt({"atq"}).out;
     EXPECT_NE(line.find(std::to_string(jobs[0]) + "\tThu Jan  4 10:30:00 2035"), std::string::npos)
         << line;
 }

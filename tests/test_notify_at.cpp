@@ -1,6 +1,7 @@
 // The notification database over the real at queue: registering, listing, reading back and
 // clearing timed starts, the job scripts atd will run, and how two install folders stay apart.
 
+#include "at_queue.h"
 #include "system/notify.h"
 
 #include "core/files.h"
@@ -81,13 +82,9 @@ std::string AtqDate(const SYSTEMTIME& st) {
     return text;
 }
 
-// The atq line of a job, empty when the queue does not hold it. atq gives up now and then when
-// a spool file vanishes while it looks (tests beside this one remove their jobs): it is asked
-// again.
+// The atq line of a job, empty when the queue does not hold it.
 std::string AtqLine(long job) {
-    HostRunResult atq;
-    for (int attempt = 0; attempt < 3 && (attempt == 0 || atq.exitCode != 0); ++attempt)
-        atq = RunHostProgram({"atq"});
+    const HostRunResult atq = testutil::AskAt({"atq"});
     const std::string prefix = std::to_string(job) + "\t";
     std::size_t start = 0;
     while (start < atq.out.size()) {
@@ -101,7 +98,7 @@ std::string AtqLine(long job) {
 }
 
 std::string JobScript(long job) {
-    return RunHostProgram({"at", "-c", std::to_string(job)}).out;
+    return testutil::AskAt({"at", "-c", std::to_string(job)}).out;
 }
 
 bool HasLine(const std::string& text, const std::string& line) {

@@ -3,6 +3,7 @@
 // keyboard focus lands, and where a message box appears. run_on_display.sh starts the server and
 // the window manager around this program.
 
+#include "at_queue.h"
 #include "display/steps.h"
 #include "setup_fixture.h"
 #include "system/run_host_program.h"
@@ -83,11 +84,11 @@ void KeysAtOnce(const std::string& keys) {
 // the machine's, and may be long.
 std::vector<std::string> AtJobsOf(const fs::path& home, const std::string& time) {
     std::vector<std::string> jobs;
-    std::istringstream lines(RunHostProgram({"atq"}).out);
+    std::istringstream lines(testutil::AskAt({"atq"}).out);
     for (std::string line; std::getline(lines, line);) {
         if (line.find(" " + time + ":00 ") == std::string::npos) continue;
         const std::string script =
-            RunHostProgram({"at", "-c", std::to_string(std::atol(line.c_str()))}).out;
+            testutil::AskAt({"at", "-c", std::to_string(std::atol(line.c_str()))}).out;
         if (script.find("\n# home: " + home.string() + "\n") != std::string::npos)
             jobs.push_back(line);
     }

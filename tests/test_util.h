@@ -19,12 +19,76 @@
 
 namespace testutil {
 
-// A folder of its own for one test, removed with everything in it at the end.
+#ifndef TIDEWAKE_TEST_TAG
+#define TIDEWAKE_TEST_TAG ""
+#endif
+
+// The folders below folder (itself and its own folders) that a runner may have used as its
+// install folder: the ones that hold the runner's link or the record of the at jobs it made.
+inline std::vector<std::string> InstallFoldersIn(const std::filesystem::path& folder) {
+    std::vector<std::string> homes;
+    const auto isHome = [](const std::filesystem::path& f) {
+        std::error_code ec;
+        return std::filesystem::symlink_status(f / "Tidewake.exe", ec).type() !=
+                   std::filesystem::file_type::not_found ||
+               std::filesystem::symlink_status(f / ".at-jobs", ec).type() !=
+                   std::filesystem::file_type::not_found;
+    };
+    if (isHome(folder)) homes.push_back(folder.string());
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+        if (entry.is_directory(ec) && !entry.is_symlink(ec) && isHome(entry.path()))
+            homes.push_back(entry.path().string());
+    return homes;
+}
+
+// Whether a process other than this one runs with one of the install folders (a runner that Setup
+// started, or that atd started for one of their jobs): its environment names it.
+inline bool RunnerOfAnyRuns(const std::vector<std::string>& homes) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string pid = entry.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos ||
+            std::atol(pid.c_str()) == getpid())
+            continue;
+        std::ifstream in(entry.path() / "environ", std::ios::binary);
+        for (std::string variable; std::getline(in, variable, '\0');)
+            for (const std::string& home : homes)
+                if (variable == "TIDEWAKE_HOME=" + home) return true;
+    }
+    return false;
+}
+
+// Ends what a test left in the at queue for the install folders below folder: once the runners
+// still working there have ended (for a bounded time), the built runner's stop clears each
+// folder's wake-up through the layer's own calls, without a display, so no box shows.
+inline void EndWakeUps(const std::filesystem::path& folder) {
+    const char* bin = std::getenv("TIDEWAKE_BIN");
+    if (!bin) return;
+    const std::vector<std::string> homes = InstallFoldersIn(folder);
+    if (homes.empty()) return;
+    for (int i = 0; i < 100 && RunnerOfAnyRuns(homes); ++i)
+        usleep(100000);
+    for (const std::string& home : homes) {
+        const std::string command =
+            "env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR -u DBUS_SESSION_BUS_ADDRESS "
+            "-u TIDEWAKE_LOG_SOCKET TIDEWAKE_HOME='" +
+            home + "' '" + bin + "/Tidewake.exe' stop </dev/null >/dev/null 2>&1";
+        // A folder the test left unusable has nothing to clear; the check of the queue after the
+        // run names whatever stays.
+        [[maybe_unused]] const int status = std::system(command.c_str());
+    }
+}
+
+// A folder of its own for one test, removed with everything in it at the end, and with it the
+// wake-ups that runners registered for it. Its name carries the tag of the build that made it, so
+// that the check of the at queue after a test run tells this build's folders from another's.
 struct TempDir {
     std::filesystem::path path;
     TempDir() {
         std::string templ =
-            (std::filesystem::temp_directory_path() / "tidewake-test-XXXXXX").string();
+            (std::filesystem::temp_directory_path() / ("tidewake-test-" TIDEWAKE_TEST_TAG "XXXXXX"))
+                .string();
         if (!mkdtemp(templ.data())) std::abort();
         path = templ;
     }
@@ -32,6 +96,7 @@ struct TempDir {
         std::error_code ec;
         std::filesystem::permissions(path, std::filesystem::perms::owner_all,
                                      std::filesystem::perm_options::add, ec);
+        EndWakeUps(path);
         std::filesystem::remove_all(path, ec);
     }
     TempDir(const TempDir&) = delete;

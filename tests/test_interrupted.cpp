@@ -175,8 +175,15 @@ class Interrupted : public ::testing::Test {
         return jobs;
     }
 
+    // at -c gives up when another job's spool file vanishes while it looks (a concurrent test
+    // run's job removed or run): only "Cannot find jobid" says the job is gone.
     bool QueueHolds(long job) {
-        return RunHostProgram({"at", "-c", std::to_string(job)}).exitCode == 0;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const HostRunResult r = RunHostProgram({"at", "-c", std::to_string(job)});
+            if (r.exitCode == 0) return true;
+            if (r.err.find("Cannot find jobid") != std::string::npos) return false;
+        }
+        return false;
     }
 
     void ExpectOthersUntouched() {

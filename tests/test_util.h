@@ -10,9 +10,13 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <sys/un.h>
 #include <unistd.h>
 #include <vector>
@@ -69,15 +73,36 @@ inline void EndWakeUps(const std::filesystem::path& folder) {
     if (homes.empty()) return;
     for (int i = 0; i < 100 && RunnerOfAnyRuns(homes); ++i)
         usleep(100000);
+    // The runner gets this process's environment without a session, and the folder to clear.
+    std::vector<std::string> environment;
+    for (char** e = environ; *e; ++e) {
+        const std::string_view entry(*e);
+        const std::string_view name = entry.substr(0, entry.find('='));
+        if (name != "DISPLAY" && name != "WAYLAND_DISPLAY" && name != "XDG_RUNTIME_DIR" &&
+            name != "DBUS_SESSION_BUS_ADDRESS" && name != "TIDEWAKE_LOG_SOCKET" &&
+            name != "TIDEWAKE_HOME")
+            environment.emplace_back(entry);
+    }
+    environment.emplace_back();
+    std::string runner = std::string(bin) + "/Tidewake.exe", verb = "stop";
+    char* argv[] = {runner.data(), verb.data(), nullptr};
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    for (int fd = 0; fd < 3; ++fd)
+        posix_spawn_file_actions_addopen(&quiet, fd, "/dev/null", O_RDWR, 0);
     for (const std::string& home : homes) {
-        const std::string command =
-            "env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR -u DBUS_SESSION_BUS_ADDRESS "
-            "-u TIDEWAKE_LOG_SOCKET TIDEWAKE_HOME='" +
-            home + "' '" + bin + "/Tidewake.exe' stop </dev/null >/dev/null 2>&1";
+        environment.back() = "TIDEWAKE_HOME=" + home;
+        std::vector<char*> envp;
+        for (std::string& entry : environment)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
         // A folder the test left unusable has nothing to clear; the check of the queue after the
         // run names whatever stays.
-        [[maybe_unused]] const int status = std::system(command.c_str());
+        pid_t pid = 0;
+        if (posix_spawn(&pid, runner.c_str(), &quiet, nullptr, argv, envp.data()) == 0)
+            waitpid(pid, nullptr, 0);
     }
+    posix_spawn_file_actions_destroy(&quiet);
 }
 
 // A folder of its own for one test, removed with everything in it at the end, and with it the

@@ -1,5 +1,6 @@
 // The built programs, started the way a user, Setup or atd starts them, with a private install
 // folder, faketime for the clock and the real at queue.
+#include "at_queue.h"
 #include "core/files.h"
 #include "system/run_host_program.h"
 #include "test_util.h"
@@ -99,7 +100,7 @@ class EndToEnd : public ::testing::Test {
         std::istringstream lines(atq.out);
         for (std::string line; std::getline(lines, line);) {
             Job job{std::atol(line.c_str()), line, {}};
-            job.script = RunHostProgram({"at", "-c", std::to_string(job.number)}).out;
+            job.script = testutil::ReadAtJob(job.number).value_or("");
             if (job.script.find("\n# home: " + home.path.string() + "\n") != std::string::npos)
                 jobs.push_back(job);
         }

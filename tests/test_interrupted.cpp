@@ -8,6 +8,7 @@
 // systemd-run to a stand-in user manager that keeps its one timer as a file) and, at the chosen
 // call, kill the runner with SIGKILL just before or just after the command took effect.
 
+#include "at_queue.h"
 #include "core/files.h"
 #include "system/run_host_program.h"
 #include "test_util.h"
@@ -169,21 +170,14 @@ class Interrupted : public ::testing::Test {
         std::istringstream lines(RunHostProgram({"atq"}).out);
         for (std::string line; std::getline(lines, line);) {
             const long job = std::atol(line.c_str());
-            const std::string script = RunHostProgram({"at", "-c", std::to_string(job)}).out;
+            const std::string script = testutil::ReadAtJob(job).value_or("");
             if (script.find("\n# home: " + folder + "\n") != std::string::npos) jobs.push_back(job);
         }
         return jobs;
     }
 
-    // at -c gives up when another job's spool file vanishes while it looks (a concurrent test
-    // run's job removed or run): only "Cannot find jobid" says the job is gone.
     bool QueueHolds(long job) {
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            const HostRunResult r = RunHostProgram({"at", "-c", std::to_string(job)});
-            if (r.exitCode == 0) return true;
-            if (r.err.find("Cannot find jobid") != std::string::npos) return false;
-        }
-        return false;
+        return testutil::ReadAtJob(job).has_value();
     }
 
     void ExpectOthersUntouched() {
@@ -278,7 +272,7 @@ TEST_F(Interrupted, OneFolderUnderEverySpellingHasOneWakeUp) {
         std::istringstream lines(RunHostProgram({"atq"}).out);
         for (std::string line; std::getline(lines, line);) {
             const long job = std::atol(line.c_str());
-            const std::string script = RunHostProgram({"at", "-c", std::to_string(job)}).out;
+            const std::string script = testutil::ReadAtJob(job).value_or("");
             const std::size_t at = script.find("\n# home: ");
             if (at == std::string::npos) continue;
             const std::size_t end = script.find('\n', at + 9);
@@ -305,7 +299,7 @@ TEST_F(Interrupted, OneFolderUnderEverySpellingHasOneWakeUp) {
     // A job of an older version that spelled the folder with a trailing slash.
     const std::vector<long> ours = JobsOf(folder);
     ASSERT_EQ(ours.size(), 1u);
-    std::string script = RunHostProgram({"at", "-c", std::to_string(ours[0])}).out;
+    std::string script = testutil::ReadAtJob(ours[0]).value_or("");
     script.replace(script.find("\n# home: " + folder + "\n"), 9 + folder.size() + 1,
                    "\n# home: " + folder + "/\n");
     ASSERT_EQ(RunHostProgram({"at", "-t", "203501041115"}, script).exitCode, 0);

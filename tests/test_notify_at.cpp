@@ -3,6 +3,7 @@
 
 #include "system/notify.h"
 
+#include "at_queue.h"
 #include "core/files.h"
 #include "system/at_job.h"
 #include "system/run_host_program.h"
@@ -101,7 +102,7 @@ std::string AtqLine(long job) {
 }
 
 std::string JobScript(long job) {
-    return RunHostProgram({"at", "-c", std::to_string(job)}).out;
+    return testutil::ReadAtJob(job).value_or("");
 }
 
 bool HasLine(const std::string& text, const std::string& line) {

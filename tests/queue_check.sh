@@ -44,7 +44,7 @@ awk -v prefix="$prefix" '
 status=0
 while IFS="$(printf '\t')" read -r job home start; do
     [ -e "$home" ] && continue # a test still working there
-    echo "at job $job (start $start) was left for $home, which no longer exists" >&2
+    echo "at job $job (start $start) was left for $home, which no longer exists (atrm $job)" >&2
     status=1
 done <"$work/ours"
 exit "$status"

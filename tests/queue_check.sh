@@ -19,7 +19,11 @@ for attempt in 1 2 3; do
     # shellcheck disable=SC2046 # one word per job number
     at -c $(cat "$work/listed") >"$work/scripts" 2>"$work/missing" && break
     grep -qv '^Cannot find jobid [0-9]*$' "$work/missing" || break
-    [ "$attempt" -lt 3 ] || { echo "at -c cannot read the queue:" >&2; cat "$work/missing" >&2; exit 1; }
+    if [ "$attempt" -eq 3 ]; then
+        echo "at -c cannot read the queue:" >&2
+        cat "$work/missing" >&2
+        exit 1
+    fi
 done
 sed -n 's/^Cannot find jobid \([0-9]*\)$/\1/p' "$work/missing" | sort >"$work/gone"
 sort "$work/listed" | comm -23 - "$work/gone" >"$work/present.sorted"

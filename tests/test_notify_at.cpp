@@ -1,9 +1,9 @@
 // The notification database over the real at queue: registering, listing, reading back and
 // clearing timed starts, the job scripts atd will run, and how two install folders stay apart.
 
-#include "at_queue.h"
 #include "system/notify.h"
 
+#include "at_queue.h"
 #include "core/files.h"
 #include "system/at_job.h"
 #include "system/run_host_program.h"

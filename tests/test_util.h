@@ -10,21 +10,110 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 
 namespace testutil {
 
-// A folder of its own for one test, removed with everything in it at the end.
+#ifndef TIDEWAKE_TEST_TAG
+#define TIDEWAKE_TEST_TAG ""
+#endif
+
+// The folders below folder (itself and its own folders) that a runner may have used as its
+// install folder: the ones that hold the runner's link or the record of the at jobs it made.
+inline std::vector<std::string> InstallFoldersIn(const std::filesystem::path& folder) {
+    std::vector<std::string> homes;
+    const auto isHome = [](const std::filesystem::path& f) {
+        std::error_code ec;
+        return std::filesystem::symlink_status(f / "Tidewake.exe", ec).type() !=
+                   std::filesystem::file_type::not_found ||
+               std::filesystem::symlink_status(f / ".at-jobs", ec).type() !=
+                   std::filesystem::file_type::not_found;
+    };
+    if (isHome(folder)) homes.push_back(folder.string());
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+        if (entry.is_directory(ec) && !entry.is_symlink(ec) && isHome(entry.path()))
+            homes.push_back(entry.path().string());
+    return homes;
+}
+
+// Whether a process other than this one runs with one of the install folders (a runner that Setup
+// started, or that atd started for one of their jobs): its environment names it.
+inline bool RunnerOfAnyRuns(const std::vector<std::string>& homes) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string pid = entry.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos ||
+            std::atol(pid.c_str()) == getpid())
+            continue;
+        std::ifstream in(entry.path() / "environ", std::ios::binary);
+        for (std::string variable; std::getline(in, variable, '\0');)
+            for (const std::string& home : homes)
+                if (variable == "TIDEWAKE_HOME=" + home) return true;
+    }
+    return false;
+}
+
+// Ends what a test left in the at queue for the install folders below folder: once the runners
+// still working there have ended (for a bounded time), the built runner's stop clears each
+// folder's wake-up through the layer's own calls, without a display, so no box shows.
+inline void EndWakeUps(const std::filesystem::path& folder) {
+    const char* bin = std::getenv("TIDEWAKE_BIN");
+    if (!bin) return;
+    const std::vector<std::string> homes = InstallFoldersIn(folder);
+    if (homes.empty()) return;
+    for (int i = 0; i < 100 && RunnerOfAnyRuns(homes); ++i)
+        usleep(100000);
+    // The runner gets this process's environment without a session, and the folder to clear.
+    std::vector<std::string> environment;
+    for (char** e = environ; *e; ++e) {
+        const std::string_view entry(*e);
+        const std::string_view name = entry.substr(0, entry.find('='));
+        if (name != "DISPLAY" && name != "WAYLAND_DISPLAY" && name != "XDG_RUNTIME_DIR" &&
+            name != "DBUS_SESSION_BUS_ADDRESS" && name != "TIDEWAKE_LOG_SOCKET" &&
+            name != "TIDEWAKE_HOME")
+            environment.emplace_back(entry);
+    }
+    environment.emplace_back();
+    std::string runner = std::string(bin) + "/Tidewake.exe", verb = "stop";
+    char* argv[] = {runner.data(), verb.data(), nullptr};
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    for (int fd = 0; fd < 3; ++fd)
+        posix_spawn_file_actions_addopen(&quiet, fd, "/dev/null", O_RDWR, 0);
+    for (const std::string& home : homes) {
+        environment.back() = "TIDEWAKE_HOME=" + home;
+        std::vector<char*> envp;
+        for (std::string& entry : environment)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        // A folder the test left unusable has nothing to clear; the check of the queue after the
+        // run names whatever stays.
+        pid_t pid = 0;
+        if (posix_spawn(&pid, runner.c_str(), &quiet, nullptr, argv, envp.data()) == 0)
+            waitpid(pid, nullptr, 0);
+    }
+    posix_spawn_file_actions_destroy(&quiet);
+}
+
+// A folder of its own for one test, removed with everything in it at the end, and with it the
+// wake-ups that runners registered for it. Its name carries the tag of the build that made it, so
+// that the check of the at queue after a test run tells this build's folders from another's.
 struct TempDir {
     std::filesystem::path path;
     TempDir() {
         std::string templ =
-            (std::filesystem::temp_directory_path() / "tidewake-test-XXXXXX").string();
+            (std::filesystem::temp_directory_path() / ("tidewake-test-" TIDEWAKE_TEST_TAG "XXXXXX"))
+                .string();
         if (!mkdtemp(templ.data())) std::abort();
         path = templ;
     }
@@ -32,6 +121,7 @@ struct TempDir {
         std::error_code ec;
         std::filesystem::permissions(path, std::filesystem::perms::owner_all,
                                      std::filesystem::perm_options::add, ec);
+        EndWakeUps(path);
         std::filesystem::remove_all(path, ec);
     }
     TempDir(const TempDir&) = delete;

@@ -128,7 +128,10 @@ class SetupAsHeard(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.work = tempfile.mkdtemp(prefix="tidewake-a11y-")
+        # Named as the C++ tests name their folders, so the check of the at queue after the run
+        # knows it as this build's.
+        tag = os.environ.get("TIDEWAKE_TEST_TAG", "")
+        cls.work = tempfile.mkdtemp(prefix=f"tidewake-test-{tag}")
         cls.processes = []
         home = cls.home = os.path.join(cls.work, "home")
         root = cls.root = os.path.join(cls.work, "root")

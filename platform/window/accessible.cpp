@@ -449,8 +449,12 @@ BOOL SetWindowAccessibleName(HWND hWnd, LPCWSTR lpszName) {
     HWND__* w = LiveWindow(hWnd);
     if (!w) return FALSE;
     w->accessibleName = lpszName ? lpszName : u"";
-    // A top-level window's name is its screen's.
-    if (w->screen) NotifyScreenRenamed(w->screen);
+    // A top-level window's name is its screen's, which names the screen once; its client area
+    // stays nameless.
+    if (w->screen) {
+        NotifyScreenRenamed(w->screen);
+        return TRUE;
+    }
     // An empty name lets Qt name a button or a text by its own text again.
     const QString name = AccessibleNameOf(w);
     if (w->widget->accessibleName() != name) w->widget->setAccessibleName(name);

@@ -14,7 +14,6 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QComboBox>
-#include <QMetaObject>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 

@@ -205,7 +205,7 @@ bool IsDialogWindow(HWND hwnd);
 // Presses soft key 0 (left) or 1 (right) of a bar.
 void PressSoftKey(HWND bar, int index);
 // The keys of a bar as a screen reader tells them, each label with the key that presses it:
-// "Save: F1. Cancel: F2."; a key without a label is left out, and no bar tells nothing.
+// "Save: F1. Cancel: F2."; a key without a label is left out. Empty for no bar.
 QString SoftKeysSpoken(HWND bar);
 
 // ---- menus (menu.cpp) ----

@@ -158,7 +158,9 @@ void LoadTask(HWND dlg) {
 BOOL StartEditor(HWND dlg) {
     ChangeCount = 0;
     Mode = EditorMode;
-    if (!StartDialogScreen(dlg, IDR_EDITOR_MENU, strKeySave, strKeyCancel)) return FALSE;
+    if (!StartDialogScreen(dlg, Mode == 1 ? strEditTaskName : strNewTaskName, IDR_EDITOR_MENU,
+                           strKeySave, strKeyCancel))
+        return FALSE;
     for (const ControlText& c : ControlTexts)
         SetDlgItemTextW(dlg, c.id, *c.text);
     // ">>" is read as symbols; a screen reader says what it does.
@@ -242,8 +244,9 @@ void SaveTask(HWND dlg) {
     WriteTaskTexts(SettingsIni, section, saved);
     // When the file cannot be written the entries stay in the editor, to be saved again.
     if (!SaveTasks()) return;
-    // The row of a task that moved under Setup is selected where the task is now.
-    if (Mode == 1) SelectedTask = task;
+    // The row of the task saved is selected, where the task is now (it may have moved under
+    // Setup, and a new one is the last), so the list comes back to it and a screen reader says it.
+    SelectedTask = task;
     StartRunner(RunnerPath, TideCallVerb);
     EndDialog(dlg, IDOK);
 }

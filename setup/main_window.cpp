@@ -176,9 +176,12 @@ LRESULT MainWindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
         // The window was made with the built-in title, before the texts were read.
         SetWindowTextW(hWnd, strSetupTitle);
         SetShellTexts(strKeyDone, strWarningCaption);
+        // Every screen shows the one title; a screen reader tells them apart by their names.
+        SetWindowAccessibleName(hWnd, strMainScreenName);
         BuildMenuBar(hWnd, AppInstance);
         SelectedTask = 0;
         TaskList = CreateTaskList(hWnd);
+        SetWindowAccessibleName(TaskList, strTaskListName);
         FillTaskList(TaskList, hWnd);
         return 0;
     case WM_DESTROY: PostQuitMessage(0); return 0;
@@ -479,10 +482,11 @@ std::size_t CopyToRoom(std::u16string_view text, WCHAR* buffer, std::size_t room
     return kept.size();
 }
 
-BOOL StartDialogScreen(HWND dlg, WORD menuId, LPCWSTR leftKey, LPCWSTR rightKey) {
+BOOL StartDialogScreen(HWND dlg, LPCWSTR name, WORD menuId, LPCWSTR leftKey, LPCWSTR rightKey) {
     SHINITDLGINFO init{SHIDIM_FLAGS, dlg,
                        SHIDIF_DONEBUTTON | SHIDIF_SIZEDLGFULLSCREEN | SHIDIF_SIPDOWN};
     if (!SHInitDialog(&init)) return FALSE;
+    SetWindowAccessibleName(dlg, name);
     SHMENUBARINFO mbi{};
     mbi.cbSize = sizeof mbi;
     mbi.hwndParent = dlg;

@@ -278,7 +278,8 @@ constexpr DWORD ExtensionBoxStyle =
     WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | CBS_SORT | CBS_DISABLENOSCROLL;
 
 BOOL StartPicker(HWND dlg) {
-    if (!StartDialogScreen(dlg, IDR_PICKER_MENU, strKeySelect, strKeyCancel)) return FALSE;
+    if (!StartDialogScreen(dlg, strPickerName, IDR_PICKER_MENU, strKeySelect, strKeyCancel))
+        return FALSE;
     RECT rc{};
     GetClientRect(dlg, &rc);
     const int W = rc.right - rc.left, H = rc.bottom - rc.top;
@@ -289,6 +290,8 @@ BOOL StartPicker(HWND dlg) {
                     nullptr, AppInstance, nullptr);
     ExtensionBox = CreateWindowExW(0, u"COMBOBOX", nullptr, ExtensionBoxStyle, t + 2, h - 16,
                                    t - 10, (W - 4) / 2, dlg, nullptr, AppInstance, nullptr);
+    SetWindowAccessibleName(FileList, strFilesName);
+    SetWindowAccessibleName(FolderTree, strFoldersName);
 
     TVINSERTSTRUCTW ins{};
     ins.hParent = TVI_ROOT;

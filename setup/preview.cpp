@@ -18,9 +18,10 @@ HWND CreateTimesTree(HWND dlg) {
 }
 
 BOOL StartPreview(HWND dlg) {
-    if (!StartDialogScreen(dlg, IDR_PREVIEW_MENU, u"", strKeyClose)) return FALSE;
+    if (!StartDialogScreen(dlg, strPreviewName, IDR_PREVIEW_MENU, u"", strKeyClose)) return FALSE;
 
     const HWND tree = CreateTimesTree(dlg);
+    SetWindowAccessibleName(tree, strRunTimesName);
     const TaskTiming t = CurrentTiming;
     for (int i = 0; i <= t.repetition; ++i) {
         const int minute = i * t.period + 60 * t.hour + t.minute;

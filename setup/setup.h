@@ -143,8 +143,9 @@ std::size_t CopyToRoom(std::u16string_view text, WCHAR* buffer, std::size_t room
 // Sets the labels of a screen's two soft keys; a label has room for 15 characters there.
 void RelabelSoftKeys(HWND menuBar, LPCWSTR left, LPCWSTR right);
 // Makes a dialog a full screen with the Done button and the soft keys of a menu template,
-// labelled as given. FALSE when the shell turns the dialog down.
-BOOL StartDialogScreen(HWND dlg, WORD menuId, LPCWSTR leftKey, LPCWSTR rightKey);
+// labelled as given, named for screen readers as given (its title is the window's). FALSE when
+// the shell turns the dialog down.
+BOOL StartDialogScreen(HWND dlg, LPCWSTR name, WORD menuId, LPCWSTR leftKey, LPCWSTR rightKey);
 // Shows a dialog of Setup's resources modally over its owner and returns its result.
 INT_PTR OpenDialog(WORD templateId, HWND owner, DLGPROC procedure);
 

@@ -128,6 +128,8 @@ void FillTaskList(HWND listView, HWND mainWindow) {
         MenuBarHasTasks = hasTasks;
     }
 
+    // A list with no rows has nothing to speak of itself.
+    SetWindowAccessibleDescription(listView, rows == 0 ? strNoTasks : u"");
     SendMessageW(listView, LVM_REDRAWITEMS, 0, static_cast<LPARAM>(TaskCount) - 1);
     HighlightSelectedTask();
 }

@@ -23,6 +23,8 @@ LPCWSTR strPathName, strParametrName, strTimeName, strHourName, strMinuteName, s
     strRepetitionName, strTimeLastAlarmName, strMondayName, strTuesdayName, strWednesdayName,
     strThursdayName, strFridayName, strSaturdayName, strSundayName, strAllTimes, strTextExt;
 LPCWSTR strBrowseName;
+LPCWSTR strMainScreenName, strTaskListName, strNewTaskName, strEditTaskName, strPreviewName,
+    strRunTimesName, strPickerName, strFoldersName, strFilesName, strNoTasks;
 LPCWSTR strSetupTitle, strKeyDone, strWarningCaption, strQuestionCaption, strExtAll, strExtExe;
 
 namespace {
@@ -75,6 +77,18 @@ const InterfaceText Texts[] = {
     // Read by screen readers for ">>", which opens the program picker.
     {u"strBrowseName", u"Browse", &strBrowseName},
     {u"strTextExt", u"Extension", &strTextExt},
+    // Read by screen readers for the screens, which all show the one title, and for their lists.
+    {u"strMainScreenName", u"Scheduled tasks", &strMainScreenName},
+    {u"strTaskListName", u"Tasks", &strTaskListName},
+    {u"strNewTaskName", u"New task", &strNewTaskName},
+    {u"strEditTaskName", u"Edit task", &strEditTaskName},
+    {u"strPreviewName", u"All run times", &strPreviewName},
+    {u"strRunTimesName", u"Run times", &strRunTimesName},
+    {u"strPickerName", u"Choose a program", &strPickerName},
+    {u"strFoldersName", u"Folders", &strFoldersName},
+    {u"strFilesName", u"Files", &strFilesName},
+    // Read for the task list while it has no task.
+    {u"strNoTasks", u"No tasks", &strNoTasks},
     // Shown when settings.ini cannot be written: the change is not kept.
     {u"strSaveFailed", u"The tasks could not be saved", &strSaveFailed},
     // Shown once the list shows settings.ini again after another program changed it.

@@ -47,6 +47,10 @@ extern LPCWSTR strPathName, strParametrName, strTimeName, strHourName, strMinute
     strThursdayName, strFridayName, strSaturdayName, strSundayName, strAllTimes, strTextExt;
 // What screen readers say for the editor's ">>" button, whose caption is symbols.
 extern LPCWSTR strBrowseName;
+// What screen readers call each screen (they all show the one title) and each list, and what they
+// say of a task list without tasks.
+extern LPCWSTR strMainScreenName, strTaskListName, strNewTaskName, strEditTaskName, strPreviewName,
+    strRunTimesName, strPickerName, strFoldersName, strFilesName, strNoTasks;
 // The window's title, which the screens of the dialogs show too.
 extern LPCWSTR strSetupTitle;
 // The Done button in the title bar of the editor, the preview and the picker.

@@ -64,12 +64,13 @@ control_fields() {
     maintainer=$(field Maintainer)
     [[ "$maintainer" =~ ^[^\<\>]+\ \<[^@\<\>\ ]+@[^@\<\>\ ]+\.[a-z]+\>$ ]] ||
         { echo "Maintainer: $maintainer"; return 1; }
-    # xdg-utils opens documents; Qt's translations and its Wayland plug-in serve Setup.
+    # xdg-utils opens documents; Qt's translations and its Wayland plug-in serve Setup, and a font
+    # with Chinese and Japanese its zh_CN and ja texts (one of two, each covering both).
     local recommended
     recommended=$(field Recommends | tr ',' '
-' | sed 's/^ *//; s/ .*//' | sort | tr '
-' ' ')
-    [ "$recommended" = "qt6-translations-l10n qt6-wayland xdg-utils " ] ||
+' | sed 's/^ *//; s/ *$//' | sort | tr '
+' ';')
+    [ "$recommended" = "fonts-noto-cjk | fonts-droid-fallback;qt6-translations-l10n;qt6-wayland;xdg-utils;" ] ||
         { echo "Recommends: $(field Recommends)"; return 1; }
     # A synopsis and a long description of more than one line.
     [ "$(field Description | wc -l)" -ge 3 ] || { field Description; return 1; }

@@ -301,7 +301,7 @@ TEST_F(SetupTest, SavingANewTaskAppendsItsSectionAndKeepsTheSelection) {
     EXPECT_EQ(ReadFile(SettingsFile()), expected);
     EXPECT_EQ(TaskCount, 4);
     EXPECT_EQ(Rows().size(), 4u);
-    EXPECT_EQ(SelectedRow(), 1) << "New leaves SelectedTask, whose row is selected again";
+    EXPECT_EQ(SelectedRow(), 3) << "the new task's row is selected, for a screen reader to say";
 }
 
 TEST_F(SetupTest, SavingAnEditedTaskRewritesItsSectionInPlace) {

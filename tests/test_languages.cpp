@@ -2,6 +2,9 @@
 // cut short beyond the device's own limits.
 
 #include "setup_fixture.h"
+#include "window/window_internal.h"
+
+#include <QApplication>
 
 #include <filesystem>
 #include <set>
@@ -215,5 +218,31 @@ TEST_F(LanguageTest, EveryShippedLanguageShowsEveryScreenWhole) {
             ADD_FAILURE() << problem;
         DestroyWindow(window);
         window = nullptr;
+    }
+}
+
+// Hebrew and Arabic are shipped by Qt, not by Setup: Setup's texts stay English there, and run
+// left to right, so its screens must not be mirrored by Qt's translation (rows right-aligned and
+// cut at the edge, the editor half mirrored, ">>" shown as "<<").
+TEST_F(LanguageTest, ARightToLeftLocaleKeepsEveryScreenLeftToRightAndWhole) {
+    for (const char* locale : {"he_IL.UTF-8", "ar_EG.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        {
+            const testutil::ScopedEnv lang("LANG", locale);
+            LoadToolkitTranslations();
+            EXPECT_EQ(QApplication::layoutDirection(), Qt::LeftToRight);
+            problems.clear();
+            ResetSetup();
+            CheckEveryScreen();
+            EXPECT_EQ(Utf8(strKeySave), "Save") << "no language of Setup's own";
+            for (QWidget* widget : QApplication::allWidgets())
+                EXPECT_EQ(widget->layoutDirection(), Qt::LeftToRight)
+                    << widget->metaObject()->className();
+            for (const std::string& problem : problems)
+                ADD_FAILURE() << problem;
+            DestroyWindow(window);
+            window = nullptr;
+        }
+        LoadToolkitTranslations();
     }
 }

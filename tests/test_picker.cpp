@@ -140,7 +140,10 @@ TEST_F(PickerTest, ItOpensAtThePathsFolderWithItsExtension) {
     };
     const std::vector<std::string> basic = {"All", "exe"};
     const Case cases[] = {
-        {"an empty path opens at the root with exe", "", "", {"\\", basic, "exe", {"top.exe"}, ""}},
+        {"an empty path opens at the root with exe, on its first file",
+         "",
+         "",
+         {"\\", basic, "exe", {"top.exe"}, "top.exe"}},
         {"a path two folders deep",
          "\\Windows\\Sub\\deep.exe",
          "",
@@ -173,18 +176,18 @@ TEST_F(PickerTest, ItOpensAtThePathsFolderWithItsExtension) {
          "\\Windows\\long.abcdefgh",
          "",
          {"Windows", {"abcdefg", "All", "exe"}, "abcdefg", {}, ""}},
-        {"a folder that is not there: the root is shown and listed",
+        {"a folder that is not there: the root is shown and listed, on its first file",
          "\\Nowhere\\x.exe",
          "",
-         {"\\", basic, "exe", {"top.exe"}, ""}},
+         {"\\", basic, "exe", {"top.exe"}, "top.exe"}},
         {"a folder named in another case is not there either",
          "\\windows\\calc.exe",
          "",
-         {"\\", basic, "exe", {"top.exe"}, ""}},
+         {"\\", basic, "exe", {"top.exe"}, "top.exe"}},
         {"a folder part of 120 characters",
          "\\" + std::string(120, 'a') + "\\x.exe",
          "",
-         {"\\", basic, "exe", {"top.exe"}, ""}},
+         {"\\", basic, "exe", {"top.exe"}, "top.exe"}},
         {"a path without a backslash", "top.exe", "", {"\\", basic, "exe", {"top.exe"}, "top.exe"}},
     };
     for (const Case& c : cases) {
@@ -216,7 +219,9 @@ TEST_F(PickerTest, SelectGivesTheFullPathOfTheFileSeenSelected) {
     };
     const Case cases[] = {
         {"the file that came is selected", "\\Windows\\calc.exe", nullptr, "\\Windows\\calc.exe"},
-        {"nothing selected keeps the field", "", nullptr, ""},
+        {"the list starts on its first file", "", nullptr, "\\top.exe"},
+        {"an empty list selects nothing and keeps the field", "\\Windows\\long.abcdefgh", nullptr,
+         "\\Windows\\long.abcdefgh"},
         {"a file in the root", "",
          [](HWND p) {
              SelectItem(ControlsOf(p).fileList,

@@ -3,8 +3,9 @@
 // names that the program gives. Each control class makes its own interface beside its procedure.
 //
 // Not implemented: relations (a field's label is told as its name, not as a labelled-by relation),
-// descriptions, where a character of a field stands on the screen, text attributes, and labels that
-// stand above or left of a field without coming just before it in the template's order.
+// descriptions other than those the program gives and a screen's soft keys, where a character of a
+// field stands on the screen, text attributes, and labels that stand above or left of a field
+// without coming just before it in the template's order.
 
 #include "window/dialog.h"
 #include "window_internal.h"
@@ -448,8 +449,23 @@ BOOL SetWindowAccessibleName(HWND hWnd, LPCWSTR lpszName) {
     HWND__* w = LiveWindow(hWnd);
     if (!w) return FALSE;
     w->accessibleName = lpszName ? lpszName : u"";
+    // A top-level window's name is its screen's, which names the screen once; its client area
+    // stays nameless.
+    if (w->screen) {
+        NotifyScreenRenamed(w->screen);
+        return TRUE;
+    }
     // An empty name lets Qt name a button or a text by its own text again.
     const QString name = AccessibleNameOf(w);
     if (w->widget->accessibleName() != name) w->widget->setAccessibleName(name);
+    return TRUE;
+}
+
+BOOL SetWindowAccessibleDescription(HWND hWnd, LPCWSTR lpszDescription) {
+    HWND__* w = LiveWindow(hWnd);
+    if (!w) return FALSE;
+    const QString description = ToQString(lpszDescription ? lpszDescription : u"");
+    if (w->widget->accessibleDescription() != description)
+        w->widget->setAccessibleDescription(description);
     return TRUE;
 }

@@ -7,6 +7,7 @@
 //
 // Screen readers meet the bar as a tool bar of push buttons named by their labels, pressed by
 // their action or by F1 and F2; a key without a label shows nothing and is not there for them.
+// The screen tells its keys as its description (SoftKeysSpoken), kept in step with the labels.
 
 #include "window/resources.h"
 #include "window_internal.h"
@@ -163,6 +164,8 @@ LRESULT MenuBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                     dynamic_cast<PartsAccessible*>(QAccessible::queryAccessibleInterface(widget)))
                 iface->ForgetPartsFrom(iface->PartCount());
             NotifyAccessible(widget, QAccessible::ObjectReorder);
+            if (HWND__* top = LiveWindow(TopLevelOf(keys->owner)); top && top->screen)
+                NotifyAccessible(ScreenWidget(top->screen), QAccessible::DescriptionChanged);
         }
         return TRUE;
     }
@@ -194,6 +197,19 @@ std::vector<TextRoom> SoftKeyTextRooms(HWND bar) {
                 {label, metrics.horizontalAdvance(label), LabelRect(widget, i).width()});
     }
     return rooms;
+}
+
+QString SoftKeysSpoken(HWND bar) {
+    const SoftKeys* keys = KeysOf(bar);
+    if (!keys) return {};
+    QString spoken;
+    for (int i = 0; i < 2; ++i) {
+        if (keys->labels[i].empty()) continue;
+        if (!spoken.isEmpty()) spoken += QLatin1Char(' ');
+        spoken += ToQString(keys->labels[i]) +
+                  (i == 0 ? QStringLiteral(": F1.") : QStringLiteral(": F2."));
+    }
+    return spoken;
 }
 
 void RegisterMenuBarClass() {

@@ -5,7 +5,8 @@
 // notifications.
 //
 // Screen readers meet a combo box named by its label, the entry it shows as its text, and its list
-// of entries as its child.
+// of entries as its child: expanded while the list is open, when the focus is on the list's
+// current entry, collapsed once it closes.
 
 #include "window/dialog.h"
 #include "window_internal.h"
@@ -68,9 +69,77 @@ class ComboBoxAccessible : public QAccessibleWidget, public ShownTextInterface {
     QComboBox* box_;
 };
 
+// The open list of a combo box: its entries, the current one focused while the list has the keys.
+// Its place is under the combo box, not in the popup window that holds it on the screen.
+class ComboListAccessible : public PartsAccessible {
+  public:
+    explicit ComboListAccessible(QComboBox* box)
+        : PartsAccessible(box->view(), QAccessible::List), box_(box) {}
+
+    QAccessibleInterface* parent() const override {
+        return QAccessible::queryAccessibleInterface(box_);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State state = PartsAccessible::state();
+        state.invisible = !box_->view()->isVisible();
+        return state;
+    }
+    int PartCount() const override { return box_->count(); }
+    QAccessible::Role PartRole(int) const override { return QAccessible::ListItem; }
+    QString PartName(int part) const override { return box_->itemText(part); }
+    QAccessible::State PartState(int part) const override {
+        QAccessible::State state;
+        state.selectable = true;
+        state.focusable = true;
+        state.selected = part == box_->view()->currentIndex().row();
+        state.focused = part == FocusedPart();
+        state.invisible = !box_->view()->isVisible();
+        return state;
+    }
+    QRect PartRect(int part) const override {
+        QAbstractItemView* view = box_->view();
+        const QRect rect = view->visualRect(box_->model()->index(part, box_->modelColumn()));
+        return QRect(view->viewport()->mapToGlobal(rect.topLeft()), rect.size());
+    }
+    int FocusedPart() const override {
+        QAbstractItemView* view = box_->view();
+        return view->isVisible() && view->hasFocus() ? view->currentIndex().row() : -1;
+    }
+
+  private:
+    QComboBox* box_;
+};
+
+// Tells screen readers that the list opened or closed.
+void NotifyExpanded(QComboBox* box) {
+    if (!QAccessible::isActive()) return;
+    QAccessible::State changed;
+    changed.expanded = true;
+    changed.collapsed = true;
+    QAccessibleStateChangeEvent event(box, changed);
+    QAccessible::updateAccessibility(&event);
+}
+
+class ComboBoxWidget : public QComboBox {
+  public:
+    explicit ComboBoxWidget(QWidget* parent) : QComboBox(parent) {}
+
+    void showPopup() override {
+        QComboBox::showPopup();
+        NotifyExpanded(this);
+        // The list has the keys once it shows; its current entry is where the reader stands.
+        NotifyFocusedPartLater(view());
+    }
+    void hidePopup() override {
+        QComboBox::hidePopup();
+        NotifyExpanded(this);
+    }
+};
+
 QWidget* MakeComboBox(HWND hwnd, QWidget* parent) {
-    auto* box = new QComboBox(parent);
+    auto* box = new ComboBoxWidget(parent);
     SetAccessible(box, new ComboBoxAccessible(box));
+    SetAccessible(box->view(), new ComboListAccessible(box));
     // The user picked an entry: the box says so once the pick is over.
     QObject::connect(box, &QComboBox::activated, box, [hwnd] { PostCommand(hwnd, CBN_SELENDOK); });
     return box;

@@ -10,8 +10,9 @@
 // keyboard focus for the program's whole life, and its title is the front screen's.
 //
 // Screen readers meet the desktop window as a frame named by the front screen's title, each screen
-// as a panel (a dialog's as a dialog) named by its title, and an open popup as a popup menu of
-// items named by their text, gray ones disabled, the highlighted one focused.
+// as a panel (a dialog's as a dialog) named by the name the program gave its window, else by its
+// title, and described by its soft keys ("Save: F1. Cancel: F2."), and an open popup as a popup
+// menu of items named by their text, gray ones disabled, the highlighted one focused.
 //
 // Not implemented: the input panel, screen rotation, the status icons of the title bar, nested
 // popups inside a popup menu (such an item cannot be chosen).
@@ -390,7 +391,16 @@ class ScreenAccessible : public QAccessibleWidget {
         return IsDialogWindow(frame_->window_) ? QAccessible::Dialog : QAccessible::Pane;
     }
     QString text(QAccessible::Text t) const override {
-        return t == QAccessible::Name ? frame_->title_->Title() : QAccessibleWidget::text(t);
+        switch (t) {
+        case QAccessible::Name: {
+            const HWND__* w = LiveWindow(frame_->window_);
+            return w && !w->accessibleName.empty() ? ToQString(w->accessibleName)
+                                                   : frame_->title_->Title();
+        }
+        // Told with the name as the screen opens: the soft keys are in no Tab order.
+        case QAccessible::Description: return SoftKeysSpoken(frame_->bar_);
+        default: return QAccessibleWidget::text(t);
+        }
     }
 
   private:
@@ -519,6 +529,10 @@ void SetScreenTitle(ScreenFrame* frame, const std::u16string& title) {
     RenameByLabels(frame->window_);
 }
 
+void NotifyScreenRenamed(ScreenFrame* frame) {
+    NotifyAccessible(frame, QAccessible::NameChanged);
+}
+
 void SetScreenMenuBar(ScreenFrame* frame, HWND bar) {
     const HWND old = frame->bar_;
     frame->bar_ = bar;
@@ -526,6 +540,7 @@ void SetScreenMenuBar(ScreenFrame* frame, HWND bar) {
         CloseScreenPopup(frame);
         DestroyWindow(old);
     }
+    NotifyAccessible(frame, QAccessible::DescriptionChanged);
 }
 
 HWND ScreenMenuBar(ScreenFrame* frame) {

@@ -75,15 +75,20 @@ void LoadToolkitTranslations() {
     }
     // The same locale as the program's own texts follow, whatever else Qt would read.
     WCHAR name[LOCALE_NAME_MAX_LENGTH];
-    if (!GetUserDefaultLocaleName(name, LOCALE_NAME_MAX_LENGTH) || !*name) return;
-    auto* translator = new QTranslator;
-    if (translator->load(QLocale(ToQString(name)), QStringLiteral("qtbase"), QStringLiteral("_"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
-        QCoreApplication::installTranslator(translator)) {
-        ToolkitTranslator = translator;
-        return;
+    if (GetUserDefaultLocaleName(name, LOCALE_NAME_MAX_LENGTH) && *name) {
+        auto* translator = new QTranslator;
+        if (translator->load(QLocale(ToQString(name)), QStringLiteral("qtbase"),
+                             QStringLiteral("_"),
+                             QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+            QCoreApplication::installTranslator(translator))
+            ToolkitTranslator = translator;
+        else
+            delete translator;
     }
-    delete translator;
+    // Qt's translation for a right-to-left locale (Hebrew, Arabic) would mirror every screen,
+    // though the program's texts, in English there, run left to right: the screens are laid out
+    // for their texts, so the direction is set, and no translation loaded later changes it.
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
 }
 
 void AwaitFontConfig() {

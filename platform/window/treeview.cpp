@@ -11,7 +11,8 @@
 // a double click beside the items (it would name no item to act on). The page keys and finding an
 // item by its first letters are the widget's own, told as TVC_BYMOUSE.
 //
-// While it has the keyboard focus the tree draws the focus frame inside its edges.
+// While it has the keyboard focus the tree draws the focus frame inside its edges. A tree that
+// gets the focus with no item selected selects its first.
 //
 // Screen readers meet the items as they show, an open item's children after it, and no column
 // header (the tree shows none); a tree whose items all stand at its root is a list of them.
@@ -630,8 +631,15 @@ LRESULT TreeViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_DESTROY: OnDestroy(hwnd, tree); return 0;
     case WM_SETFOCUS:
+        // As on the device, a tree that gets the keyboard with no item chosen starts on its
+        // first, so the keys and a screen reader have an item to stand on.
+        if (!tree->caret)
+            if (Node* first = FirstChild(&tree->root)) Select(hwnd, first, TVC_UNKNOWN);
+        if (!TreeOf(hwnd)) return 0;
+        tree->view->viewport()->update();
+        return 0;
     case WM_KILLFOCUS:
-        // The focus frame comes or goes.
+        // The focus frame goes.
         tree->view->viewport()->update();
         return 0;
     case WM_KEYDOWN: return OnKeyDown(hwnd, *tree, wParam, lParam);

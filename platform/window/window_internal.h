@@ -81,8 +81,9 @@ void EnsureApplication();
 void AwaitFontConfig();
 // Puts Qt's own words (the buttons of message boxes, an edit's menu) in the language of the
 // user's locale (GetUserDefaultLocaleName), where Qt has a translation for it; the invariant
-// locale keeps them English. EnsureApplication calls it; called again, it follows the locale as
-// it is then.
+// locale keeps them English. The layout stays left to right, as the program's texts run, whatever
+// direction Qt's translation asks for. EnsureApplication calls it; called again, it follows the
+// locale as it is then.
 void LoadToolkitTranslations();
 
 // Registers one of the layer's own control classes.
@@ -163,6 +164,8 @@ QWidget* ScreenBarSlot(ScreenFrame* frame);
 void SetScreenDoneButton(ScreenFrame* frame, bool shown);
 // The Done button when it shows, else null.
 QWidget* ScreenDoneButton(ScreenFrame* frame);
+// Tells screen readers that the screen's name changed (its window was given a name).
+void NotifyScreenRenamed(ScreenFrame* frame);
 // Shows a screen in front of the others, or hides it, in the program's one desktop window.
 void ShowScreen(ScreenFrame* frame, bool shown);
 // The popup menu over the screen, opened from a soft key; one at a time.
@@ -201,6 +204,9 @@ bool IsDialogWindow(HWND hwnd);
 
 // Presses soft key 0 (left) or 1 (right) of a bar.
 void PressSoftKey(HWND bar, int index);
+// The keys of a bar as a screen reader tells them, each label with the key that presses it:
+// "Save: F1. Cancel: F2."; a key without a label is left out. Empty for no bar.
+QString SoftKeysSpoken(HWND bar);
 
 // ---- menus (menu.cpp) ----
 

@@ -31,7 +31,14 @@ except ImportError as missing:  # the system's python3-pyatspi, not another Pyth
 # How long a step waits for Setup to show what it waits for: far more than it needs.
 STEP_LIMIT = 10.0
 LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
+# Every screen shows the one title; a screen reader tells the screens and their lists apart by
+# their names, and hears each screen's soft keys as its description.
 TITLE = "Setup Tidewake"
+MAIN, TASKS = "Scheduled tasks", "Tasks"
+NEW_TASK, EDIT_TASK = "New task", "Edit task"
+PREVIEW, RUN_TIMES = "All run times", "Run times"
+PICKER, FOLDERS, FILES = "Choose a program", "Folders", "Files"
+EDITOR_KEYS = "Save: F1. Cancel: F2."
 
 # Three tasks as settings.ini holds them; the list shows one row of five lines for each.
 SETTINGS = "".join(
@@ -260,6 +267,17 @@ class SetupAsHeard(unittest.TestCase):
         self.assertTrue(found, f"no {role_name(role)} {name!r} in {seen}")
         return found[0]
 
+    def expect_screen(self, seen, role, name, keys):
+        """The screen is named for what it is and tells its soft keys; only the desktop's frame
+        carries the title that every screen shows."""
+        screen = self.find(seen, role, name)
+        self.assertEqual(screen.obj.description, keys, f"the keys of {name!r}")
+        self.assertEqual([s for s in seen[1:] if s.name == TITLE], [], "named by the title")
+        return screen
+
+    def rows(self):
+        return [s for s in self.screen() if s.role == pyatspi.ROLE_LIST_ITEM]
+
     @classmethod
     def focused(cls):
         """The object that has the focus now: the deepest focused one that shows."""
@@ -304,8 +322,10 @@ class SetupAsHeard(unittest.TestCase):
 
     def test_1_the_main_screen_reads_the_tasks(self):
         seen = self.screen()
-        self.find(seen, pyatspi.ROLE_PANEL, TITLE)
-        tasks = self.find(seen, pyatspi.ROLE_LIST, TITLE)
+        self.find(seen, pyatspi.ROLE_FRAME, TITLE)
+        self.expect_screen(seen, pyatspi.ROLE_PANEL, MAIN, "Menu: F2.")
+        tasks = self.find(seen, pyatspi.ROLE_LIST, TASKS)
+        self.assertEqual(tasks.obj.description, "", "a list with tasks says nothing more")
         rows = [s for s in seen if s.role == pyatspi.ROLE_LIST_ITEM]
         self.assertEqual([r.name for r in rows], ROWS)
         self.assertTrue(all(r.depth == tasks.depth + 1 for r in rows), "rows are the list's")
@@ -339,7 +359,7 @@ class SetupAsHeard(unittest.TestCase):
         keys("F2")
         self.press_and_hear("Return", pyatspi.ROLE_TEXT, "Path")
         seen = self.screen()
-        self.find(seen, pyatspi.ROLE_DIALOG, TITLE)
+        self.expect_screen(seen, pyatspi.ROLE_DIALOG, NEW_TASK, EDITOR_KEYS)
         for role, name in EDITOR_TAB_ORDER:
             self.find(seen, role, name)
         for name, top in [("hour", 23), ("minute", 59), ("Period, min.", 1439)]:
@@ -367,12 +387,15 @@ class SetupAsHeard(unittest.TestCase):
         self.press_and_hear("Tab", *EDITOR_TAB_ORDER[1])
 
     def test_4_the_picker_reads_its_lists(self):
-        self.press_and_hear("space", pyatspi.ROLE_LIST, TITLE)
+        # The file list has the keys, on its first file.
+        self.press_and_hear("space", pyatspi.ROLE_LIST_ITEM, "runme")
         seen = self.screen()
-        self.find(seen, pyatspi.ROLE_DIALOG, TITLE)
-        files = [s.name for s in seen if s.role == pyatspi.ROLE_LIST_ITEM]
-        self.assertEqual(files, ["runme"], "exe lists the program, not the document")
-        self.find(seen, pyatspi.ROLE_TREE, TITLE)
+        self.expect_screen(seen, pyatspi.ROLE_DIALOG, PICKER, "Select: F1. Cancel: F2.")
+        files = [s for s in seen if s.role == pyatspi.ROLE_LIST_ITEM]
+        self.assertEqual([f.name for f in files], ["runme"], "exe lists the program, not the document")
+        self.assertTrue(files[0].has(pyatspi.STATE_SELECTED, pyatspi.STATE_FOCUSED))
+        self.find(seen, pyatspi.ROLE_LIST, FILES)
+        self.find(seen, pyatspi.ROLE_TREE, FOLDERS)
         folders = [s for s in seen if s.role == pyatspi.ROLE_TABLE_CELL]
         self.assertEqual([f.name for f in folders], ["\\", "bin"])
         self.assertTrue(folders[0].has(pyatspi.STATE_EXPANDED, pyatspi.STATE_SELECTED))
@@ -382,9 +405,31 @@ class SetupAsHeard(unittest.TestCase):
             self.find(seen, role, name)
         self.expect_nothing_nameless(seen)
 
-        self.press_and_hear("Down", pyatspi.ROLE_LIST_ITEM, "runme")
         self.press_and_hear("Tab", pyatspi.ROLE_TABLE_CELL, "\\")
         self.press_and_hear("Tab", pyatspi.ROLE_COMBO_BOX, "Extension")
+
+    def test_4a_the_extension_box_opens_as_a_combo_box(self):
+        combo = self.find(self.screen(), pyatspi.ROLE_COMBO_BOX, "Extension")
+        self.assertTrue(combo.has(pyatspi.STATE_COLLAPSED))
+        self.assertFalse(combo.has(pyatspi.STATE_EXPANDED))
+        # Open, its list is the box's child, on the entry the box shows.
+        self.press_and_hear("space", pyatspi.ROLE_LIST_ITEM, "exe")
+        combo = self.find(self.screen(), pyatspi.ROLE_COMBO_BOX, "Extension")
+        self.assertTrue(combo.has(pyatspi.STATE_EXPANDED), combo.states)
+        self.assertFalse(combo.has(pyatspi.STATE_COLLAPSED))
+        entries = combo.obj.getChildAtIndex(0)
+        self.assertEqual(entries.getRole(), pyatspi.ROLE_LIST)
+        self.assertEqual(entries.parent, combo.obj)
+        self.assertEqual(
+            [entries.getChildAtIndex(i).name for i in range(entries.childCount)], ["All", "exe"]
+        )
+        # Setup's own windows stay the one frame: the popup brings no window of its own.
+        self.assertEqual(
+            [c.getRole() for c in self.app if c is not None], [pyatspi.ROLE_FRAME], "top windows"
+        )
+        self.press_and_hear("Escape", pyatspi.ROLE_COMBO_BOX, "Extension")
+        combo = self.find(self.screen(), pyatspi.ROLE_COMBO_BOX, "Extension")
+        self.assertTrue(combo.has(pyatspi.STATE_COLLAPSED))
         self.press_and_hear("Escape", *EDITOR_TAB_ORDER[1])
 
     def test_5_tab_goes_through_the_editor_in_order(self):
@@ -392,12 +437,14 @@ class SetupAsHeard(unittest.TestCase):
             self.press_and_hear("Tab", role, name)
 
     def test_6_the_preview_reads_the_runs(self):
-        self.press_and_hear("space", pyatspi.ROLE_LIST, TITLE)
+        # The list of runs has the keys, on its first.
+        self.press_and_hear("space", pyatspi.ROLE_LIST_ITEM, "00:00")
         seen = self.screen()
+        self.expect_screen(seen, pyatspi.ROLE_DIALOG, PREVIEW, "Close: F2.")
+        self.find(seen, pyatspi.ROLE_LIST, RUN_TIMES)
         self.assertEqual([s.name for s in seen if s.role == pyatspi.ROLE_LIST_ITEM], ["00:00"])
         self.find(seen, pyatspi.ROLE_PUSH_BUTTON, "Close")
         self.expect_nothing_nameless(seen)
-        self.press_and_hear("Down", pyatspi.ROLE_LIST_ITEM, "00:00")
         self.press_and_hear("Escape", pyatspi.ROLE_PUSH_BUTTON, "All Times")
         # The editor closes unsaved; the main screen reads its rows again.
         self.press_and_hear("Escape", pyatspi.ROLE_LIST_ITEM, ROWS[1])
@@ -406,6 +453,7 @@ class SetupAsHeard(unittest.TestCase):
         keys("F2", "Down")
         self.press_and_hear("Return", pyatspi.ROLE_TEXT, "Path")
         seen = self.screen()
+        self.expect_screen(seen, pyatspi.ROLE_DIALOG, EDIT_TASK, EDITOR_KEYS)
         path = self.find(seen, pyatspi.ROLE_TEXT, "Path").obj
         hour = self.find(seen, pyatspi.ROLE_SPIN_BUTTON, "hour").obj
         # "Which word is at the caret", at the end of the text and at -1 for it: the last word.
@@ -438,6 +486,35 @@ class SetupAsHeard(unittest.TestCase):
         self.wait_for(
             lambda: self.focused() == (pyatspi.ROLE_LIST_ITEM, ROWS[1] + "xy"), "the main screen"
         )
+
+    def test_6b_a_new_task_saved_is_the_one_heard(self):
+        keys("F2")
+        self.press_and_hear("Return", pyatspi.ROLE_TEXT, "Path")
+        subprocess.run(["xdotool", "type", "--delay", "30", "\\bin\\added"], check=True)
+        keys("F1")
+        rows = self.wait_for(lambda: len(self.rows()) == 4 and self.rows(), "the new task's row")
+        self.assertTrue(rows[3].name.endswith("Programm: added"), rows[3].name)
+        self.assertEqual([r.has(pyatspi.STATE_SELECTED) for r in rows], [False] * 3 + [True])
+        self.wait_for(
+            lambda: self.focused() == (pyatspi.ROLE_LIST_ITEM, rows[3].name), "the new row"
+        )
+
+    def test_6c_a_list_without_tasks_says_so(self):
+        for left in [3, 2, 1, 0]:
+            # Menu > Delete, and Yes to the question.
+            keys("F2", "Down", "Down", "Return")
+            self.wait_for(
+                lambda: any(c is not None and c.getRole() == pyatspi.ROLE_ALERT for c in self.app),
+                "the question",
+            )
+            keys("Return")
+            self.wait_for(lambda: len(self.rows()) == left, f"{left} tasks left")
+        tasks = self.wait_for(
+            lambda: self.focused() == (pyatspi.ROLE_LIST, TASKS)
+            and self.find(self.screen(), pyatspi.ROLE_LIST, TASKS),
+            "the focus on the empty list",
+        )
+        self.assertEqual(tasks.obj.description, "No tasks")
 
     def test_7_exit_ends_setup(self):
         keys("F2")

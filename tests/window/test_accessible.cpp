@@ -7,6 +7,7 @@
 #include "window/window_internal.h"
 
 #include <QAccessible>
+#include <QComboBox>
 
 #include <algorithm>
 #include <functional>
@@ -431,6 +432,99 @@ TEST_F(AccessibleTest, SoftKeysAndMenuItemsReadAsButtonsAndItems) {
     PumpMessages();
     EXPECT_FALSE(IsPopupMenuOpen(screen));
     EXPECT_EQ(Log, std::vector<std::string>{"WM_COMMAND 203"});
+}
+
+// Every screen shows the one title: the program names each for what it is, and each tells its
+// soft keys, kept in step with their labels.
+TEST_F(AccessibleTest, AScreenIsNamedByTheProgramAndTellsItsSoftKeys) {
+    const HWND screen = MakeScreen(u"Setup");
+    QAccessibleInterface* iface =
+        QAccessible::queryAccessibleInterface(ScreenWidget(LiveWindow(screen)->screen));
+    const auto description = [iface] {
+        return iface->text(QAccessible::Description).toStdString();
+    };
+    EXPECT_EQ(Name(iface), "Setup") << "by its title until it is given a name";
+    EXPECT_EQ(description(), "") << "no soft keys";
+    ASSERT_TRUE(SetWindowAccessibleName(screen, u"New task"));
+    EXPECT_EQ(Name(iface), "New task");
+    WCHAR title[16];
+    GetWindowTextW(screen, title, 16);
+    EXPECT_EQ(std::u16string(title), u"Setup") << "the title it shows stays";
+
+    HMENU menu = CreateMenu();
+    InsertMenuW(menu, 0, MF_BYPOSITION | MF_STRING, 101, u"Save");
+    InsertMenuW(menu, 1, MF_BYPOSITION | MF_STRING, 102, u"Cancel");
+    SHMENUBARINFO mbi{};
+    mbi.hwndParent = screen;
+    mbi.dwFlags = SHCMBF_HMENU;
+    mbi.nToolBarId = reinterpret_cast<UINT_PTR>(menu);
+    ASSERT_TRUE(SHCreateMenuBar(&mbi));
+    const struct {
+        const char* name;
+        int key;
+        const char16_t* label;
+        std::string told;
+    } relabels[] = {
+        {"the menu's labels", -1, nullptr, "Save: F1. Cancel: F2."},
+        {"a label changed", 1, u"Close", "Save: F1. Close: F2."},
+        {"a key without a label is left out", 0, u"", "Close: F2."},
+        {"both gone: nothing to tell", 1, u"", ""},
+        {"the left key alone", 0, u"Menü", "Menü: F1."},
+    };
+    for (const auto& r : relabels) {
+        SCOPED_TRACE(r.name);
+        if (r.key >= 0) {
+            TBBUTTONINFOW info{};
+            info.cbSize = sizeof info;
+            info.dwMask = TBIF_TEXT | TBIF_BYINDEX;
+            info.pszText = const_cast<LPWSTR>(r.label);
+            ASSERT_TRUE(SendMessageW(mbi.hwndMB, TB_SETBUTTONINFOW, static_cast<WPARAM>(r.key),
+                                     reinterpret_cast<LPARAM>(&info)));
+        }
+        EXPECT_EQ(description(), r.told);
+    }
+    ASSERT_TRUE(SetWindowAccessibleName(screen, nullptr));
+    EXPECT_EQ(Name(iface), "Setup") << "by its title again";
+}
+
+TEST_F(AccessibleTest, AControlTellsTheDescriptionTheProgramGivesIt) {
+    const HWND list = MakeAt(WC_LISTVIEWW, nullptr, LVS_REPORT, 10, 10, 200, 200);
+    EXPECT_EQ(Accessible(list)->text(QAccessible::Description).toStdString(), "");
+    ASSERT_TRUE(SetWindowAccessibleDescription(list, u"No tasks"));
+    EXPECT_EQ(Accessible(list)->text(QAccessible::Description).toStdString(), "No tasks");
+    ASSERT_TRUE(SetWindowAccessibleDescription(list, nullptr));
+    EXPECT_EQ(Accessible(list)->text(QAccessible::Description).toStdString(), "");
+    EXPECT_FALSE(SetWindowAccessibleDescription(nullptr, u"x"));
+}
+
+// The open list of a combo box is the box's child, not a window of its own, and the box is
+// expanded while it shows.
+TEST_F(AccessibleTest, AComboBoxIsExpandedWhileItsListIsOpen) {
+    const HWND box = MakeAt(WC_COMBOBOXW, nullptr, 0, 10, 10, 120, 100);
+    for (const char16_t* entry : {u"All", u"exe", u"txt"})
+        SendMessageW(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry));
+    SendMessageW(box, CB_SETCURSEL, 1, 0);
+    QAccessibleInterface* combo = Accessible(box);
+    EXPECT_TRUE(combo->state().collapsed);
+    EXPECT_FALSE(combo->state().expanded);
+    QAccessibleInterface* entries = combo->child(0);
+    ASSERT_TRUE(entries);
+    EXPECT_EQ(entries->role(), QAccessible::List);
+    EXPECT_EQ(entries->parent(), combo) << "the list is the box's, not its popup window's";
+    EXPECT_EQ(ChildNames(entries), (std::vector<std::string>{"All", "exe", "txt"}));
+
+    combo->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+    PumpMessages();
+    EXPECT_TRUE(combo->state().expanded);
+    EXPECT_FALSE(combo->state().collapsed);
+    EXPECT_FALSE(entries->state().invisible);
+    EXPECT_TRUE(entries->child(1)->state().selected) << "the entry the box shows";
+    EXPECT_FALSE(entries->child(0)->state().selected);
+
+    static_cast<QComboBox*>(LiveWindow(box)->widget)->hidePopup();
+    PumpMessages();
+    EXPECT_TRUE(combo->state().collapsed);
+    EXPECT_TRUE(entries->state().invisible);
 }
 
 TEST_F(AccessibleTest, TreesShowTheirItemsWithoutAColumnHeaderAndAFlatOneIsAList) {

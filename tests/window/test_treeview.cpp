@@ -347,6 +347,32 @@ TEST_F(TreeNotifyTest, ProgramsSelectAndExpandAreToldAtOnceWithTheActionUnknown)
     EXPECT_EQ(Next(TVGN_CARET, nullptr), a1_);
 }
 
+// As on the device, a tree that gets the keyboard with nothing selected starts on its first item,
+// told as the program's choice is; one that has a selection keeps it.
+TEST_F(TreeNotifyTest, TheFocusStartsOnTheFirstItemWhenNoneIsSelected) {
+    const HWND other = CreateWindowExW(0, WC_BUTTONW, u"other", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10,
+                                       screen_, nullptr, GetModuleHandleW(nullptr), nullptr);
+    SetFocus(other);
+    ResetRecorder();
+    SetFocus(tree_);
+    ExpectSequence({Selected(a_, TVC_UNKNOWN)}, "the first focus");
+    EXPECT_EQ(Next(TVGN_CARET, nullptr), a_);
+
+    SendMessageW(tree_, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(b_));
+    SetFocus(other);
+    ResetRecorder();
+    SetFocus(tree_);
+    ExpectSequence({}, "a focus that finds a selection");
+    EXPECT_EQ(Next(TVGN_CARET, nullptr), b_);
+
+    SendMessageW(tree_, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
+    SetFocus(other);
+    ResetRecorder();
+    SetFocus(tree_);
+    ExpectSequence({}, "an empty tree has nothing to start on");
+    EXPECT_EQ(Next(TVGN_CARET, nullptr), nullptr);
+}
+
 TEST_F(TreeNotifyTest, UsersTapsAndKeysAreToldAsTheProgramsAre) {
     enum Kind { Tap, Key };
     struct Step {

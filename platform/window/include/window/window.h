@@ -269,6 +269,10 @@ int GetWindowTextW(HWND hWnd, LPWSTR lpString, int nMaxCount);
 // or its label: for a button whose caption is symbols (">>"), say. An empty or null name gives it
 // back the name it has by itself. FALSE for a handle that names no window.
 BOOL SetWindowAccessibleName(HWND hWnd, LPCWSTR lpszName);
+// Gives a control what screen readers tell after its name and role: a state its rows cannot
+// show, such as a list that is empty. An empty or null text takes it away. A screen's own
+// description is its soft keys. FALSE for a handle that names no window.
+BOOL SetWindowAccessibleDescription(HWND hWnd, LPCWSTR lpszDescription);
 HWND SetFocus(HWND hWnd);
 HWND GetFocus();
 // Whether a key was down when the key or tap being handled happened: the high bit (a negative

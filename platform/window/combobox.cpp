@@ -68,8 +68,26 @@ class ComboBoxAccessible : public QAccessibleWidget, public ShownTextInterface {
     QComboBox* box_;
 };
 
+// Draws the focus rectangle inside its edges while it has the focus.
+class ComboBoxWidget : public QComboBox {
+  public:
+    ComboBoxWidget(HWND hwnd, QWidget* parent) : QComboBox(parent), hwnd_(hwnd) {}
+
+  protected:
+    void paintEvent(QPaintEvent* e) override {
+        QComboBox::paintEvent(e);
+        if (GetFocus() != hwnd_) return;
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        PaintFocusRect(this, style()->subElementRect(QStyle::SE_ComboBoxFocusRect, &option, this));
+    }
+
+  private:
+    HWND hwnd_;
+};
+
 QWidget* MakeComboBox(HWND hwnd, QWidget* parent) {
-    auto* box = new QComboBox(parent);
+    auto* box = new ComboBoxWidget(hwnd, parent);
     SetAccessible(box, new ComboBoxAccessible(box));
     // The user picked an entry: the box says so once the pick is over.
     QObject::connect(box, &QComboBox::activated, box, [hwnd] { PostCommand(hwnd, CBN_SELENDOK); });

@@ -165,6 +165,31 @@ const SysColorTable& SystemColors() {
     return colors;
 }
 
+// Puts a readable highlight in the application's palette, where the desktop's is not: the text
+// that Qt's own controls select (an edit's, a tree's row) stands on it.
+void MendHighlight() {
+    QPalette palette = QGuiApplication::palette();
+    const QColor text = palette.color(QPalette::Active, QPalette::HighlightedText);
+    if (ContrastRatio(palette.color(QPalette::Active, QPalette::Highlight), text) >=
+        ReadableContrast)
+        return;
+    palette.setColor(QPalette::Highlight, ToQColor(GetSysColor(COLOR_HIGHLIGHT)));
+    palette.setColor(QPalette::HighlightedText, ToQColor(GetSysColor(COLOR_HIGHLIGHTTEXT)));
+    QApplication::setPalette(palette);
+}
+
+// Mends each palette the desktop gives the program, as it comes.
+class PaletteFollower : public QObject {
+  public:
+    using QObject::QObject;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (watched == qApp && e->type() == QEvent::ApplicationPaletteChange) MendHighlight();
+        return false;
+    }
+};
+
 COLORREF ColorOf(const HGDIOBJ__* object) {
     return object->sysColor >= 0 ? GetSysColor(object->sysColor) : object->color;
 }
@@ -178,6 +203,11 @@ QColor ToQColor(COLORREF color) {
 DWORD GetSysColor(int nIndex) {
     if (nIndex < 0 || nIndex >= SysColorCount) return RGB(0, 0, 0);
     return SystemColors()[static_cast<std::size_t>(nIndex)];
+}
+
+void FollowDesktopPalette() {
+    MendHighlight();
+    qApp->installEventFilter(new PaletteFollower(qApp));
 }
 
 HBRUSH GetSysColorBrush(int nIndex) {

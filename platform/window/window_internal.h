@@ -387,6 +387,9 @@ class PartsAccessible : public QAccessibleWidget {
 // ---- device contexts (gdi.cpp) ----
 
 QColor ToQColor(COLORREF color);
+// Keeps the highlight of the application's palette readable, now and after every change of the
+// palette (EnsureApplication calls it).
+void FollowDesktopPalette();
 // How two colours read against each other, from 1 (the same) to 21 (black on white), as the
 // accessibility guidelines measure it.
 double ContrastRatio(const QColor& a, const QColor& b);

@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
         ok = Render(home, {out, "setup-", true}, "C.UTF-8");
         ok = Render(home, {out, "setup-de-", false}, "de_DE.UTF-8") && ok;
         UseDarkDesktop(true);
-        ok = Render(home, {out, "setup-dark-", true}, "C.UTF-8") && ok;
+        ok = Render(home, {out, "setup-dark-", false}, "C.UTF-8") && ok;
     }
 
     std::filesystem::remove_all(home);

@@ -56,8 +56,10 @@ HGDIOBJ__ StockObjects[] = {
 // The dots of a focus rectangle: one pixel on, one off.
 constexpr int FocusDotLength = 1;
 
-// The least contrast of a text against its background that reads well.
+// The least contrast of a text against its background that reads well, and of a frame that
+// shows the focus.
 constexpr double ReadableContrast = 4.5;
+constexpr double FocusFrameContrast = 3;
 // How far a colour moves towards black or white at each step while it is made readable.
 constexpr double ContrastStep = 0.05;
 
@@ -378,7 +380,11 @@ int DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, RECT* lprc, UINT format) {
 
 void DrawFocusFrame(QWidget* viewport) {
     QPainter painter(viewport);
-    QPen pen(ToQColor(GetSysColor(COLOR_HIGHLIGHT)));
+    // In the highlight's colour where it stands out from the window, else in the text's.
+    const QColor highlight = ToQColor(GetSysColor(COLOR_HIGHLIGHT));
+    const bool seen =
+        ContrastRatio(highlight, ToQColor(GetSysColor(COLOR_WINDOW))) >= FocusFrameContrast;
+    QPen pen(seen ? highlight : ToQColor(GetSysColor(COLOR_WINDOWTEXT)));
     pen.setWidth(FocusFrameWidth);
     pen.setJoinStyle(Qt::MiterJoin);
     painter.setPen(pen);

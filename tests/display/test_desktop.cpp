@@ -44,10 +44,11 @@
 #include <string>
 #include <vector>
 
-// fontconfig and the D-Bus library (which Qt's platform integration loads on a display) keep a
-// little memory for the life of the process; it is not ours to free.
+// fontconfig and the D-Bus library (which Qt's platform integration loads on a display), and GLib
+// with GTK (which Qt's GTK theme loads on the dark desktop) keep a little memory for the life of
+// the process; it is not ours to free.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\nleak:libdbus-1.so\n";
+    return "leak:libfontconfig.so\nleak:libdbus-1.so\nleak:libglib-2.0.so\nleak:libgtk-3.so\n";
 }
 
 namespace {

@@ -25,9 +25,10 @@ BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libsimpleini-dev libfontconfig-
 # for the wake alarm's KDE way and for Setup's accessibility test, whose bus at-spi2-core brings
 # (at-spi-bus-launcher and the registry) and which python3-pyatspi reads as a screen reader does.
 # sway, wtype and Qt's Wayland plug-in: a Wayland session of its own (a headless compositor that
-# takes key events).
+# takes key events). Qt's GTK theme: Setup on GNOME's dark desktop (GTK_THEME=Adwaita:dark).
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev faketime xvfb openbox xdotool x11-utils
-    dbus-daemon dbus-bin at-spi2-core python3-pyatspi sway wtype qt6-wayland)
+    dbus-daemon dbus-bin at-spi2-core python3-pyatspi sway wtype qt6-wayland
+    qt6-gtk-platformtheme)
 # Setup's shipped languages, drawn and measured by the tests and the pictures: Qt's own
 # translations, and a font with Chinese and Japanese letters.
 LANGUAGE_PACKAGES=(qt6-translations-l10n fonts-droid-fallback)

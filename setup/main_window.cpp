@@ -89,7 +89,7 @@ HWND CreateMainWindow(HINSTANCE hInstance, int nShowCmd) {
     wc.style = CS_HREDRAW | CS_VREDRAW;
     wc.lpfnWndProc = MainWindowProc;
     wc.hInstance = hInstance;
-    wc.hbrBackground = GetStockObject(WHITE_BRUSH);
+    wc.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
     wc.lpszClassName = SetupClassName;
     RegisterClassW(&wc);
 

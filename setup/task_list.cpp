@@ -199,8 +199,15 @@ void DrawTaskRow(const DRAWITEMSTRUCT* dis) {
         FillRect(hdc, &rc, highlight);
     } else {
         FillRect(hdc, &rc, background);
-        // The frames of neighbouring rows fall on each other.
+        // The frames of neighbouring rows fall on each other; drawn in the text's colour, they
+        // show on a dark desktop as on a light one.
+        HPEN frame = CreatePen(PS_SOLID, 1, textColor);
+        HGDIOBJ oldPen = SelectObject(hdc, frame);
+        HGDIOBJ oldBrush = SelectObject(hdc, GetStockObject(NULL_BRUSH));
         Rectangle(hdc, rc.left - 1, rc.top - 1, rc.right, rc.bottom);
+        SelectObject(hdc, oldBrush);
+        SelectObject(hdc, oldPen);
+        DeleteObject(frame);
     }
     DeleteObject(background);
     DeleteObject(highlight);

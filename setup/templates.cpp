@@ -21,6 +21,18 @@ constexpr DWORD Arrows = Visible | UDS_SETBUDDYINT | UDS_ARROWKEYS;
 constexpr DWORD Group = Visible | BS_GROUPBOX;
 constexpr DWORD Day = Visible | WS_TABSTOP | BS_AUTOCHECKBOX;
 
+// The period and repetition fields: the edit, its arrows just after it, then the label after a
+// gap, so that no label touches the arrows; the label reaches the Time box's right edge.
+constexpr short CountFieldLeft = 3;
+constexpr short CountFieldWidth = 23;
+constexpr short CountArrowsLeft = CountFieldLeft + CountFieldWidth - 1;
+constexpr short CountArrowsWidth = 9;
+// Room between a count's arrows and its label.
+constexpr short CountLabelGap = 2;
+constexpr short CountLabelLeft = CountArrowsLeft + CountArrowsWidth + CountLabelGap;
+constexpr short CountLabelRight = 78;
+constexpr short CountLabelWidth = CountLabelRight - CountLabelLeft;
+
 // The task editor, in tab order.
 const DLGITEMTEMPLATE_ROW EditorItems[] = {
     {WC_EDITW, u"", IDC_PATH, TextField, 3, 9, 115, 14},
@@ -42,14 +54,15 @@ const DLGITEMTEMPLATE_ROW EditorItems[] = {
     {WC_BUTTONW, u"Friday", IDC_FRIDAY, Day, 80, 95, 55, 10},
     {WC_BUTTONW, u"Saturday", IDC_SATURDAY, Day, 80, 106, 55, 10},
     {WC_BUTTONW, u"Sunday", IDC_SUNDAY, Day, 80, 117, 55, 10},
-    {WC_EDITW, u"", IDC_PERIOD, CountField, 5, 89, 24, 14},
-    {UPDOWN_CLASSW, u"", IDC_PERIOD_ARROWS, Arrows, 28, 89, 9, 14},
-    {WC_STATICW, u"Period, min.", IDC_PERIOD_LABEL, Visible | WS_GROUP | SS_CENTERIMAGE, 36, 87, 42,
-     16},
-    {WC_EDITW, u"", IDC_REPETITION, CountField, 5, 109, 24, 14},
-    {UPDOWN_CLASSW, u"", IDC_REPETITION_ARROWS, Arrows, 28, 109, 9, 14},
-    {WC_STATICW, u"Repetition", IDC_REPETITION_LABEL, Visible | WS_GROUP | SS_CENTERIMAGE, 36, 107,
-     42, 16},
+    // Each count's label goes before its field, which it names for screen readers.
+    {WC_STATICW, u"Period, min.", IDC_PERIOD_LABEL, Visible | WS_GROUP | SS_CENTERIMAGE,
+     CountLabelLeft, 87, CountLabelWidth, 16},
+    {WC_EDITW, u"", IDC_PERIOD, CountField, CountFieldLeft, 89, CountFieldWidth, 14},
+    {UPDOWN_CLASSW, u"", IDC_PERIOD_ARROWS, Arrows, CountArrowsLeft, 89, CountArrowsWidth, 14},
+    {WC_STATICW, u"Repetition", IDC_REPETITION_LABEL, Visible | WS_GROUP | SS_CENTERIMAGE,
+     CountLabelLeft, 107, CountLabelWidth, 16},
+    {WC_EDITW, u"", IDC_REPETITION, CountField, CountFieldLeft, 109, CountFieldWidth, 14},
+    {UPDOWN_CLASSW, u"", IDC_REPETITION_ARROWS, Arrows, CountArrowsLeft, 109, CountArrowsWidth, 14},
     {WC_STATICW, u"00:00", IDC_LAST_RUN, Visible | WS_GROUP | SS_CENTER, 26, 139, 26, 8},
     {WC_BUTTONW, u"Repetition", IDC_LAST_RUN_GROUP, Group, 1, 127, 76, 24},
     {WC_BUTTONW, u"All Times", IDC_ALL_TIMES,

@@ -1,8 +1,9 @@
 // Renders Setup's screens to PNG files, without a display: the main window with no task, with
 // three tasks and the second one selected, with the menu open, the task editor, the schedule
 // preview and the program picker. Setup speaks its built-in English in them, and German in a
-// second picture of the main window and the editor (setup-de-tasks.png, setup-de-editor.png).
-// Given a locale, every screen is rendered in that locale's language instead.
+// second picture of the main window and the editor (setup-de-tasks.png, setup-de-editor.png),
+// and on a dark desktop in a third (setup-dark-tasks.png, setup-dark-editor.png). Given a locale,
+// every screen is rendered in that locale's language instead.
 //
 //   setup_pictures OUTPUT_FOLDER [LOCALE]
 
@@ -156,6 +157,8 @@ int main(int argc, char** argv) {
     } else {
         ok = Render(home, {out, "setup-", true}, "C.UTF-8");
         ok = Render(home, {out, "setup-de-", false}, "de_DE.UTF-8") && ok;
+        UseDarkDesktop(true);
+        ok = Render(home, {out, "setup-dark-", false}, "C.UTF-8") && ok;
     }
 
     std::filesystem::remove_all(home);

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
 
 #include <deque>
 #include <map>
@@ -223,4 +224,25 @@ void DiscardMessages() {
 
 void SetMessageBoxWatcher(MessageBoxWatcher watcher) {
     BoxWatcher = watcher;
+}
+
+void UseDarkDesktop(bool dark) {
+    EnsureApplication();
+    if (!dark) {
+        QApplication::setPalette(QApplication::style()->standardPalette());
+        return;
+    }
+    const QColor window(0x32, 0x32, 0x32), text(0xF0, 0xF0, 0xF0);
+    QPalette palette(window);
+    for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Button})
+        palette.setColor(role, window);
+    for (const QPalette::ColorRole role :
+         {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::HighlightedText})
+        palette.setColor(QPalette::All, role, text);
+    palette.setColor(QPalette::Base, QColor(0x24, 0x24, 0x24));
+    palette.setColor(QPalette::Highlight, QColor(0x30, 0x8C, 0xC6));
+    for (const QPalette::ColorRole role :
+         {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(QPalette::Disabled, role, QColor(0x82, 0x82, 0x82));
+    QApplication::setPalette(palette);
 }

@@ -56,12 +56,12 @@ class SoftKeyWidget : public QWidget {
     void paintEvent(QPaintEvent*) override {
         const SoftKeys* keys = KeysOf(hwnd_);
         QPainter p(this);
-        p.fillRect(rect(), BarColor);
+        p.fillRect(rect(), ToQColor(GetSysColor(COLOR_ACTIVECAPTION)));
         if (!keys) return;
-        p.setPen(QColor(0x5A, 0x78, 0xB0));
+        p.setPen(ToQColor(GetSysColor(COLOR_INACTIVECAPTION)));
         p.drawLine(width() / 2, KeyDividerInset, width() / 2, height() - 1 - KeyDividerInset);
         p.setFont(LabelFont(this));
-        p.setPen(Qt::white);
+        p.setPen(ToQColor(GetSysColor(COLOR_CAPTIONTEXT)));
         for (int i = 0; i < 2; ++i)
             p.drawText(LabelRect(this, i), Qt::AlignCenter, ToQString(keys->labels[i]));
     }

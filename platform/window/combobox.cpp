@@ -120,9 +120,11 @@ void NotifyExpanded(QComboBox* box) {
     QAccessible::updateAccessibility(&event);
 }
 
+// Tells screen readers when its list opens and closes, and draws the focus rectangle inside its
+// edges while it has the focus.
 class ComboBoxWidget : public QComboBox {
   public:
-    explicit ComboBoxWidget(QWidget* parent) : QComboBox(parent) {}
+    ComboBoxWidget(HWND hwnd, QWidget* parent) : QComboBox(parent), hwnd_(hwnd) {}
 
     void showPopup() override {
         QComboBox::showPopup();
@@ -134,10 +136,22 @@ class ComboBoxWidget : public QComboBox {
         QComboBox::hidePopup();
         NotifyExpanded(this);
     }
+
+  protected:
+    void paintEvent(QPaintEvent* e) override {
+        QComboBox::paintEvent(e);
+        if (GetFocus() != hwnd_) return;
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        PaintFocusRect(this, style()->subElementRect(QStyle::SE_ComboBoxFocusRect, &option, this));
+    }
+
+  private:
+    HWND hwnd_;
 };
 
 QWidget* MakeComboBox(HWND hwnd, QWidget* parent) {
-    auto* box = new ComboBoxWidget(parent);
+    auto* box = new ComboBoxWidget(hwnd, parent);
     SetAccessible(box, new ComboBoxAccessible(box));
     SetAccessible(box->view(), new ComboListAccessible(box));
     // The user picked an entry: the box says so once the pick is over.

@@ -217,6 +217,28 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 // ---- button ----
 
+// A push button or a check box that draws the focus rectangle while it has the focus: around its
+// caption inside its edges, or around a check box's label.
+template <class Button, QStyle::SubElement FocusRect> class FocusShowingButton : public Button {
+  public:
+    FocusShowingButton(HWND hwnd, const QString& text, QWidget* parent)
+        : Button(text, parent), hwnd_(hwnd) {}
+
+  protected:
+    void paintEvent(QPaintEvent* e) override {
+        Button::paintEvent(e);
+        if (GetFocus() != hwnd_) return;
+        QStyleOptionButton option;
+        this->initStyleOption(&option);
+        PaintFocusRect(this, this->style()->subElementRect(FocusRect, &option, this));
+    }
+
+  private:
+    HWND hwnd_;
+};
+using PushButton = FocusShowingButton<QPushButton, QStyle::SE_PushButtonFocusRect>;
+using CheckBox = FocusShowingButton<QCheckBox, QStyle::SE_CheckBoxFocusRect>;
+
 QWidget* MakeButton(HWND hwnd, QWidget* parent) {
     const QString text = ToQString(hwnd->text);
     switch (hwnd->style & BS_TYPEMASK) {
@@ -228,7 +250,7 @@ QWidget* MakeButton(HWND hwnd, QWidget* parent) {
     }
     case BS_CHECKBOX:
     case BS_AUTOCHECKBOX: {
-        auto* box = new QCheckBox(text, parent);
+        auto* box = new CheckBox(hwnd, text, parent);
         const bool automatic = (hwnd->style & BS_TYPEMASK) == BS_AUTOCHECKBOX;
         QObject::connect(box, &QCheckBox::clicked, box, [hwnd, box, automatic] {
             // A plain check box leaves its tick to the program: the click only reports.
@@ -241,7 +263,7 @@ QWidget* MakeButton(HWND hwnd, QWidget* parent) {
         return box;
     }
     default: {
-        auto* button = new QPushButton(text, parent);
+        auto* button = new PushButton(hwnd, text, parent);
         button->setAutoDefault(false);
         QObject::connect(button, &QPushButton::clicked, button,
                          [hwnd] { PostCommand(hwnd, BN_CLICKED); });

@@ -97,7 +97,7 @@ bool IsDialogWindow(HWND hwnd) {
 void RegisterDialogClass() {
     WNDCLASSW wc{};
     wc.lpfnWndProc = DialogWindowProc;
-    wc.hbrBackground = GetStockObject(WHITE_BRUSH);
+    wc.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
     wc.lpszClassName = DialogClass;
     RegisterClassW(&wc);
 }

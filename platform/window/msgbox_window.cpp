@@ -57,15 +57,22 @@ int WindowMessageBox(HWND owner, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType) 
     box.setText(ToQString(lpText ? lpText : u""));
     ShapeMessageBox(box, uType);
 
+    int answer = 0;
     if (BoxWatcher) {
         // Someone other than a person answers: the box is shown, then answered.
         box.show();
-        const int answer = BoxWatcher(lpText, lpCaption, uType);
+        answer = BoxWatcher(lpText, lpCaption, uType);
         box.hide();
-        return answer;
+    } else {
+        box.exec();
+        answer = MessageBoxAnswer(box, uType);
     }
-    box.exec();
-    return MessageBoxAnswer(box, uType);
+    // The keyboard goes back to the window the box stood over.
+    if (parent) {
+        parent->activateWindow();
+        NoteActivation(true);
+    }
+    return answer;
 }
 
 } // namespace

@@ -86,9 +86,9 @@ class TitleBar : public QWidget {
   protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.fillRect(rect(), BarColor);
+        p.fillRect(rect(), ToQColor(GetSysColor(COLOR_ACTIVECAPTION)));
         p.setFont(TitleFont());
-        p.setPen(Qt::white);
+        p.setPen(ToQColor(GetSysColor(COLOR_CAPTIONTEXT)));
         p.drawText(TitleRect(), Qt::AlignVCenter | Qt::AlignLeft, title_);
     }
 
@@ -96,6 +96,17 @@ class TitleBar : public QWidget {
     HWND window_;
     QPushButton* done_;
     QString title_;
+};
+
+// Where the soft-key bar goes, in the bar's colour also before a bar is there.
+class BarSlot : public QWidget {
+  public:
+    using QWidget::QWidget;
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter(this).fillRect(rect(), ToQColor(GetSysColor(COLOR_ACTIVECAPTION)));
+    }
 };
 
 // One popup menu: its items drawn as a column, the chosen one sent to its owner as a command.
@@ -156,22 +167,22 @@ class PopupPanel : public QWidget {
   protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.fillRect(rect(), Qt::white);
-        p.setPen(QColor(0x80, 0x80, 0x80));
+        p.fillRect(rect(), ToQColor(GetSysColor(COLOR_MENU)));
+        p.setPen(ToQColor(GetSysColor(COLOR_BTNSHADOW)));
         p.drawRect(rect().adjusted(0, 0, -1, -1));
         int y = PopupBorder;
         for (std::size_t i = 0; i < items_.size(); ++i) {
             const MenuItem& item = items_[i];
             const int h = Height(item);
             if (item.flags & MF_SEPARATOR) {
-                p.setPen(QColor(0xB0, 0xB0, 0xB0));
+                p.setPen(ToQColor(GetSysColor(COLOR_3DLIGHT)));
                 p.drawLine(PopupSeparatorInset, y + h / 2, width() - 1 - PopupSeparatorInset,
                            y + h / 2);
             } else {
                 const QRect row = ItemRect(y, h);
                 const bool lit = static_cast<int>(i) == highlight_;
                 if (lit) p.fillRect(row, ToQColor(GetSysColor(COLOR_HIGHLIGHT)));
-                QColor color = ToQColor(GetSysColor(lit ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+                QColor color = ToQColor(GetSysColor(lit ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT));
                 if (!Choosable(item)) color = ToQColor(GetSysColor(COLOR_GRAYTEXT));
                 p.setPen(color);
                 p.drawText(ItemTextRect(y, h),
@@ -329,12 +340,8 @@ class ScreenFrame : public QWidget {
         hide();
         title_ = new TitleBar(this, window);
         title_->setGeometry(0, 0, ScreenWidth, TitleBarHeight);
-        barSlot_ = new QWidget(this);
+        barSlot_ = new BarSlot(this);
         barSlot_->setGeometry(0, ScreenHeight - SoftKeyBarHeight, ScreenWidth, SoftKeyBarHeight);
-        barSlot_->setAutoFillBackground(true);
-        QPalette palette = barSlot_->palette();
-        palette.setColor(QPalette::Window, BarColor);
-        barSlot_->setPalette(palette);
     }
 
     // The screen's own keys: the soft keys, as the handheld's shell has them. Esc and Enter that no
@@ -415,6 +422,8 @@ class ScreenHost : public QWidget {
         setWindowTitle(QStringLiteral("Tidewake"));
     }
 
+    bool hiding = false; // while the window hides, as no screen shows
+
     // The screen in front: the last one shown that still shows.
     ScreenFrame* Front() const {
         const QObjectList& screens = children();
@@ -435,6 +444,12 @@ class ScreenHost : public QWidget {
     bool focusNextPrevChild(bool) override {
         if (ScreenFrame* front = Front()) front->HandleTab();
         return true;
+    }
+    void changeEvent(QEvent* e) override {
+        // A window that hides lets go of the keyboard, but to no other window.
+        if (e->type() == QEvent::ActivationChange && isVisible() && !hiding)
+            NoteActivation(isActiveWindow());
+        QWidget::changeEvent(e);
     }
     void closeEvent(QCloseEvent* e) override {
         // The front screen's window decides: its procedure gets WM_CLOSE, whose default destroys
@@ -460,11 +475,19 @@ void FollowFrontScreen() {
     ScreenHost* host = Host();
     ScreenFrame* front = host->Front();
     if (!front) {
+        host->hiding = true;
         host->hide();
+        host->hiding = false;
         return;
     }
     host->setWindowTitle(front->title_->Title());
-    if (!host->isVisible()) host->show();
+    // Shown again after no screen showed, the window takes the keyboard back, as a window newly
+    // shown does.
+    if (!host->isVisible()) {
+        host->show();
+        host->activateWindow();
+        NoteActivation(true);
+    }
     // Keys go to the front screen also when none of its controls has taken the focus yet.
     if (QWidget* focus = host->focusWidget(); !focus || !front->isAncestorOf(focus))
         front->setFocus(Qt::OtherFocusReason);

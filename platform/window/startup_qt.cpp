@@ -109,6 +109,7 @@ void EnsureApplication() {
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(ProgramFontPixels);
     QApplication::setFont(font);
+    FollowDesktopPalette();
     LoadToolkitTranslations();
     RegisterLayerClasses();
     InstallWindowMessageBox();

@@ -23,6 +23,7 @@
 #include <QAccessible>
 #include <QHeaderView>
 #include <QMetaObject>
+#include <QStyledItemDelegate>
 #include <QTreeView>
 
 #include <unordered_set>
@@ -394,9 +395,25 @@ void SortChildren(Node* node, bool recurse) {
             SortChildren(child, true);
 }
 
+// The tree shows its focus by its own frame. The style's mark of the current item, a shade over
+// the row, would dim the selected item's text below a readable contrast, so rows are drawn
+// without it.
+class RowWithoutFocusMark : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem row = option;
+        row.state &= ~QStyle::State_HasFocus;
+        QStyledItemDelegate::paint(painter, row, index);
+    }
+};
+
 class TreeViewWidget : public QTreeView {
   public:
-    TreeViewWidget(HWND hwnd, QWidget* parent) : QTreeView(parent), hwnd_(hwnd) {}
+    TreeViewWidget(HWND hwnd, QWidget* parent) : QTreeView(parent), hwnd_(hwnd) {
+        setItemDelegate(new RowWithoutFocusMark(this));
+    }
 
   protected:
     void paintEvent(QPaintEvent* e) override {

@@ -56,6 +56,9 @@ std::vector<HWND>& ShownScreens() {
 bool QuitPosted = false;
 int QuitCode = 0;
 HWND FocusWindow = nullptr;
+// Whether the program's window on the desktop has the keyboard. While another window has it, no
+// window of the program has the focus; the focus window is kept for when the keyboard comes back.
+bool ProgramActive = true;
 
 // The client area of a window of an application class: the procedure draws it, on the class's
 // background.
@@ -72,7 +75,8 @@ class PlainWindowWidget : public QWidget {
         QPainter painter(this);
         HDC hdc = CreatePainterDC(&painter, OPAQUE);
         RECT rc{0, 0, width(), height()};
-        FillRect(hdc, &rc, w->cls->background ? w->cls->background : GetStockObject(WHITE_BRUSH));
+        FillRect(hdc, &rc,
+                 w->cls->background ? w->cls->background : GetSysColorBrush(COLOR_WINDOW));
         DeletePainterDC(hdc);
     }
     void mousePressEvent(QMouseEvent*) override { ::SetFocus(hwnd_); }
@@ -181,7 +185,7 @@ void RegisterControlClass(LPCWSTR name, WNDPROC proc, WidgetFactory factory,
     cls->proc = proc;
     cls->factory = factory;
     cls->naming = naming;
-    cls->background = GetStockObject(WHITE_BRUSH);
+    cls->background = GetSysColorBrush(COLOR_WINDOW);
     Classes().try_emplace(cls->name, std::move(cls));
 }
 
@@ -474,7 +478,21 @@ void NoteUserFocus(HWND hwnd) {
     if (LiveWindow(w)) SendMessageW(w, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
 }
 
+void NoteActivation(bool active) {
+    if (active == ProgramActive) return;
+    ProgramActive = active;
+    const HWND focus = LiveWindow(FocusWindow);
+    if (const HWND front = GetForegroundWindow())
+        SendMessageW(front, WM_ACTIVATE, MAKEWPARAM(active ? WA_ACTIVE : WA_INACTIVE, 0), 0);
+    // As on the device, the focused control loses the focus with the window and gets it back
+    // with it, and shows it only meanwhile.
+    if (!LiveWindow(focus) || FocusWindow != focus) return;
+    SendMessageW(focus, active ? WM_SETFOCUS : WM_KILLFOCUS, 0, 0);
+    if (HWND__* w = LiveWindow(focus)) w->widget->update();
+}
+
 HWND GetFocus() {
+    if (!ProgramActive) return nullptr;
     // The user moves the focus too, with Tab and the mouse: the control that Qt's focus is in.
     for (const QWidget* q = QApplication::focusWidget(); q; q = q->parentWidget()) {
         if (q->isWindow()) break;

@@ -138,6 +138,9 @@ void DeliverUserKey(HWND window, int vk, char16_t character = 0, bool control = 
 // The user moved Qt's focus into the window: it becomes the focus window, with the messages
 // SetFocus sends (window.cpp).
 void NoteUserFocus(HWND hwnd);
+// The program's window on the desktop got the keyboard or lost it to another window: the front
+// screen's window gets WM_ACTIVATE, the focused control WM_SETFOCUS or WM_KILLFOCUS (window.cpp).
+void NoteActivation(bool active);
 
 // ---- the screen frame (screen.cpp) ----
 
@@ -145,8 +148,6 @@ constexpr int ScreenWidth = 480;
 constexpr int ScreenHeight = 640;
 constexpr int TitleBarHeight = 32;
 constexpr int SoftKeyBarHeight = 40;
-// The colour of the title bar and the soft-key bar.
-inline constexpr QColor BarColor(0x1F, 0x3F, 0x7A);
 
 ScreenFrame* CreateScreenFrame(HWND window);
 void DestroyScreenFrame(ScreenFrame* frame);
@@ -392,6 +393,12 @@ class PartsAccessible : public QAccessibleWidget {
 // ---- device contexts (gdi.cpp) ----
 
 QColor ToQColor(COLORREF color);
+// Keeps the highlight of the application's palette readable, now and after every change of the
+// palette (EnsureApplication calls it).
+void FollowDesktopPalette();
+// How two colours read against each other, from 1 (the same) to 21 (black on white), as the
+// accessibility guidelines measure it.
+double ContrastRatio(const QColor& a, const QColor& b);
 // A device context that draws with the painter, starting with the window's colours and the stock
 // black pen and white brush.
 HDC CreatePainterDC(QPainter* painter, int bkMode);
@@ -402,3 +409,6 @@ HDC CreateTextRecordingDC(std::vector<std::u16string>* texts);
 // The frame that a list or a tree draws inside its edges while it has the keyboard focus: the
 // device showed the focus on a row, but a list with no row chosen yet would show nothing.
 void DrawFocusFrame(QWidget* viewport);
+// Paints the focus rectangle (DrawFocusRect) of a control's widget over what it drew: a button, a
+// check box, a combo box shows its focus so, while it has it.
+void PaintFocusRect(QWidget* widget, const QRect& rect);

@@ -10,14 +10,28 @@
 #include "system/wake_alarm.h"
 #include "window/window_internal.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionGroupBox>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <csignal>
 #include <sys/wait.h>
 #include <thread>
@@ -25,14 +39,17 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
-// fontconfig and the D-Bus library (which Qt's platform integration loads on a display) keep a
-// little memory for the life of the process; it is not ours to free.
+// fontconfig and the D-Bus library (which Qt's platform integration loads on a display), and GLib
+// with GTK (which Qt's GTK theme loads on the dark desktop) keep a little memory for the life of
+// the process; it is not ours to free.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\nleak:libdbus-1.so\n";
+    return "leak:libfontconfig.so\nleak:libdbus-1.so\nleak:libglib-2.0.so\nleak:libgtk-3.so\n";
 }
 
 namespace {
@@ -209,6 +226,25 @@ struct DesktopTest : SetupTest {
         EXPECT_EQ(GeometryOf(xWindow), placed) << "the window stays where the user put it";
         EXPECT_EQ(ActiveWindow(), xWindow) << "and keeps the keyboard";
         EXPECT_EQ(WindowName(xWindow), title) << "its title is the front screen's";
+    }
+
+    // Gives Setup's window the keyboard as a user does who clicks into it from another window:
+    // Qt takes the keys of a window shown a second time in one process only then.
+    std::vector<Steps::Step> Refocused(QWidget& other) {
+        other.setWindowTitle(QStringLiteral("another program"));
+        other.resize(200, 100);
+        other.move(700, 300);
+        return {
+            {"another window is shown", nullptr,
+             [&other] {
+                 other.show();
+                 Xdotool({"windowactivate", "--sync", std::to_string(other.winId())});
+             }},
+            {"it has the keyboard", [&other] { return ActiveWindow() == other.winId(); },
+             [this] {
+                 Xdotool({"windowactivate", "--sync", std::to_string(xWindow)});
+             }},
+            {"Setup has it back", [] { return QApplication::activeWindow() != nullptr; }, nullptr}};
     }
 
     // The control that has the keyboard focus: for the program and for Qt alike.
@@ -765,6 +801,424 @@ TEST(RunnerBox, StandsCentredOnTheScreenAboveTheRest) {
     EXPECT_NEAR(place.x + place.width / 2, screenWidth / 2, 16) << place;
     EXPECT_NEAR(place.y + place.height / 2, screenHeight / 2, 30) << place;
     EXPECT_NE(state.find("_NET_WM_STATE_ABOVE"), std::string::npos) << state;
+}
+
+// ---- how Setup looks: readable texts, light and dark, and the focus shown ----
+
+// What the X server shows of a widget's rectangle, as the user sees it.
+QImage Shown(const QWidget* widget, const QRect& rect) {
+    const QPoint at = widget->mapToGlobal(rect.topLeft());
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(0, at.x(), at.y(), rect.width(), rect.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// The least contrast of a text against its background that reads well.
+constexpr double ReadableContrast = 4.5;
+// Shades closer to the background than this are the edges of letters, not their colour.
+constexpr double LetterEdgeContrast = 1.5;
+// The fewest pixels of a colour that make a letter's stroke.
+constexpr int LetterPixels = 2;
+// How far inside a control's frame, or a row's, its text is measured.
+constexpr int FrameInset = 3;
+
+// A text's colour against its background in a picture of the room it is drawn in: the background
+// is the colour most pixels have, the text the commonest colour that stands apart from it. No such
+// colour: the text cannot be seen (contrast 1).
+struct Reading {
+    double contrast = 1;
+    QColor text, background;
+};
+Reading ReadText(const QImage& picture) {
+    std::map<QRgb, int> counts;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            ++counts[picture.pixel(x, y) & RGB_MASK];
+    Reading reading;
+    int most = 0;
+    for (const auto& [rgb, n] : counts)
+        if (n > most) most = n, reading.background = QColor(rgb);
+    // Of the colours apart from it, the text's is the farthest that colours more than a few
+    // pixels: the others are its edges, smoothed into the background.
+    int apart = 0;
+    for (const auto& [rgb, n] : counts)
+        if (ContrastRatio(QColor(rgb), reading.background) >= LetterEdgeContrast) apart += n;
+    for (const auto& [rgb, n] : counts) {
+        const double contrast = ContrastRatio(QColor(rgb), reading.background);
+        if (contrast >= LetterEdgeContrast && n >= std::max(LetterPixels, apart / 20) &&
+            (!reading.text.isValid() || contrast > reading.contrast)) {
+            reading.text = QColor(rgb);
+            reading.contrast = contrast;
+        }
+    }
+    return reading;
+}
+
+// A text on the screen and the rectangle it is drawn in, in its widget's coordinates.
+struct TextPlace {
+    std::string what;
+    const QWidget* widget;
+    QRect rect;
+};
+
+// How far a colour drawn may lie from the palette's in each channel: the style blends some.
+constexpr int DrawnColorSlack = 4;
+
+// The bounds of the pixels of about a colour in a picture; empty when there are few.
+QRect BoundsOf(const QImage& picture, QColor color) {
+    const auto near = [&color](QRgb p) {
+        return std::abs(qRed(p) - color.red()) <= DrawnColorSlack &&
+               std::abs(qGreen(p) - color.green()) <= DrawnColorSlack &&
+               std::abs(qBlue(p) - color.blue()) <= DrawnColorSlack;
+    };
+    QRect bounds;
+    int n = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (near(picture.pixel(x, y))) {
+                bounds |= QRect(x, y, 1, 1);
+                ++n;
+            }
+    return n > 20 ? bounds : QRect();
+}
+
+std::string Named(const char* kind, const QString& text) {
+    return std::string(kind) + " \"" + text.toStdString() + "\"";
+}
+
+// Every text a window shows: its labels, buttons, check boxes, group boxes' titles, fields and
+// combo boxes, and the parts of lists, trees and menus as screen readers meet them (rows, items).
+std::vector<TextPlace> TextsOf(const QWidget* window) {
+    std::vector<TextPlace> places;
+    for (const QWidget* w : window->findChildren<const QWidget*>()) {
+        if (!w->isVisible() || w->window() != window) continue;
+        const QStyle* style = w->style();
+        if (const auto* label = qobject_cast<const QLabel*>(w); label && !label->text().isEmpty()) {
+            places.push_back({Named("label", label->text()), w, label->contentsRect()});
+        } else if (const auto* box = qobject_cast<const QCheckBox*>(w)) {
+            QStyleOptionButton option;
+            option.initFrom(box);
+            option.text = box->text();
+            places.push_back({Named("check box", box->text()), w,
+                              style->subElementRect(QStyle::SE_CheckBoxContents, &option, box)});
+        } else if (const auto* button = qobject_cast<const QPushButton*>(w)) {
+            QStyleOptionButton option;
+            option.initFrom(button);
+            option.text = button->text();
+            places.push_back(
+                {Named("button", button->text()), w,
+                 style->subElementRect(QStyle::SE_PushButtonContents, &option, button)});
+        } else if (const auto* group = qobject_cast<const QGroupBox*>(w);
+                   group && !group->title().isEmpty()) {
+            QStyleOptionGroupBox option;
+            option.initFrom(group);
+            option.text = group->title();
+            option.subControls = QStyle::SC_GroupBoxLabel;
+            places.push_back({Named("group", group->title()), w,
+                              style->subControlRect(QStyle::CC_GroupBox, &option,
+                                                    QStyle::SC_GroupBoxLabel, group)});
+        } else if (const auto* edit = qobject_cast<const QLineEdit*>(w);
+                   edit && !edit->text().isEmpty()) {
+            const QRect inside =
+                edit->rect().adjusted(FrameInset, FrameInset, -FrameInset, -FrameInset);
+            // Selected text stands on the highlight: that is where it is read.
+            const QRect selected =
+                BoundsOf(Shown(edit, inside), edit->palette().color(QPalette::Highlight));
+            places.push_back(
+                {Named(edit->hasSelectedText() ? "selection of" : "field", edit->text()), w,
+                 selected.isEmpty() ? inside : selected.translated(inside.topLeft())});
+        } else if (const auto* combo = qobject_cast<const QComboBox*>(w)) {
+            QStyleOptionComboBox option;
+            option.initFrom(combo);
+            places.push_back({Named("combo box", combo->currentText()), w,
+                              style->subControlRect(QStyle::CC_ComboBox, &option,
+                                                    QStyle::SC_ComboBoxEditField, combo)});
+        }
+        // The parts a control draws itself: a list's rows, a menu's items, the soft keys.
+        QAccessibleInterface* iface =
+            QAccessible::queryAccessibleInterface(const_cast<QWidget*>(w));
+        const QAccessible::Role role = iface ? iface->role() : QAccessible::NoRole;
+        if (role != QAccessible::List && role != QAccessible::Tree &&
+            role != QAccessible::PopupMenu && role != QAccessible::ToolBar)
+            continue;
+        const QRect area(w->mapToGlobal(QPoint(0, 0)), w->size());
+        for (int i = 0; i < iface->childCount(); ++i) {
+            QAccessibleInterface* part = iface->child(i);
+            const QString name = part ? part->text(QAccessible::Name) : QString();
+            const QRect rect = part ? part->rect().intersected(area) : QRect();
+            if (name.isEmpty() || rect.isEmpty()) continue;
+            places.push_back({Named("item", name.section(QLatin1Char('\n'), 0, 0)), w,
+                              QRect(w->mapFromGlobal(rect.topLeft()), rect.size())
+                                  .adjusted(FrameInset, FrameInset, -FrameInset, -FrameInset)});
+        }
+    }
+    return places;
+}
+
+// The title the layer draws on the front screen.
+std::vector<TextPlace> TitleOf(HWND screen) {
+    ScreenFrame* frame = LiveWindow(screen)->screen;
+    const QWidget* widget = ScreenWidget(frame);
+    const QWidget* done = ScreenDoneButton(frame);
+    const int titleEnd = done ? done->x() : ScreenWidth;
+    return {{"the title", widget, QRect(0, 0, titleEnd, TitleBarHeight)}};
+}
+
+// The texts of a screen, with what is wrong with each: one that cannot be read well.
+std::vector<std::string> UnreadableTexts(HWND screen, const std::string& name) {
+    // A box stands over the screen: its texts are the ones to read.
+    const QWidget* box = QApplication::activeModalWidget();
+    std::vector<TextPlace> places =
+        TextsOf(box ? box : ScreenWidget(LiveWindow(screen)->screen)->window());
+    if (!box)
+        for (const TextPlace& title : TitleOf(screen))
+            places.push_back(title);
+    std::vector<std::string> unreadable;
+    for (const TextPlace& place : places) {
+        const Reading reading = ReadText(Shown(place.widget, place.rect));
+        if (reading.contrast < ReadableContrast) {
+            std::ostringstream out;
+            out << name << ": " << place.what << " " << reading.text.name().toStdString() << " on "
+                << reading.background.name().toStdString() << ", contrast " << reading.contrast;
+            unreadable.push_back(out.str());
+        }
+    }
+    return unreadable;
+}
+
+// A condition that has held for a while: long enough for what it waits for to be drawn.
+std::function<bool()> Settled(std::function<bool()> condition) {
+    auto since = std::make_shared<std::optional<Clock::time_point>>();
+    return [condition, since] {
+        if (!condition()) {
+            since->reset();
+            return false;
+        }
+        if (!*since) *since = Clock::now();
+        return Clock::now() - **since > std::chrono::milliseconds(300);
+    };
+}
+
+// The run with a dark desktop (GTK_THEME=Adwaita:dark) is told so by its palette.
+bool DesktopIsDark() {
+    const QPalette palette = QGuiApplication::palette();
+    return palette.color(QPalette::Window).lightness() <
+           palette.color(QPalette::WindowText).lightness();
+}
+
+TEST_F(DesktopTest, EveryTextOfEveryScreenReadsOnTheDesktopsColours) {
+    WriteSettings(SettingsText({Task(EveryDay, "8", "0"), Task(EveryDay, "9", "0")}));
+    StartInCorner();
+    if (const char* theme = std::getenv("GTK_THEME"); theme && std::strstr(theme, ":dark")) {
+        EXPECT_TRUE(DesktopIsDark()) << "the desktop's dark palette reached Setup";
+    }
+    std::vector<std::string> unreadable;
+    const auto read = [&](const std::string& name) {
+        for (const std::string& text : UnreadableTexts(Front(), name))
+            unreadable.push_back(text);
+    };
+    QWidget other;
+    steps.Run(Refocused(other));
+    steps.Run({
+        {"the list with tasks", Settled([] { return FocusIn(TaskList); }),
+         [&] {
+             read("the task list");
+             Keys("F2");
+         }},
+        {"the menu", Settled([&] { return IsPopupMenuOpen(window); }),
+         [&] {
+             read("the menu");
+             Keys("Return");
+         }},
+        {"a new task's editor", Settled([] { return IsEditor(Front()); }),
+         [&] {
+             read("a new task's editor");
+             Keys("Escape");
+         }},
+        {"back on the list", Settled([&] { return Front() == window; }),
+         [] { Keys("F2 Down Return"); }},
+        {"a task's editor", Settled([] { return IsEditor(Front()); }),
+         [&] {
+             read("a task's editor");
+             Keys("Tab space");
+         }},
+        {"the picker with its extension box", Settled([] { return IsPicker(Front()); }),
+         [&] {
+             read("the picker");
+             Keys("Escape");
+         }},
+        {"the editor again", Settled([] { return IsEditor(Front()); }),
+         [&] { Click(GetDlgItem(Front(), IDC_ALL_TIMES)); }},
+        {"the preview", Settled([] { return IsPreview(Front()); }),
+         [&] {
+             read("the preview");
+             Keys("alt+F4");
+         }},
+        {"the editor once more", Settled([] { return IsEditor(Front()); }), [] { Keys("Escape"); }},
+        {"the list once more", Settled([&] { return Front() == window; }),
+         [] { Keys("F2 Down Down Return"); }},
+        {"the delete question",
+         Settled([] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); }),
+         [&] {
+             read("the delete question");
+             Keys("Escape");
+         }},
+        {"the question answered", [] { return QApplication::activeModalWidget() == nullptr; },
+         nullptr},
+    });
+    EXPECT_TRUE(unreadable.empty()) << ::testing::PrintToString(unreadable);
+}
+
+TEST_F(DesktopTest, TheEmptyListAndItsMenuReadOnTheDesktopsColours) {
+    StartInCorner();
+    std::vector<std::string> unreadable;
+    const auto read = [&](const std::string& name) {
+        for (const std::string& text : UnreadableTexts(Front(), name))
+            unreadable.push_back(text);
+    };
+    QWidget other;
+    steps.Run(Refocused(other));
+    steps.Run({
+        {"the empty list", Settled([] { return FocusIn(TaskList); }),
+         [&] {
+             read("the empty list");
+             Keys("F2");
+         }},
+        {"its menu, Edit and Delete grayed", Settled([&] { return IsPopupMenuOpen(window); }),
+         [&] {
+             read("the empty list's menu");
+             Keys("Escape");
+         }},
+    });
+    EXPECT_TRUE(unreadable.empty()) << ::testing::PrintToString(unreadable);
+}
+
+// Each Tab stop of a screen: its picture while it has the focus, and after Tab took the focus
+// on; they must differ. Run from the screen's first stop, with the focus in it.
+std::vector<Steps::Step> EachTabStopShowsItsFocus(const char* screen, std::vector<HWND>& stops,
+                                                  std::vector<std::string>& unseen) {
+    // No screen of Setup has more Tab stops.
+    constexpr std::size_t MostStops = 16;
+    auto focused = std::make_shared<QImage>();
+    std::vector<Steps::Step> steps;
+    for (std::size_t i = 0; i < MostStops; ++i) {
+        const auto stop = [&stops, i] { return i < stops.size() ? stops[i] : nullptr; };
+        steps.push_back(
+            {std::string(screen) + ": the focus on stop " + std::to_string(i), Settled([stop] {
+                 return !stop() || (GetFocus() == stop() &&
+                                    QApplication::focusWidget() == LiveWindow(stop())->widget);
+             }),
+             [stop, focused] {
+                 if (!stop()) return;
+                 const QWidget* w = LiveWindow(stop())->widget;
+                 *focused = Shown(w, w->rect());
+                 Keys("Tab");
+             }});
+        steps.push_back({std::string(screen) + ": Tab moved on from stop " + std::to_string(i),
+                         Settled([stop] { return !stop() || GetFocus() != stop(); }),
+                         [stop, focused, &unseen, screen] {
+                             if (!stop()) return;
+                             const QWidget* w = LiveWindow(stop())->widget;
+                             if (Shown(w, w->rect()) == *focused)
+                                 unseen.push_back(std::string(screen) + ": " +
+                                                  w->metaObject()->className() + " " +
+                                                  AccessibleNameOf(stop()).toStdString());
+                         }});
+    }
+    return steps;
+}
+
+TEST_F(DesktopTest, EveryTabStopOfTheEditorAndThePickerShowsItsFocus) {
+    WriteSettings(SettingsText({Task(EveryDay, "8", "0")}));
+    StartInCorner();
+    std::vector<HWND> editorStops, pickerStops;
+    std::vector<std::string> unseen;
+    QWidget other;
+    steps.Run(Refocused(other));
+    std::vector<Steps::Step> all{
+        {"the list", [] { return FocusIn(TaskList); }, [] { Keys("F2 Down Return"); }},
+        {"the editor", [] { return IsEditor(Front()); }, [&] { editorStops = TabOrder(Front()); }},
+    };
+    for (Steps::Step& step : EachTabStopShowsItsFocus("editor", editorStops, unseen))
+        all.push_back(std::move(step));
+    all.push_back({"back on the path", Settled([&] { return FocusIn(editorStops.front()); }),
+                   [] { Keys("Tab space"); }});
+    all.push_back({"the picker", Settled([] { return IsPicker(Front()); }), [&] {
+                       const std::vector<HWND> order = TabOrder(Front());
+                       // From the stop that has the focus round to the one before it.
+                       const auto at = std::find(order.begin(), order.end(), GetFocus());
+                       pickerStops.assign(at, order.end());
+                       pickerStops.insert(pickerStops.end(), order.begin(), at);
+                   }});
+    for (Steps::Step& step : EachTabStopShowsItsFocus("picker", pickerStops, unseen))
+        all.push_back(std::move(step));
+    all.push_back({"the picker's first stop", Settled([&] { return FocusIn(pickerStops.front()); }),
+                   [] { Keys("Escape"); }});
+    all.push_back({"the editor", [] { return IsEditor(Front()); }, [] { Keys("Escape"); }});
+    all.push_back({"the list", [&] { return Front() == window; }, nullptr});
+    steps.Run(std::move(all));
+    EXPECT_EQ(editorStops.size(), 15u);
+    EXPECT_GE(pickerStops.size(), 3u);
+    EXPECT_TRUE(unseen.empty()) << "no focus shows on " << ::testing::PrintToString(unseen);
+}
+
+TEST_F(DesktopTest, NoControlShowsTheFocusWhileAnotherWindowHasTheKeyboard) {
+    WriteSettings(SettingsText({Task(EveryDay, "8", "0")}));
+    StartInCorner();
+    QWidget other;
+    steps.Run(Refocused(other));
+    HWND pick = nullptr;
+    QImage listFocused, listAway, listBack, pickUnfocused, pickFocused, pickAway;
+    const auto picture = [](HWND control) {
+        const QWidget* w = LiveWindow(control)->widget;
+        return Shown(w, w->rect());
+    };
+    const auto activate = [](unsigned long x) {
+        Xdotool({"windowactivate", "--sync", std::to_string(x)});
+    };
+    steps.Run({
+        {"the list has the keyboard", Settled([] { return FocusIn(TaskList); }),
+         [&] {
+             listFocused = picture(TaskList);
+             activate(other.winId());
+         }},
+        {"another window has the keyboard",
+         Settled([&] { return ActiveWindow() == other.winId() && !GetFocus(); }),
+         [&] {
+             listAway = picture(TaskList);
+             activate(xWindow);
+         }},
+        {"Setup has it again", Settled([&] { return FocusIn(TaskList); }),
+         [&] {
+             listBack = picture(TaskList);
+             Keys("F2 Down Return");
+         }},
+        {"the editor", Settled([] { return IsEditor(Front()); }),
+         [&] {
+             pick = GetDlgItem(Front(), IDC_PICK);
+             pickUnfocused = picture(pick);
+             Keys("Tab");
+         }},
+        {"the focus on >>", Settled([&] { return FocusIn(pick); }),
+         [&] {
+             pickFocused = picture(pick);
+             activate(other.winId());
+         }},
+        {"another window has the keyboard again",
+         Settled([&] { return ActiveWindow() == other.winId() && !GetFocus(); }),
+         [&] {
+             pickAway = picture(pick);
+             activate(xWindow);
+         }},
+        {"Setup has it back, on >>", Settled([&] { return FocusIn(pick); }),
+         [] { Keys("Escape"); }},
+        {"the list", [&] { return Front() == window; }, nullptr},
+    });
+    EXPECT_NE(listAway, listFocused) << "the list's focus frame went with the keyboard";
+    EXPECT_EQ(listBack, listFocused) << "and came back with it";
+    EXPECT_NE(pickFocused, pickUnfocused) << ">> shows its focus";
+    EXPECT_EQ(pickAway, pickUnfocused) << "only while Setup has the keyboard";
 }
 
 } // namespace

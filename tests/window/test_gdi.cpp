@@ -1,6 +1,9 @@
 // Drawing into pictures: rectangles, colours and text kept inside its rectangle.
 
 #include "window/recorder.h"
+#include "window/window_internal.h"
+
+#include <QApplication>
 
 #include <string>
 
@@ -174,6 +177,81 @@ TEST_F(TextPictureTest, DrawTextDrawsInTheTextColourOnlyInsideItsRectangle) {
             EXPECT_EQ(touchedOutside, 0);
         }
     }
+}
+
+// The system colours on the light desktop and on GNOME's dark one, each back on light at the end.
+class SystemColorTest : public ::testing::Test {
+  protected:
+    void TearDown() override { UseDarkDesktop(false); }
+};
+
+TEST_F(SystemColorTest, EveryTextColourReadsOnItsBackgroundLightAndDark) {
+    struct Pair {
+        const char* name;
+        int text, background;
+    };
+    const Pair pairs[] = {
+        {"a window's text", COLOR_WINDOWTEXT, COLOR_WINDOW},
+        {"a chosen row's text", COLOR_HIGHLIGHTTEXT, COLOR_HIGHLIGHT},
+        {"a menu's item", COLOR_MENUTEXT, COLOR_MENU},
+        {"a menu's unavailable item", COLOR_GRAYTEXT, COLOR_MENU},
+        {"a button's caption", COLOR_BTNTEXT, COLOR_BTNFACE},
+        {"the title and the soft keys", COLOR_CAPTIONTEXT, COLOR_ACTIVECAPTION},
+    };
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        UseDarkDesktop(dark);
+        const bool windowIsDark = ToQColor(GetSysColor(COLOR_WINDOW)).lightness() < 128;
+        EXPECT_EQ(windowIsDark, dark) << "the layer follows the desktop";
+        for (const Pair& p : pairs)
+            EXPECT_GE(
+                ContrastRatio(ToQColor(GetSysColor(p.text)), ToQColor(GetSysColor(p.background))),
+                4.5)
+                << p.name;
+        // What Qt's own fields and trees select stands on a readable highlight too.
+        const QPalette palette = QApplication::palette();
+        EXPECT_GE(ContrastRatio(palette.color(QPalette::HighlightedText),
+                                palette.color(QPalette::Highlight)),
+                  4.5);
+    }
+}
+
+TEST_F(SystemColorTest, TheLightDesktopKeepsTheHandheldsColours) {
+    UseDarkDesktop(false);
+    EXPECT_EQ(GetSysColor(COLOR_WINDOW), White);
+    EXPECT_EQ(GetSysColor(COLOR_WINDOWTEXT), Black);
+    EXPECT_EQ(GetSysColor(COLOR_HIGHLIGHT), RGB(0x31, 0x6A, 0xC5));
+    EXPECT_EQ(GetSysColor(COLOR_ACTIVECAPTION), RGB(0x1F, 0x3F, 0x7A));
+}
+
+TEST_F(PictureTest, ASystemColourBrushPaintsInTheColourAsItIsWhenItPaints) {
+    HBRUSH window = GetSysColorBrush(COLOR_WINDOW);
+    const RECT rc{0, 0, 20, 20};
+    UseDarkDesktop(true);
+    FillRect(dc_, &rc, window);
+    EXPECT_EQ(GetPixel(dc_, 5, 5), GetSysColor(COLOR_WINDOW));
+    EXPECT_NE(GetPixel(dc_, 5, 5), White);
+    UseDarkDesktop(false);
+    FillRect(dc_, &rc, window);
+    EXPECT_EQ(GetPixel(dc_, 5, 5), White);
+    EXPECT_EQ(GetSysColorBrush(-1), nullptr);
+}
+
+TEST_F(PictureTest, DrawFocusRectDotsTheEdgesInTheTextColourAndLeavesTheInside) {
+    const RECT rc{2, 2, 12, 10};
+    EXPECT_TRUE(DrawFocusRect(dc_, &rc));
+    // Along the top and left edges, dots of the text colour and gaps take turns.
+    for (int x = 3; x < 11; ++x) {
+        EXPECT_NE(GetPixel(dc_, x, 2), GetPixel(dc_, x + 1, 2)) << "top edge at " << x;
+        EXPECT_TRUE(GetPixel(dc_, x, 2) == White ||
+                    GetPixel(dc_, x, 2) == GetSysColor(COLOR_WINDOWTEXT));
+    }
+    for (int y = 3; y < 9; ++y)
+        EXPECT_NE(GetPixel(dc_, 2, y), GetPixel(dc_, 2, y + 1)) << "left edge at " << y;
+    EXPECT_EQ(GetPixel(dc_, 6, 6), White) << "the inside";
+    EXPECT_EQ(GetPixel(dc_, 12, 2), White) << "nothing right of the right edge";
+    const RECT empty{5, 5, 5, 9};
+    EXPECT_FALSE(DrawFocusRect(dc_, &empty));
 }
 
 } // namespace

@@ -56,6 +56,10 @@ bool SaveScreenPicture(HWND window, const char* pngPath);
 // The colour of a pixel of the window's client area as it is drawn now.
 COLORREF ScreenPixel(HWND window, int x, int y);
 
+// Puts the desktop in GNOME's dark mode, as Qt's GTK theme gives it to the program (its palette
+// of Adwaita:dark), or back in the style's light one.
+void UseDarkDesktop(bool dark);
+
 // A device context that draws into a picture of its own, white at first.
 HDC CreatePictureDC(int width, int height);
 COLORREF GetPixel(HDC hdc, int x, int y);

@@ -157,6 +157,11 @@ constexpr UINT WM_CREATE = 0x0001;
 constexpr UINT WM_DESTROY = 0x0002;
 constexpr UINT WM_SETFOCUS = 0x0007;
 constexpr UINT WM_KILLFOCUS = 0x0008;
+// wParam's low word: WA_INACTIVE as the window loses the keyboard to another, WA_ACTIVE as it
+// gets it back.
+constexpr UINT WM_ACTIVATE = 0x0006;
+constexpr WORD WA_INACTIVE = 0;
+constexpr WORD WA_ACTIVE = 1;
 constexpr UINT WM_SETTEXT = 0x000C;
 constexpr UINT WM_GETTEXT = 0x000D;
 constexpr UINT WM_GETTEXTLENGTH = 0x000E;
@@ -345,13 +350,24 @@ int GetMenuStringW(HMENU hMenu, UINT uIDItem, LPWSTR lpString, int cchMax, UINT 
 
 // ---- drawing ----
 
+constexpr int COLOR_ACTIVECAPTION = 2;
+constexpr int COLOR_INACTIVECAPTION = 3;
+constexpr int COLOR_MENU = 4;
 constexpr int COLOR_WINDOW = 5;
+constexpr int COLOR_MENUTEXT = 7;
 constexpr int COLOR_WINDOWTEXT = 8;
+constexpr int COLOR_CAPTIONTEXT = 9;
 constexpr int COLOR_HIGHLIGHT = 13;
 constexpr int COLOR_HIGHLIGHTTEXT = 14;
 constexpr int COLOR_BTNFACE = 15;
+constexpr int COLOR_BTNSHADOW = 16;
 constexpr int COLOR_GRAYTEXT = 17;
+constexpr int COLOR_BTNTEXT = 18;
+constexpr int COLOR_3DLIGHT = 22;
+// The colours of the desktop's palette, light or dark; they follow a change of the palette.
 DWORD GetSysColor(int nIndex);
+// A brush of a system colour, which always paints in the colour as it is then; never deleted.
+HBRUSH GetSysColorBrush(int nIndex);
 
 constexpr int WHITE_BRUSH = 0;
 constexpr int BLACK_BRUSH = 4;
@@ -361,6 +377,9 @@ constexpr int BLACK_PEN = 7;
 // The stock objects are never deleted.
 HGDIOBJ GetStockObject(int i);
 HBRUSH CreateSolidBrush(COLORREF color);
+constexpr int PS_SOLID = 0;
+// A solid pen one pixel wide (any other style or width: null).
+HPEN CreatePen(int iStyle, int cWidth, COLORREF color);
 BOOL DeleteObject(HGDIOBJ ho);
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h);
 
@@ -374,6 +393,8 @@ int SetBkMode(HDC hdc, int mode);
 
 // Fills left..right-1, top..bottom-1.
 int FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr);
+// The dotted frame that shows the keyboard focus on a control, in the window's text colour.
+BOOL DrawFocusRect(HDC hDC, const RECT* lprc);
 // The frame in the current pen around left..right-1, top..bottom-1, the inside in the current
 // brush.
 BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom);

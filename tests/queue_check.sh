@@ -15,15 +15,16 @@ atq | awk '{print $1}' >"$work/listed"
 # One reading of every job; a job that ends meanwhile is named on stderr and left out. at gives
 # up when a spool file vanishes while it looks (another run's job removed or run): then it reads
 # again.
-for attempt in 1 2 3; do
+for attempt in 1 2 3 4 5 6 7 8 9 10; do
     # shellcheck disable=SC2046 # one word per job number
     at -c $(cat "$work/listed") >"$work/scripts" 2>"$work/missing" && break
     grep -qv '^Cannot find jobid [0-9]*$' "$work/missing" || break
-    if [ "$attempt" -eq 3 ]; then
+    if [ "$attempt" -eq 10 ]; then
         echo "at -c cannot read the queue:" >&2
         cat "$work/missing" >&2
         exit 1
     fi
+    sleep 0.1
 done
 sed -n 's/^Cannot find jobid \([0-9]*\)$/\1/p' "$work/missing" | sort >"$work/gone"
 sort "$work/listed" | comm -23 - "$work/gone" >"$work/present.sorted"

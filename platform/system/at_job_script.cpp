@@ -24,6 +24,13 @@ namespace {
 
 constexpr std::string_view JobMarker = "# Tidewake notification";
 
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
 } // namespace
 
 std::string EncodeAtJobText(std::string_view text) {
@@ -39,17 +46,6 @@ std::string EncodeAtJobText(std::string_view text) {
     }
     return out;
 }
-
-namespace {
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
-} // namespace
 
 std::string DecodeAtJobText(std::string_view text) {
     std::string out;
@@ -132,8 +128,8 @@ std::string AtJobScript(const CE_NOTIFICATION_TRIGGER& t) {
     };
     set("TIDEWAKE_HOME", InstallFolder());
     set("TIDEWAKE_ROOT", RootFolder());
-    // at is handed the start in UTC (SubmitJob) and keeps that zone for the job: the application
-    // gets the registering program's zone back.
+    // at is handed the start in UTC (SubmitJob, notify_at.cpp) and keeps that zone for the job: the
+    // application gets the registering program's zone back.
     if (const char* zone = std::getenv("TZ"))
         set("TZ", zone);
     else

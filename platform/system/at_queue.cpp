@@ -14,7 +14,7 @@
 
 namespace {
 
-// atq lists only the user's own jobs, but root's atq lists everybody's.
+// Whether a job that atq lists for this owner is the user's own.
 bool IsOwnJob(const std::string& owner) {
     if (geteuid() != 0) return true;
     static const std::string root = [] {
@@ -44,6 +44,31 @@ std::optional<std::vector<long>> JobsNotThere(std::string_view err) {
         if (line.empty()) continue;
         if (!line.starts_with(Prefix)) return std::nullopt;
         jobs.push_back(std::strtol(std::string(line.substr(Prefix.size())).c_str(), nullptr, 10));
+    }
+    return jobs;
+}
+
+std::vector<QueuedJob> ParseAtqListing(std::string_view listing) {
+    // "12<TAB>Thu Dec 17 10:00:00 2026 a user": job, date, queue, owner. Queue "=" is running.
+    std::vector<QueuedJob> jobs;
+    while (!listing.empty()) {
+        const std::size_t end = listing.find('\n');
+        const std::string_view line = listing.substr(0, end);
+        listing.remove_prefix(end == std::string_view::npos ? listing.size() : end + 1);
+
+        const std::size_t tab = line.find('\t');
+        const std::optional<unsigned long long> job = ParseDecimal(line.substr(0, tab));
+        if (!job || *job == 0 || *job > 0x7FFFFFFF || tab == std::string_view::npos) continue;
+        const std::size_t ownerSpace = line.find_last_of(' ');
+        if (ownerSpace == std::string_view::npos || ownerSpace <= tab) continue;
+        const std::size_t queueSpace = line.find_last_of(' ', ownerSpace - 1);
+        if (queueSpace == std::string_view::npos || queueSpace <= tab) continue;
+        QueuedJob queued;
+        queued.job = static_cast<long>(*job);
+        queued.shown = line.substr(tab + 1, queueSpace - tab - 1);
+        queued.queue = line.substr(queueSpace + 1, ownerSpace - queueSpace - 1);
+        queued.owner = line.substr(ownerSpace + 1);
+        jobs.push_back(std::move(queued));
     }
     return jobs;
 }
@@ -123,31 +148,6 @@ std::map<long, JobReadBack> ReadJobs(const std::vector<long>& jobs) {
     for (auto& part : reading)
         backs.merge(part.get());
     return backs;
-}
-
-std::vector<QueuedJob> ParseAtqListing(std::string_view listing) {
-    // "12<TAB>Thu Dec 17 10:00:00 2026 a user": job, date, queue, owner. Queue "=" is running.
-    std::vector<QueuedJob> jobs;
-    while (!listing.empty()) {
-        const std::size_t end = listing.find('\n');
-        const std::string_view line = listing.substr(0, end);
-        listing.remove_prefix(end == std::string_view::npos ? listing.size() : end + 1);
-
-        const std::size_t tab = line.find('\t');
-        const std::optional<unsigned long long> job = ParseDecimal(line.substr(0, tab));
-        if (!job || *job == 0 || *job > 0x7FFFFFFF || tab == std::string_view::npos) continue;
-        const std::size_t ownerSpace = line.find_last_of(' ');
-        if (ownerSpace == std::string_view::npos || ownerSpace <= tab) continue;
-        const std::size_t queueSpace = line.find_last_of(' ', ownerSpace - 1);
-        if (queueSpace == std::string_view::npos || queueSpace <= tab) continue;
-        QueuedJob queued;
-        queued.job = static_cast<long>(*job);
-        queued.shown = line.substr(tab + 1, queueSpace - tab - 1);
-        queued.queue = line.substr(queueSpace + 1, ownerSpace - queueSpace - 1);
-        queued.owner = line.substr(ownerSpace + 1);
-        jobs.push_back(std::move(queued));
-    }
-    return jobs;
 }
 
 std::vector<QueuedJob> OwnQueue(std::string_view listing) {

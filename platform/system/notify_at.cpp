@@ -29,22 +29,15 @@
 #include "at_queue.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
-#include <fcntl.h>
 #include <future>
 #include <map>
 #include <mutex>
 #include <optional>
-#include <pwd.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <system_error>
-#include <thread>
-#include <unistd.h>
 
 namespace {
 

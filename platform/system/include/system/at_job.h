@@ -40,8 +40,8 @@ bool SameFolder(std::string_view a, std::string_view b);
 // one. Text before the first head belongs to no job and is left out.
 std::vector<std::string_view> SplitAtJobTexts(std::string_view out);
 
-// The environment at keeps for a job: this process's, less what chooses how this one program runs
-// (its display platform, its own folders), which a task must not inherit.
+// The environment at keeps for a job: this process's, less the variables that choose how this one
+// program runs (Qt's display platform) and those the script sets itself.
 std::vector<std::string> AtJobEnvironment();
 
 bool operator==(const AtJobTrigger& a, const AtJobTrigger& b);
@@ -81,13 +81,11 @@ using KnownJobs = std::map<long, KnownJob>;
 std::string KnownJobsText(const KnownJobs& jobs, const InstallIdentity& install);
 std::optional<KnownJobs> ParseKnownJobs(std::string_view text, const InstallIdentity& install);
 
-// One line of atq (read by at_queue.cpp): the job, the time it shows, its queue ("=" while atd runs
-// it) and its owner.
+// One line of atq: the job, the time it shows, its queue ("=" while atd runs it) and its owner.
 struct QueuedJob {
     long job = 0;
     std::string shown, queue, owner;
 };
-std::vector<QueuedJob> ParseAtqListing(std::string_view listing);
 
 // What reading a job back (at -c) found.
 enum class JobReading { Own, Other, Unreadable };

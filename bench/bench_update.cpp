@@ -7,8 +7,8 @@
 // TIDEWAKE_BENCH_BEFORE may name another build of Tidewake.exe, which then runs in the same turns,
 // so a change is measured against the program before it in one run.
 //
-// BM_FirstListing gives an update's time when the record of the queue is missing and 1000 jobs of
-// another program stand in the queue, each of which is read back.
+// BM_FirstListing gives an update's time when the known-jobs file (.at-jobs) is missing and 1000
+// jobs of another program stand in the queue, each of which is read back.
 //
 // What a run is made of: the by-hand benchmark gives each at command's time (counters), the start
 // benchmark the runner's start and end alone (--version), and bench_runner the loading and the

@@ -75,8 +75,8 @@ bool ClearReported(const ListedWakeUps& listed = nullptr) {
 // without it every job is read back, so an odd one (a folder, a FIFO, a link a dotfile manager
 // made) is planned around and told.
 bool KeptFilesAreOwn() {
-    if (LPCWSTR problem = TrustProblem(CheckKeptFile(AtJobRecordPath)))
-        LogEvent(LogLevel::Warning, Utf8ToWide(DevicePathToHost(AtJobRecordPath)) +
+    if (LPCWSTR problem = TrustProblem(CheckKeptFile(KnownJobsPath)))
+        LogEvent(LogLevel::Warning, Utf8ToWide(DevicePathToHost(KnownJobsPath)) +
                                         u" is not used, as " + problem +
                                         u": every job of the at queue is read back");
     const std::u16string lock = MutexLockFile(PlanningMutexName);

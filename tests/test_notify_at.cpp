@@ -120,7 +120,7 @@ bool Listed(HANDLE h) {
     return false;
 }
 
-// A buffer for CeGetUserNotification, aligned for the records packed into it.
+// A buffer for CeGetUserNotification, aligned for the structures packed into it.
 struct InfoBuffer {
     std::vector<std::max_align_t> storage;
     explicit InfoBuffer(std::size_t bytes)
@@ -198,8 +198,8 @@ class NotifyAt : public testing::Test {
     }
 };
 
-// A start read back from a job's header or the job record is taken only in the form it is
-// written; anything else makes the record no record of this install's.
+// A start read back from a job's trigger header or the known-jobs file is taken only in the form
+// it is written; anything else makes the header no header of this install's.
 TEST(AtJobStart, OnlyTheWrittenFormIsAStart) {
     const SYSTEMTIME start{2030, 1, 0, 2, 3, 4, 5, 0};
     const std::string written = AtJobStartText(start);
@@ -403,7 +403,7 @@ TEST_F(NotifyAt, AnotherInstallFoldersJobsAreNotItsOwn) {
     EXPECT_EQ(std::u16string(buffer.header()->pcent->lpszApplication), RunnerDevicePath);
 }
 
-// A job the user made with at itself is listed, but has no trigger record.
+// A job the user made with at itself is listed, but has no trigger header.
 TEST_F(NotifyAt, AJobMadeByPlainAtHasNoTrigger) {
     const PlainAtJob plain(DaysAhead(7, 11, 58));
     ASSERT_GT(plain.job, 0) << "at did not take the job";
@@ -494,9 +494,9 @@ TEST_F(NotifyAt, AStartWhoseMinuteHasBegunStartsAtOnce) {
     EXPECT_EQ(args, std::string("late\0", 5));
 }
 
-// No value a variable or a path can take changes how a job reads back: the record is the first
-// one, and text after it is only text.
-TEST_F(NotifyAt, AForgedRecordInAVariableNeitherHidesNorAddsAJob) {
+// No value a variable or a path can take changes how a job reads back: the trigger header is the
+// first one, and text after it is only text.
+TEST_F(NotifyAt, AForgedHeaderInAVariableNeitherHidesNorAddsAJob) {
     const ScopedEnv display("DISPLAY", ":0\n# Tidewake notification\nx");
     const ScopedEnv runtime(
         "XDG_RUNTIME_DIR",
@@ -582,8 +582,8 @@ struct ReadBackLog {
     }
 };
 
-// The install's own jobs in its record, as the listing keeps it.
-std::vector<long> RecordedJobs(const std::string& home) {
+// The install's own jobs in its known-jobs file, as the listing keeps it.
+std::vector<long> KnownOwnJobs(const std::string& home) {
     std::vector<long> jobs;
     const std::optional<KnownJobs> known =
         ParseKnownJobs(testutil::ReadFile(home + "/.at-jobs"), CurrentInstallIdentity());
@@ -595,13 +595,13 @@ std::vector<long> RecordedJobs(const std::string& home) {
 
 // The jobs of the user that this install did not register are read back once, by the first
 // listing that meets them; the install's own job is read back by every listing, as it is the one
-// a re-plan removes, and the record is not enough to remove a job. A fetch of every entry reads
-// nothing more.
+// a re-plan removes, and the known-jobs file is not enough to remove a job. A fetch of every entry
+// reads nothing more.
 TEST_F(NotifyAt, AListingReadsBackOnlyTheInstallsOwnJobWhenTheQueueShowsTheRemembered) {
     const PlainAtJob a(DaysAhead(6, 8, 1)), b(DaysAhead(6, 8, 2)), c(DaysAhead(6, 8, 3));
     ASSERT_TRUE(a.job > 0 && b.job > 0 && c.job > 0);
     // As the runner does: the queue is listed (and the old entries cleared) before a wake-up is
-    // registered. That first listing finds no record yet, and reads the whole queue.
+    // registered. That first listing finds no known-jobs file yet, and reads the whole queue.
     ListedHandles();
     const SYSTEMTIME start = DaysAhead(6, 8, 4);
     const HANDLE mine = Register(RunnerDevicePath, u"tidecall", start);
@@ -629,15 +629,15 @@ TEST_F(NotifyAt, AListingReadsBackOnlyTheInstallsOwnJobWhenTheQueueShowsTheRemem
     EXPECT_EQ(log.ReadAmong(watched), std::vector<long>{JobNumber(mine)});
 
     // A remembered job that the queue shows at another time is read back, and stays the install's.
-    const std::string recordPath = home + "/.at-jobs";
+    const std::string knownJobsPath = home + "/.at-jobs";
     std::optional<KnownJobs> known =
-        ParseKnownJobs(testutil::ReadFile(recordPath), CurrentInstallIdentity());
+        ParseKnownJobs(testutil::ReadFile(knownJobsPath), CurrentInstallIdentity());
     ASSERT_TRUE(known && known->contains(JobNumber(mine)));
     std::string& shown = (*known)[JobNumber(mine)].shown;
     const std::size_t at = shown.find(" 08:04:00");
     ASSERT_NE(at, std::string::npos) << shown;
     shown.replace(at, 9, " 08:05:00");
-    testutil::WriteFile(recordPath, KnownJobsText(*known, CurrentInstallIdentity()));
+    testutil::WriteFile(knownJobsPath, KnownJobsText(*known, CurrentInstallIdentity()));
     EXPECT_TRUE(Listed(mine));
     EXPECT_EQ(log.ReadAmong(watched), std::vector<long>{JobNumber(mine)});
 
@@ -646,19 +646,19 @@ TEST_F(NotifyAt, AListingReadsBackOnlyTheInstallsOwnJobWhenTheQueueShowsTheRemem
     made.clear();
     EXPECT_FALSE(Listed(mine));
     EXPECT_EQ(log.ReadAmong(watched), std::vector<long>{});
-    EXPECT_EQ(RecordedJobs(home), std::vector<long>{});
+    EXPECT_EQ(KnownOwnJobs(home), std::vector<long>{});
 }
 
-// A job that the record does not know is read back, and a record that fails any check is not
-// used: the queue is read and the record made anew. Each case's record says, where it can, that
-// the install's own job is another program's; no such record may keep the job from being found
+// A job that the known-jobs file does not know is read back, and a file that fails any check is
+// not used: the queue is read and the file made anew. Each case's file says, where it can, that
+// the install's own job is another program's; no such file may keep the job from being found
 // and cleared.
-TEST_F(NotifyAt, NoRecordDamagedStaleOrForeignKeepsAnOwnJobFromBeingFound) {
+TEST_F(NotifyAt, NoKnownJobsFileDamagedStaleOrForeignKeepsAnOwnJobFromBeingFound) {
     const PlainAtJob plain(DaysAhead(6, 9, 1));
     ASSERT_GT(plain.job, 0);
-    const std::string recordPath = home + "/.at-jobs";
+    const std::string knownJobsPath = home + "/.at-jobs";
     const InstallIdentity here = CurrentInstallIdentity();
-    // A record that calls the given job another program's, as atq shows it.
+    // A known-jobs file that calls the given job another program's, as atq shows it.
     const auto calledOther = [&](long job, const InstallIdentity& install) {
         KnownJobs known;
         const std::string line = AtqLine(job);
@@ -667,28 +667,28 @@ TEST_F(NotifyAt, NoRecordDamagedStaleOrForeignKeepsAnOwnJobFromBeingFound) {
         known[job].shown = line.substr(tab + 1, end - tab - 1);
         return KnownJobsText(known, install);
     };
-    const auto ownRecord = [&](long job, int minute) {
+    const auto ownKnown = [&](long job, int minute) {
         KnownJob entry;
         entry.shown = "Thu Jan  1 09:00:00 2099";
-        AtJobRecord& record = entry.own.emplace();
-        record.home = home;
-        record.type = CNT_TIME;
-        record.application = RunnerDevicePath;
-        record.arguments = u"tidecall";
-        record.start = DaysAhead(6, 9, static_cast<WORD>(minute));
+        AtJobTrigger& trigger = entry.own.emplace();
+        trigger.home = home;
+        trigger.type = CNT_TIME;
+        trigger.application = RunnerDevicePath;
+        trigger.arguments = u"tidecall";
+        trigger.start = DaysAhead(6, 9, static_cast<WORD>(minute));
         return KnownJobsText({{job, entry}}, here);
     };
     struct Case {
         const char* name;
         // What the file holds, given the own job and a removed one; nullptr: no file.
-        std::function<std::string(long mine, long gone)> record;
+        std::function<std::string(long mine, long gone)> file;
     };
     const Case cases[] = {
-        {"no record", nullptr},
-        {"a record that does not know the job (the runner stopped right after at -t)",
+        {"no known-jobs file", nullptr},
+        {"a file that does not know the job (the runner stopped right after at -t)",
          [&](long, long) { return KnownJobsText({}, here); }},
-        {"a garbled record", [&](long mine, long) { return calledOther(mine, here) + "x\n"; }},
-        {"a record of an older kind",
+        {"a garbled file", [&](long mine, long) { return calledOther(mine, here) + "x\n"; }},
+        {"a file of an older kind",
          [](long mine, long) {
              return "at jobs of this install folder, 2\n" + std::to_string(mine) + "\n";
          }},
@@ -698,28 +698,28 @@ TEST_F(NotifyAt, NoRecordDamagedStaleOrForeignKeepsAnOwnJobFromBeingFound) {
              text[text.find("other") + 1] ^= 0x20;
              return text;
          }},
-        {"a record cut at a line",
+        {"a file cut at a line",
          [&](long mine, long) {
              const std::string text = calledOther(mine, here);
              return text.substr(0, text.rfind("sum\t"));
          }},
-        {"the record of the folder this one was copied from",
+        {"the file of the folder this one was copied from",
          [&](long mine, long) {
              InstallIdentity original = here;
              original.home += "-original";
              return calledOther(mine, original);
          }},
-        {"a record restored into a new folder at the same path",
+        {"a file restored into a new folder at the same path",
          [&](long mine, long) {
              InstallIdentity before = here;
              before.inode += 1;
              return calledOther(mine, before);
          }},
-        {"a remembered job is gone", [&](long, long gone) { return ownRecord(gone, 3); }},
+        {"a remembered job is gone", [&](long, long gone) { return ownKnown(gone, 3); }},
         // (at numbers its jobs in turn and comes back to a number after about a million jobs:
-        // only a record that is wrong can name someone else's job, and the time tells it.)
+        // only a file that is wrong can name someone else's job, and the time tells it.)
         {"a remembered number is someone else's job",
-         [&](long, long) { return ownRecord(plain.job, 7); }},
+         [&](long, long) { return ownKnown(plain.job, 7); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -727,13 +727,12 @@ TEST_F(NotifyAt, NoRecordDamagedStaleOrForeignKeepsAnOwnJobFromBeingFound) {
         const HANDLE removed = Register(RunnerDevicePath, u"tidecall", DaysAhead(6, 9, 3));
         ASSERT_TRUE(mine && removed);
         RunHostProgram({"atrm", std::to_string(JobNumber(removed))});
-        fs::remove(recordPath);
-        if (c.record)
-            testutil::WriteFile(recordPath, c.record(JobNumber(mine), JobNumber(removed)));
+        fs::remove(knownJobsPath);
+        if (c.file) testutil::WriteFile(knownJobsPath, c.file(JobNumber(mine), JobNumber(removed)));
 
         ASSERT_TRUE(Listed(mine)) << "found by reading it back";
-        EXPECT_EQ(RecordedJobs(home), std::vector<long>{JobNumber(mine)})
-            << "the record is made anew";
+        EXPECT_EQ(KnownOwnJobs(home), std::vector<long>{JobNumber(mine)})
+            << "the file is made anew";
         EXPECT_NE(AtqLine(plain.job), "") << "another program's job stays";
         CeClearUserNotification(mine);
         EXPECT_EQ(AtqLine(JobNumber(mine)), "") << "cleared";
@@ -741,8 +740,8 @@ TEST_F(NotifyAt, NoRecordDamagedStaleOrForeignKeepsAnOwnJobFromBeingFound) {
     }
 }
 
-// Another program's job is read back once in its life: the record remembers what it was found to
-// be, at the time atq shows.
+// Another program's job is read back once in its life: the known-jobs file remembers what it was
+// found to be, at the time atq shows.
 TEST_F(NotifyAt, AnotherProgramsJobIsReadBackOnce) {
     const PlainAtJob plain(DaysAhead(6, 10, 1));
     ASSERT_GT(plain.job, 0);
@@ -758,10 +757,10 @@ TEST_F(NotifyAt, AnotherProgramsJobIsReadBackOnce) {
     EXPECT_FALSE(readBack());
 }
 
-// A record of the user's own, whole and checksum-valid, that calls another program's job this
-// install's (forged, or left from before the spool was emptied and the number handed out again):
-// the job is read back before anything is done with it, and is neither listed as the install's
-// nor removed.
+// A known-jobs file of the user's own, whole and checksum-valid, that calls another program's job
+// this install's (forged, or left from before the spool was emptied and the number handed out
+// again): the job is read back before anything is done with it, and is neither listed as the
+// install's nor removed.
 TEST_F(NotifyAt, AJobIsRemovedOnlyWhenItsTextNamesTheInstall) {
     const PlainAtJob plain(DaysAhead(6, 11, 2));
     ASSERT_GT(plain.job, 0);
@@ -769,12 +768,12 @@ TEST_F(NotifyAt, AJobIsRemovedOnlyWhenItsTextNamesTheInstall) {
     ASSERT_NE(line, "");
     KnownJob forged;
     forged.shown = line.substr(line.find('\t') + 1, 24);
-    AtJobRecord& record = forged.own.emplace();
-    record.home = home;
-    record.type = CNT_TIME;
-    record.application = RunnerDevicePath;
-    record.arguments = u"tidecall";
-    record.start = DaysAhead(6, 11, 2);
+    AtJobTrigger& trigger = forged.own.emplace();
+    trigger.home = home;
+    trigger.type = CNT_TIME;
+    trigger.application = RunnerDevicePath;
+    trigger.arguments = u"tidecall";
+    trigger.start = DaysAhead(6, 11, 2);
     testutil::WriteFile(home + "/.at-jobs",
                         KnownJobsText({{plain.job, forged}}, CurrentInstallIdentity()));
 
@@ -788,9 +787,9 @@ TEST_F(NotifyAt, AJobIsRemovedOnlyWhenItsTextNamesTheInstall) {
     EXPECT_NE(AtqLine(plain.job), "") << "another program's job stays";
 }
 
-// A record of another user in the install folder (a sticky shared folder lets them put one
+// A known-jobs file of another user in the install folder (a sticky shared folder lets them put one
 // there) is not used: it could make a listing take a job of the user's for the install's own.
-TEST_F(NotifyAt, ARecordOfAnotherUserIsNotUsed) {
+TEST_F(NotifyAt, AKnownJobsFileOfAnotherUserIsNotUsed) {
     if (geteuid() != 0) GTEST_SKIP() << "making a file of another user takes root";
     const PlainAtJob plain(DaysAhead(6, 11, 1));
     ASSERT_GT(plain.job, 0);
@@ -798,15 +797,15 @@ TEST_F(NotifyAt, ARecordOfAnotherUserIsNotUsed) {
     ASSERT_NE(line, "");
     KnownJob forged;
     forged.shown = line.substr(line.find('\t') + 1, 24);
-    AtJobRecord& record = forged.own.emplace();
-    record.home = home;
-    record.type = CNT_TIME;
-    record.application = RunnerDevicePath;
-    record.arguments = u"tidecall";
-    const std::string recordPath = home + "/.at-jobs";
+    AtJobTrigger& trigger = forged.own.emplace();
+    trigger.home = home;
+    trigger.type = CNT_TIME;
+    trigger.application = RunnerDevicePath;
+    trigger.arguments = u"tidecall";
+    const std::string knownJobsPath = home + "/.at-jobs";
     const std::string text = KnownJobsText({{plain.job, forged}}, CurrentInstallIdentity());
-    testutil::WriteFile(recordPath, text);
-    ASSERT_EQ(chown(recordPath.c_str(), 65534, 65534), 0);
+    testutil::WriteFile(knownJobsPath, text);
+    ASSERT_EQ(chown(knownJobsPath.c_str(), 65534, 65534), 0);
 
     ListedHandles();
     InfoBuffer buffer(8192);
@@ -815,7 +814,7 @@ TEST_F(NotifyAt, ARecordOfAnotherUserIsNotUsed) {
         CeGetUserNotification(reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(plain.job)),
                               8192, &needed, buffer.data()));
     EXPECT_EQ(buffer.header()->pcent, nullptr) << "the plain job has no trigger";
-    EXPECT_EQ(testutil::ReadFile(recordPath), text) << "the other user's file is left as it is";
+    EXPECT_EQ(testutil::ReadFile(knownJobsPath), text) << "the other user's file is left as it is";
 }
 
 } // namespace

@@ -28,7 +28,8 @@ namespace testutil {
 #endif
 
 // The folders below folder (itself and its own folders) that a runner may have used as its
-// install folder: the ones that hold the runner's link or the record of the at jobs it made.
+// install folder: the ones that hold the runner's link or the known-jobs file of the at jobs it
+// made.
 inline std::vector<std::string> InstallFoldersIn(const std::filesystem::path& folder) {
     std::vector<std::string> homes;
     const auto isHome = [](const std::filesystem::path& f) {

@@ -1,18 +1,18 @@
 // The at job reader. Every input is read three times:
 // - as the text `at -c` prints, by ParseAtJobScript for a fixed install folder: it must not
-//   crash, and a record it returns belongs to that folder;
+//   crash, and a trigger header it returns belongs to that folder;
 // - as the makings of a trigger, an install folder and a desktop session (libFuzzer's
 //   FuzzedDataProvider takes them from the bytes): the script AtJobScript writes, behind a
-//   preamble like at's, must read back as the same record, whatever bytes the texts hold. The
-//   session's variables and the texts may also carry a whole forged record ("# Tidewake
-//   notification", its lines and a line feed before it); the job's own record must still win.
-// - as the record of what the queue's jobs were found to be (.at-jobs): it must not crash;
+//   preamble like at's, must read back as the same trigger, whatever bytes the texts hold. The
+//   session's variables and the texts may also carry a whole forged header ("# Tidewake
+//   notification", its lines and a line feed before it); the job's own header must still win.
+// - as the known-jobs file of what the queue's jobs were found to be (.at-jobs): it must not crash;
 // - as a history of the user's at queue (jobs of this install, of another install, of another
-//   program, each with the time atq shows), the queue as it stands now, and a record written from
-//   part of that history, of this install folder or another, then damaged or not: sorting the
-//   queue with that record must find every job of this install and no other, so that after the
-//   runner's re-plan exactly one wake-up of this install stands and no other job was removed.
-//   The record it keeps, written and read again, is the same.
+//   program, each with the time atq shows), the queue as it stands now, and a known-jobs file
+//   written from part of that history, of this install folder or another, then damaged or not:
+//   sorting the queue with that file must find every job of this install and no other, so that
+//   after the runner's re-plan exactly one wake-up of this install stands and no other job was
+//   removed. The known jobs it keeps, written and read again, are the same.
 // - as the texts of several jobs that one `at -c` prints one after the other: SplitAtJobTexts
 //   must give each job's text back whole, and where a job's own text holds at's head of a job,
 //   pieces that still cover the output exactly.
@@ -48,17 +48,17 @@ std::u16string WideCText(const std::string& bytes) {
     return text.substr(0, text.find(u'\0'));
 }
 
-// A record of its own for another program, at a minute of its own.
-std::string ForgedRecord(const std::string& home) {
+// A trigger header of its own for another program, at a minute of its own.
+std::string ForgedHeader(const std::string& home) {
     return "\n# Tidewake notification\n# home: " + home +
            "\n# type: 2\n# event: 0\n# application: \\forged.exe\n# arguments: forged\n"
            "# start: 2001-02-03 04:05:06\nexec /forged\n";
 }
 
-// Text that may hold a forged record somewhere in it.
+// Text that may hold a forged header somewhere in it.
 std::string MaybeForged(FuzzedDataProvider& in, std::string text, const std::string& home) {
     if (in.ConsumeBool())
-        text.insert(in.ConsumeIntegralInRange<std::size_t>(0, text.size()), ForgedRecord(home));
+        text.insert(in.ConsumeIntegralInRange<std::size_t>(0, text.size()), ForgedHeader(home));
     return CText(text);
 }
 
@@ -88,16 +88,16 @@ std::string AtPreamble(const std::string& saved) {
 
 void ReadAnyText(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    const std::optional<AtJobRecord> record = ParseAtJobScript(text, kHome);
-    if (record && !SameFolder(record->home, kHome))
-        fuzz::Fail("a record of \"%s\" read for \"%s\"", fuzz::Printable(record->home).c_str(),
+    const std::optional<AtJobTrigger> trigger = ParseAtJobScript(text, kHome);
+    if (trigger && !SameFolder(trigger->home, kHome))
+        fuzz::Fail("a trigger of \"%s\" read for \"%s\"", fuzz::Printable(trigger->home).c_str(),
                    std::string(kHome).c_str());
 }
 
 void WrittenAndReadBack(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider in(data, size);
 
-    // A relative folder is taken from the working folder and trailing slashes go: the record
+    // A relative folder is taken from the working folder and trailing slashes go: the header
     // holds the folder the mapping uses.
     const std::string homeSetting = CText(in.ConsumeRandomLengthString(64));
     setenv("TIDEWAKE_HOME", homeSetting.empty() ? "/h" : homeSetting.c_str(), 1);
@@ -128,20 +128,19 @@ void WrittenAndReadBack(const std::uint8_t* data, std::size_t size) {
     if (!trigger.lpszArguments) arguments.clear();
 
     const std::string text = AtPreamble(saved) + AtJobScript(trigger);
-    const std::optional<AtJobRecord> record = ParseAtJobScript(text, home);
-    if (!record) fuzz::Fail("a job made here is not read back:\n%s", fuzz::Printable(text).c_str());
-    const SYSTEMTIME& r = record->start;
-    const bool same = record->home == home && record->type == trigger.dwType &&
-                      record->event == trigger.dwEvent && record->application == application &&
-                      record->arguments == arguments && r.wYear == s.wYear &&
-                      r.wMonth == s.wMonth && r.wDay == s.wDay && r.wHour == s.wHour &&
-                      r.wMinute == s.wMinute && r.wSecond == s.wSecond;
+    const std::optional<AtJobTrigger> read = ParseAtJobScript(text, home);
+    if (!read) fuzz::Fail("a job made here is not read back:\n%s", fuzz::Printable(text).c_str());
+    const SYSTEMTIME& r = read->start;
+    const bool same = read->home == home && read->type == trigger.dwType &&
+                      read->event == trigger.dwEvent && read->application == application &&
+                      read->arguments == arguments && r.wYear == s.wYear && r.wMonth == s.wMonth &&
+                      r.wDay == s.wDay && r.wHour == s.wHour && r.wMinute == s.wMinute &&
+                      r.wSecond == s.wSecond;
     if (!same)
         fuzz::Fail("read back differently:\n  home \"%s\" application \"%s\" arguments \"%s\" "
                    "start %s\nfrom:\n%s",
-                   fuzz::Printable(record->home).c_str(),
-                   fuzz::Printable(record->application).c_str(),
-                   fuzz::Printable(record->arguments).c_str(), fuzz::Show(r).c_str(),
+                   fuzz::Printable(read->home).c_str(), fuzz::Printable(read->application).c_str(),
+                   fuzz::Printable(read->arguments).c_str(), fuzz::Show(r).c_str(),
                    fuzz::Printable(text).c_str());
 }
 
@@ -154,17 +153,17 @@ struct HistoryJob {
     bool queued, running;
 };
 
-AtJobRecord OwnTrigger(const std::string& shown) {
-    AtJobRecord record;
-    record.home = std::string(kHome);
-    record.type = 2;
-    record.application = u"\\Program Files\\Quillmoor\\Tidewake\\Tidewake.exe";
-    record.arguments = u"tidecall";
-    record.start = {2035, 1, 0, 3, static_cast<WORD>(shown.size() % 24), 0, 0, 0};
-    return record;
+AtJobTrigger OwnTrigger(const std::string& shown) {
+    AtJobTrigger trigger;
+    trigger.home = std::string(kHome);
+    trigger.type = 2;
+    trigger.application = u"\\Program Files\\Quillmoor\\Tidewake\\Tidewake.exe";
+    trigger.arguments = u"tidecall";
+    trigger.start = {2035, 1, 0, 3, static_cast<WORD>(shown.size() % 24), 0, 0, 0};
+    return trigger;
 }
 
-void RecordAndQueueDecisions(const std::uint8_t* data, std::size_t size) {
+void KnownJobsAndQueueDecisions(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider in(data, size);
     ParseKnownJobs(std::string_view(reinterpret_cast<const char*>(data), size),
                    InstallIdentity{std::string(kHome), 1, 2});
@@ -186,8 +185,8 @@ void RecordAndQueueDecisions(const std::uint8_t* data, std::size_t size) {
         history.push_back(job);
     }
 
-    // A record written once from what part of that history was found to be, for this folder or
-    // another one, then maybe damaged.
+    // A known-jobs file written once from what part of that history was found to be, for this
+    // folder or another one, then maybe damaged.
     const InstallIdentity here{std::string(kHome), 64769, 1234};
     InstallIdentity writer = here;
     switch (in.ConsumeIntegralInRange<int>(0, 3)) {
@@ -202,19 +201,19 @@ void RecordAndQueueDecisions(const std::uint8_t* data, std::size_t size) {
         known.shown = job.shown;
         if (job.owner == Owner::Install) known.own = OwnTrigger(job.shown);
     }
-    std::string record = KnownJobsText(written, writer);
+    std::string file = KnownJobsText(written, writer);
     switch (in.ConsumeIntegralInRange<int>(0, 4)) {
     case 1:
-        if (!record.empty())
-            record[in.ConsumeIntegralInRange<std::size_t>(0, record.size() - 1)] ^=
+        if (!file.empty())
+            file[in.ConsumeIntegralInRange<std::size_t>(0, file.size() - 1)] ^=
                 in.ConsumeIntegralInRange<char>(1, 127);
         break;
-    case 2: record.resize(in.ConsumeIntegralInRange<std::size_t>(0, record.size())); break;
-    case 3: record = in.ConsumeRandomLengthString(512); break;
-    case 4: record.clear(); break;
+    case 2: file.resize(in.ConsumeIntegralInRange<std::size_t>(0, file.size())); break;
+    case 3: file = in.ConsumeRandomLengthString(512); break;
+    case 4: file.clear(); break;
     default: break;
     }
-    const std::optional<KnownJobs> remembered = ParseKnownJobs(record, here);
+    const std::optional<KnownJobs> remembered = ParseKnownJobs(file, here);
 
     std::vector<QueuedJob> queue;
     for (const HistoryJob& job : history)
@@ -235,7 +234,7 @@ void RecordAndQueueDecisions(const std::uint8_t* data, std::size_t size) {
                 JobReadBack& back = backs[job];
                 const HistoryJob& j = truth(job);
                 back.reading = j.owner == Owner::Install ? JobReading::Own : JobReading::Other;
-                if (j.owner == Owner::Install) back.record = OwnTrigger(j.shown);
+                if (j.owner == Owner::Install) back.trigger = OwnTrigger(j.shown);
             }
             return backs;
         });
@@ -257,7 +256,7 @@ void RecordAndQueueDecisions(const std::uint8_t* data, std::size_t size) {
 
     // What the listing keeps reads back as the same jobs.
     if (ParseKnownJobs(KnownJobsText(sorting.known, here), here) != sorting.known)
-        fuzz::Fail("the record kept does not read back");
+        fuzz::Fail("the known jobs kept do not read back");
 }
 
 void SeveralJobsInOneReading(const std::uint8_t* data, std::size_t size) {
@@ -298,7 +297,7 @@ void SeveralJobsInOneReading(const std::uint8_t* data, std::size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     ReadAnyText(data, size);
     WrittenAndReadBack(data, size);
-    RecordAndQueueDecisions(data, size);
+    KnownJobsAndQueueDecisions(data, size);
     SeveralJobsInOneReading(data, size);
     return 0;
 }

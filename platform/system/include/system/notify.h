@@ -10,7 +10,7 @@ constexpr DWORD CNT_TIME = 2;
 constexpr DWORD CNT_PERIOD = 3;
 constexpr DWORD CNT_CLASSICTIME = 4;
 
-// The size of the trigger record on the device (32-bit pointers), which dwSize carries.
+// The size of the trigger structure on the device (32-bit pointers), which dwSize carries.
 constexpr DWORD CE_NOTIFICATION_TRIGGER_SIZE = 52;
 
 struct CE_NOTIFICATION_TRIGGER {
@@ -39,8 +39,8 @@ struct CE_NOTIFICATION_INFO_HEADER {
     CE_USER_NOTIFICATION* pceun;
 };
 
-// The record of what the queue's jobs were found to be, kept in the install folder.
-constexpr WCHAR AtJobRecordPath[] = TIDEWAKE_INSTALL_FOLDER u".at-jobs";
+// The known-jobs file: what the queue's jobs were found to be, kept in the install folder.
+constexpr WCHAR KnownJobsPath[] = TIDEWAKE_INSTALL_FOLDER u".at-jobs";
 
 // Registers a new notification (hNotification none) and returns its handle, or none on failure.
 HANDLE CeSetUserNotificationEx(HANDLE hNotification, CE_NOTIFICATION_TRIGGER* pcnt,

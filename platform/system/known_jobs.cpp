@@ -1,31 +1,38 @@
-// The record of what the jobs of the user's at queue were found to be (.at-jobs in the install
-// folder), and the sorting of the queue into this install's jobs and everybody else's.
+// The known-jobs file (.at-jobs in the install folder): what the jobs of the user's at queue were
+// found to be, the file itself, locked while it is used, and the sorting of the queue into this
+// install's jobs and everybody else's.
 //
 // Reading a job back is a run of at -c, and a listing would pay one for every job of the queue.
-// The record remembers, by job number and the time atq shows, what each job was found to be
-// when it was read: this install's (with its trigger) or another program's. A job is read once
-// in its life; a job the record does not know is always read, whatever the record says of
-// others. The record is a hint and never the authority: it names the install folder it belongs to
-// (its path and the folder itself, so a copy, a restore or a move is another folder), and ends
-// with a checksum of everything above it, so a record that was cut, damaged, written for another
-// folder or of an older kind is not used at all, and the queue is read whole.
+// The file remembers, by job number and the time atq shows, what each job was found to be when
+// it was read: this install's (with its trigger) or another program's. A job is read once in its
+// life; a job the file does not know is always read, whatever the file says of others. The file
+// is a hint and never the authority: it names the install folder it belongs to (its path and the
+// folder itself, so a copy, a restore or a move is another folder), and ends with a checksum of
+// everything above it, so a file that was cut, damaged, written for another folder or of an
+// older kind is not used at all, and the queue is read whole.
 //
-// Not implemented: records of other users (each user's queue is their own).
+// Not implemented: the known jobs of other users (each user's queue is their own).
 
 #include "system/at_job.h"
 
 #include "core/files.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
-constexpr std::string_view RecordHeading = "at jobs of this install folder, 3\n";
+// How long a registration, a listing or a clearing waits for another one's hold on the file.
+constexpr DWORD KnownJobsWaitMs = 5000;
+
+constexpr std::string_view KnownJobsHeading = "at jobs of this install folder, 3\n";
 constexpr std::string_view OwnWord = "own", OtherWord = "other";
 
-// FNV-1a, 64 bits: enough to tell a damaged record from a whole one.
+// FNV-1a, 64 bits: enough to tell a damaged file from a whole one.
 std::uint64_t Checksum(std::string_view text) {
     std::uint64_t hash = 14695981039346656037ull;
     for (const unsigned char c : text)
@@ -55,16 +62,6 @@ std::vector<std::string_view> Fields(std::string_view line) {
     return fields;
 }
 
-std::optional<unsigned long long> ParseDecimal(std::string_view text) {
-    if (text.empty() || text.size() > 19) return std::nullopt;
-    unsigned long long n = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        n = n * 10 + static_cast<unsigned>(c - '0');
-    }
-    return n;
-}
-
 std::optional<DWORD> ParseDword(std::string_view text) {
     const std::optional<unsigned long long> n = ParseDecimal(text);
     return n && *n <= 0xFFFFFFFFull ? std::optional<DWORD>(static_cast<DWORD>(*n)) : std::nullopt;
@@ -88,13 +85,13 @@ bool ParseJobLine(std::string_view line, const std::string& home, KnownJobs& job
     const std::optional<SYSTEMTIME> start = ParseAtJobStart(f[3]);
     const std::optional<DWORD> type = ParseDword(f[4]), event = ParseDword(f[5]);
     if (!start || !type || !event) return false;
-    AtJobRecord& record = known.own.emplace();
-    record.home = home;
-    record.start = *start;
-    record.type = *type;
-    record.event = *event;
-    record.application = Utf8ToWide(DecodeAtJobText(f[6]));
-    record.arguments = Utf8ToWide(DecodeAtJobText(f[7]));
+    AtJobTrigger& trigger = known.own.emplace();
+    trigger.home = home;
+    trigger.start = *start;
+    trigger.type = *type;
+    trigger.event = *event;
+    trigger.application = Utf8ToWide(DecodeAtJobText(f[6]));
+    trigger.arguments = Utf8ToWide(DecodeAtJobText(f[7]));
     jobs[static_cast<long>(*job)] = std::move(known);
     return true;
 }
@@ -113,7 +110,7 @@ InstallIdentity CurrentInstallIdentity() {
 }
 
 std::string KnownJobsText(const KnownJobs& jobs, const InstallIdentity& install) {
-    std::string text(RecordHeading);
+    std::string text(KnownJobsHeading);
     text += IdentityLine(install);
     for (const auto& [job, known] : jobs) {
         text += std::to_string(job) + '\t' + EncodeAtJobText(known.shown) + '\t';
@@ -121,7 +118,7 @@ std::string KnownJobsText(const KnownJobs& jobs, const InstallIdentity& install)
             text += std::string(OtherWord) + '\n';
             continue;
         }
-        const AtJobRecord& r = *known.own;
+        const AtJobTrigger& r = *known.own;
         text += std::string(OwnWord) + '\t' + AtJobStartText(r.start) + '\t' +
                 std::to_string(r.type) + '\t' + std::to_string(r.event) + '\t' +
                 EncodeAtJobText(WideToUtf8(r.application)) + '\t' +
@@ -139,8 +136,8 @@ std::optional<KnownJobs> ParseKnownJobs(std::string_view text, const InstallIden
     if (text.substr(sumAt + 1) != ChecksumLine(body)) return std::nullopt;
 
     std::string_view rest = body;
-    if (!rest.starts_with(RecordHeading)) return std::nullopt;
-    rest.remove_prefix(RecordHeading.size());
+    if (!rest.starts_with(KnownJobsHeading)) return std::nullopt;
+    rest.remove_prefix(KnownJobsHeading.size());
     const std::string identity = IdentityLine(install);
     if (!rest.starts_with(identity)) return std::nullopt;
     rest.remove_prefix(identity.size());
@@ -154,29 +151,62 @@ std::optional<KnownJobs> ParseKnownJobs(std::string_view text, const InstallIden
     return jobs;
 }
 
-std::vector<QueuedJob> ParseAtqListing(std::string_view listing) {
-    // "12<TAB>Thu Dec 17 10:00:00 2026 a user": job, date, queue, owner. Queue "=" is running.
-    std::vector<QueuedJob> jobs;
-    while (!listing.empty()) {
-        const std::size_t end = listing.find('\n');
-        const std::string_view line = listing.substr(0, end);
-        listing.remove_prefix(end == std::string_view::npos ? listing.size() : end + 1);
-
-        const std::size_t tab = line.find('\t');
-        const std::optional<unsigned long long> job = ParseDecimal(line.substr(0, tab));
-        if (!job || *job == 0 || *job > 0x7FFFFFFF || tab == std::string_view::npos) continue;
-        const std::size_t ownerSpace = line.find_last_of(' ');
-        if (ownerSpace == std::string_view::npos || ownerSpace <= tab) continue;
-        const std::size_t queueSpace = line.find_last_of(' ', ownerSpace - 1);
-        if (queueSpace == std::string_view::npos || queueSpace <= tab) continue;
-        QueuedJob queued;
-        queued.job = static_cast<long>(*job);
-        queued.shown = line.substr(tab + 1, queueSpace - tab - 1);
-        queued.queue = line.substr(queueSpace + 1, ownerSpace - queueSpace - 1);
-        queued.owner = line.substr(ownerSpace + 1);
-        jobs.push_back(std::move(queued));
+KnownJobsFile::KnownJobsFile() : install_(CurrentInstallIdentity()) {
+    fd_ = OpenKeptFile(KnownJobsPath, O_RDWR | O_CREAT);
+    if (fd_ < 0) return;
+    if (WaitForLockFile(fd_, KnownJobsWaitMs) != WAIT_OBJECT_0) {
+        close(fd_);
+        fd_ = -1;
+        return;
     }
-    return jobs;
+    text_ = ReadAll();
+    jobs_ = ParseKnownJobs(text_, install_);
+}
+
+KnownJobsFile::~KnownJobsFile() {
+    if (fd_ >= 0) close(fd_); // which unlocks
+}
+
+void KnownJobsFile::Keep(const KnownJobs& jobs) {
+    if (fd_ < 0) return;
+    const std::string text = KnownJobsText(jobs, install_);
+    if (text == text_) return;
+    if (ftruncate(fd_, 0) != 0 ||
+        pwrite(fd_, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) {
+        jobs_.reset();
+        text_.clear();
+        return;
+    }
+    jobs_ = jobs;
+    text_ = text;
+}
+
+void KnownJobsFile::Add(long job, KnownJob known) {
+    if (!jobs_) return;
+    KnownJobs jobs = *jobs_;
+    jobs[job] = std::move(known);
+    Keep(jobs);
+}
+
+void KnownJobsFile::Remove(long job) {
+    if (!jobs_) return;
+    KnownJobs jobs = *jobs_;
+    jobs.erase(job);
+    Keep(jobs);
+}
+
+std::string KnownJobsFile::ReadAll() const {
+    std::string text;
+    char chunk[4096];
+    for (off_t at = 0;;) {
+        const ssize_t n = pread(fd_, chunk, sizeof chunk, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        text.append(chunk, static_cast<std::size_t>(n));
+        at += n;
+        if (text.size() > KeptFileSizeLimit) return {};
+    }
+    return text;
 }
 
 QueueSorting SortQueue(const std::vector<QueuedJob>& queue, const KnownJobs* remembered,
@@ -186,7 +216,7 @@ QueueSorting SortQueue(const std::vector<QueuedJob>& queue, const KnownJobs* rem
     for (const QueuedJob& queued : queue)
         if (queued.queue != "=") waiting.push_back(&queued);
     if (remembered) {
-        // Jobs made since the record was written have higher numbers than every job it met.
+        // Jobs made since the file was written have higher numbers than every job it met.
         long highestOther = 0;
         for (const auto& [job, known] : *remembered)
             if (!known.own) highestOther = job;
@@ -217,7 +247,7 @@ QueueSorting SortQueue(const std::vector<QueuedJob>& queue, const KnownJobs* rem
             if (back != backs.end() && back->second.reading != JobReading::Unreadable)
                 sorting.known[queued->job] =
                     KnownJob{queued->shown, back->second.reading == JobReading::Own
-                                                ? std::optional<AtJobRecord>(back->second.record)
+                                                ? std::optional<AtJobTrigger>(back->second.trigger)
                                                 : std::nullopt};
         }
         // A job that could not be read is nobody's this time, and is read again next time.

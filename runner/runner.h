@@ -19,6 +19,10 @@ inline constexpr WCHAR UpdateVerb[] = u"update";
 // The year of PlannedTime that means nothing is planned.
 constexpr WORD NothingPlannedYear = 1900;
 
+// The words the runner takes, in the order --help lists them, the questions about the runner
+// among them; every other word removes the wake-up.
+std::vector<LPCWSTR> RunnerVerbWords();
+
 // Answers a question about the runner (--help, --version) on standard output: true when argv[1]
 // is one. It touches nothing, so the program asks before it prepares the install folder.
 bool AnswerAboutRunner(int argc, WCHAR** argv);

@@ -6,6 +6,7 @@
 
 #include "core/eventlog.h"
 #include "core/files.h"
+#include "common/kept_files.h"
 #include "system/notify.h"
 #include "system/time_change.h"
 #include "system/timed_start.h"
@@ -26,10 +27,6 @@ SYSTEMTIME PlannedTime;
 
 namespace {
 
-// The lock that makes clearing, planning and registering one step among the runners of one
-// install folder. Without it two runners started together (two quick saves in Setup, or a save
-// while atd starts the runner) each clear before the other registers, and both wake-ups stay.
-constexpr WCHAR PlanningMutexName[] = u"planning";
 // How long a runner waits for another one's re-plan: a re-plan takes milliseconds, or a few
 // seconds when a wake alarm's manager is slow to answer. A lock held longer is stuck.
 constexpr DWORD PlanningWaitMs = 15000;
@@ -71,19 +68,22 @@ bool ClearReported(const ListedWakeUps& listed = nullptr) {
 
 // The files the runner keeps beside settings.ini. Another user could have put a file or a link
 // in their place (in a sticky shared folder, say): the runner then refuses to plan rather than
-// take their lock or write through their link. The record of the queue's jobs is only a hint:
-// without it every job is read back, so an odd one (a folder, a FIFO, a link a dotfile manager
-// made) is planned around and told.
+// take their lock or write through their link. A file that is only a hint (the known-jobs file:
+// without it every job is read back) is done without, and an odd one (a folder, a
+// FIFO, a link a dotfile manager made) is planned around and told.
 bool KeptFilesAreOwn() {
-    if (LPCWSTR problem = TrustProblem(CheckKeptFile(KnownJobsPath)))
-        LogEvent(LogLevel::Warning, Utf8ToWide(DevicePathToHost(KnownJobsPath)) +
-                                        u" is not used, as " + problem +
-                                        u": every job of the at queue is read back");
-    const std::u16string lock = MutexLockFile(PlanningMutexName);
-    for (const LPCWSTR kept : {lock.c_str(), WakeAlarmRecordPath}) {
-        if (LPCWSTR problem = TrustProblem(CheckKeptFile(kept))) {
-            ReportProblem(u"the wake-up is left as it is: " + Utf8ToWide(DevicePathToHost(kept)) +
-                          u" is not used, as " + problem);
+    for (const KeptFile& kept : KeptFiles) {
+        if (kept.keeper != Keeper::Runner || !kept.onlyAHint) continue;
+        if (LPCWSTR problem = TrustProblem(CheckKeptFile(kept.path)))
+            LogEvent(LogLevel::Warning, Utf8ToWide(DevicePathToHost(kept.path)) +
+                                            u" is not used, as " + problem +
+                                            u": every job of the at queue is read back");
+    }
+    for (const KeptFile& kept : KeptFiles) {
+        if (kept.keeper != Keeper::Runner || kept.onlyAHint) continue;
+        if (LPCWSTR problem = TrustProblem(CheckKeptFile(kept.path))) {
+            ReportProblem(u"the wake-up is left as it is: " +
+                          Utf8ToWide(DevicePathToHost(kept.path)) + u" is not used, as " + problem);
             return false;
         }
     }
@@ -94,7 +94,7 @@ bool KeptFilesAreOwn() {
 // file (any byte in it) for the holder, which plans once more before it lets go: a save in Setup
 // while a slow re-plan holds the lock is planned all the same.
 bool LeaveWordForHolder() {
-    const int fd = OpenKeptFile(MutexLockFile(PlanningMutexName).c_str(), O_WRONLY);
+    const int fd = OpenKeptFile(PlanningLockPath, O_WRONLY);
     if (fd < 0) return false;
     const bool left = pwrite(fd, "\n", 1, 0) == 1;
     close(fd);
@@ -103,7 +103,7 @@ bool LeaveWordForHolder() {
 
 // Whether word was left since the last look, which takes it.
 bool TakeWord() {
-    const int fd = OpenKeptFile(MutexLockFile(PlanningMutexName).c_str(), O_RDWR);
+    const int fd = OpenKeptFile(PlanningLockPath, O_RDWR);
     if (fd < 0) return false;
     struct stat st {};
     const bool word = fstat(fd, &st) == 0 && st.st_size > 0 && ftruncate(fd, 0) == 0;
@@ -133,8 +133,7 @@ template <class Steps> bool WhilePlanningLocked(Steps steps, bool askHolder) {
             CloseHandle(planning);
             ReportProblem(u"the wake-up is left as it is: another runner of this install folder "
                           u"has been planning for too long (" +
-                          Utf8ToWide(DevicePathToHost(MutexLockFile(PlanningMutexName))) +
-                          u" stays locked)" +
+                          Utf8ToWide(DevicePathToHost(PlanningLockPath)) + u" stays locked)" +
                           (asked ? u"; it was asked to plan again when it is done" : u""));
             return false;
         }
@@ -406,10 +405,9 @@ constexpr char HelpAfterVerbs[] =
     "  TIDEWAKE_ROOT  the host folder of the device's \"\\\" (default: /)\n"
     "\n"
     "Files, in the install folder:\n"
-    "  settings.ini    the tasks, as Setup writes them; refused when others may change it\n"
-    "  .planning.lock  lets runners that start together plan one at a time\n"
-    "  .at-jobs        what each job of your at queue was found to be, so a job is read once\n"
-    "  .wake-alarm     how the last wake alarm was armed, and alarms still to take back\n"
+    "  settings.ini    the tasks, as Setup writes them; refused when others may change it\n";
+
+constexpr char HelpAfterFiles[] =
     "\n"
     "Each plan, each start of a task and every failure goes to the system log: journalctl -t\n"
     "tidewake. Exit status: 0 when the verb did what it asks; 1 when the schedule is off or in\n"
@@ -422,7 +420,7 @@ std::string HelpText() {
         word.resize(std::max(HelpVerbWidth, word.size() + 2), ' ');
         text += "  " + word + verb.help + "\n";
     }
-    return text + HelpAfterVerbs;
+    return text + HelpAfterVerbs + KeptFilesHelp({Keeper::Runner}) + HelpAfterFiles;
 }
 
 // The word a start was given: the device's start-up code ends the list with a null entry, and a
@@ -432,6 +430,13 @@ LPCWSTR VerbWord(int argc, WCHAR** argv) {
 }
 
 } // namespace
+
+std::vector<LPCWSTR> RunnerVerbWords() {
+    std::vector<LPCWSTR> words;
+    for (const RunnerVerb& verb : RunnerVerbs)
+        if (verb.word) words.push_back(verb.word);
+    return words;
+}
 
 bool AnswerAboutRunner(int argc, WCHAR** argv) {
     const RunnerVerb& verb = FindVerb(VerbWord(argc, argv));

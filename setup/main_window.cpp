@@ -122,14 +122,14 @@ constexpr char SetupHelp[] =
     "                 folder holds no language.ini (LC_ALL and LC_MESSAGES come before it)\n"
     "\n"
     "Files, in the install folder:\n"
-    "  settings.ini    the tasks\n"
-    "  language.ini    optional: Setup's words in another language\n"
-    "  Extensions.txt  optional: the extensions the program picker offers, one a line\n";
+    "  settings.ini    the tasks\n";
 
 } // namespace
 
 int WinMain(HINSTANCE hInstance, HINSTANCE, LPWSTR lpCmdLine, int nShowCmd) {
-    if (AnswerAboutProgram(lpCmdLine ? lpCmdLine : u"", SetupHelp, "Setup " TIDEWAKE_VERSION "\n"))
+    const std::string help = SetupHelp + KeptFilesHelp({Keeper::User, Keeper::Setup});
+    if (AnswerAboutProgram(lpCmdLine ? lpCmdLine : u"", help.c_str(),
+                           "Setup " TIDEWAKE_VERSION "\n"))
         return 0;
     PrepareInstall();
     // Without a window nothing could ever end the message loop.

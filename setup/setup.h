@@ -5,6 +5,7 @@
 #include "window/dialog.h"
 #include "system/notify.h"
 #include "common/settings.h"
+#include "common/kept_files.h"
 
 #include "common/simple_ini.h"
 
@@ -151,9 +152,6 @@ INT_PTR OpenDialog(WORD templateId, HWND owner, DLGPROC procedure);
 
 // ---- changes while other programs may change settings.ini too ----
 
-// The name of the lock that Setups take around reading, changing and saving settings.ini.
-inline constexpr WCHAR SettingsMutexName[] = u"settings";
-
 // A task's keys with their values as stored, in the order SimpleIni keeps a section's keys: what
 // tells the task the user chose from another one after the file changed under Setup.
 using StoredTask = std::vector<std::pair<std::u16string, std::u16string>>;
@@ -212,8 +210,6 @@ INT_PTR TaskEditorProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR PreviewProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR ProgramPickerProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
 
-// The extensions the program picker offers besides "All" and "exe", one a line.
-inline constexpr WCHAR ExtensionsPath[] = TIDEWAKE_INSTALL_FOLDER u"Extensions.txt";
 // Adds a text item among a tree view's items under parent, in the order of their texts.
 HTREEITEM InsertTreeItem(HWND treeView, HTREEITEM parent, LPCWSTR text);
 // A minute of the day as the preview shows it: "07:05".

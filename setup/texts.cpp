@@ -1,6 +1,7 @@
 #include "texts.h"
 
 #include "common/settings.h"
+#include "common/kept_files.h"
 #include "core/files.h"
 
 #include <algorithm>

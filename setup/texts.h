@@ -9,8 +9,6 @@
 
 #include <span>
 
-inline constexpr WCHAR LanguagePath[] = TIDEWAKE_INSTALL_FOLDER u"language.ini";
-
 // Holds language.ini for the whole run: texts taken from it point into it.
 extern CSimpleIniW LanguageIni;
 

@@ -1,14 +1,13 @@
 #include "wake_notice.h"
 
 #include "core/files.h"
+#include "common/kept_files.h"
 #include "setup.h"
 #include "texts.h"
 
 WakeAlarmState (*CheckWakeAlarmService)() = CheckWakeAlarm;
 
 namespace {
-
-constexpr WCHAR NoticePath[] = TIDEWAKE_INSTALL_FOLDER u".wake-notice";
 
 struct Reason {
     WakeAlarmState state;
@@ -36,15 +35,15 @@ void TellWhyTasksDoNotWakeTheMachine() {
     // A kept file: one that is not this user's own regular file (a link, another user's) is
     // neither believed nor written through, and the reason is told again.
     std::string told;
-    ReadKeptFile(NoticePath, told);
+    ReadKeptFile(WakeNoticePath, told);
     for (const Reason& r : Reasons) {
         if (r.state != state) continue;
         const std::string line = std::string(WordOf(r.state)) + "\n";
         if (told == line) return;
         // Told once: a box at every start would only teach the user to close it unread.
-        ReplaceKeptFile(NoticePath, line);
+        ReplaceKeptFile(WakeNoticePath, line);
         ShowWarning(*r.text);
         return;
     }
-    if (!told.empty()) ReplaceKeptFile(NoticePath, "");
+    if (!told.empty()) ReplaceKeptFile(WakeNoticePath, "");
 }

@@ -240,15 +240,15 @@ man_page_renders() {
 }
 check "man page tidewake(1) renders" man_page_renders "$tree/usr/share/man/man1/tidewake.1.gz" tidewake
 check "man page tidewake-setup(1) renders" man_page_renders "$tree/usr/share/man/man1/tidewake-setup.1.gz" tidewake-setup
-runner_page_documents_verbs() {
+# (runner_tests hold both pages to the runner's verbs and the kept files.)
+runner_page_documents_status_and_log() {
     local text
     text=$(MANWIDTH=80 man -l "$tree/usr/share/man/man1/tidewake.1.gz" 2>/dev/null | col -bx)
-    for word in update tidecall message "journalctl -t tidewake" .planning.lock language.ini \
-        Extensions.txt "EXIT STATUS"; do
+    for word in "journalctl -t tidewake" "EXIT STATUS"; do
         grep -qF -- "$word" <<<"$text" || { echo "does not mention $word"; return 1; }
     done
 }
-check "tidewake(1) documents the verbs, files, exit status and log" runner_page_documents_verbs
+check "tidewake(1) documents the exit status and log" runner_page_documents_status_and_log
 
 # --- the menu entry runs a command the package puts on the PATH, with an icon it ships.
 desktop_entry() {

@@ -97,12 +97,11 @@ FileTrust CheckDeviceFileTrust(LPCWSTR devicePath);
 
 // ---- files kept beside settings.ini ----
 //
-// The programs keep small files of their own in the install folder: the at job record, the lock
-// files, the wake alarm's record, Setup's wake notice; and the user puts Setup's language.ini and
-// Extensions.txt there. Whoever may add a name to that folder (a sticky shared folder lets every
-// user do so) could put a file or a link there in their place, so a kept file is used only when it
-// is this user's own regular file that nobody else may write; a link is never followed. Each of
-// them is small: a larger one is damaged, not read.
+// The programs keep small files of their own in the install folder (records, lock files), and the
+// user puts some there for them to read. Whoever may add a name to that folder (a sticky shared
+// folder lets every user do so) could put a file or a link there in their place, so a kept file is
+// used only when it is this user's own regular file that nobody else may write; a link is never
+// followed. Each of them is small: a larger one is damaged, not read.
 
 constexpr std::size_t KeptFileSizeLimit = 1 << 20;
 

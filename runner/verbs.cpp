@@ -6,6 +6,7 @@
 
 #include "core/eventlog.h"
 #include "core/files.h"
+#include "core/second_thread.h"
 #include "system/notify.h"
 #include "system/time_change.h"
 #include "system/timed_start.h"
@@ -18,7 +19,6 @@
 #include <future>
 #include <optional>
 #include <sys/stat.h>
-#include <system_error>
 #include <unistd.h>
 
 CSimpleIniW* SettingsStore = nullptr;
@@ -211,14 +211,9 @@ bool Replan(const SYSTEMTIME& now) {
     const auto tellListed = [&listed](const std::vector<SYSTEMTIME>& stood) {
         listed.set_value(stood);
     };
-    std::future<bool> clearing;
-    try {
-        clearing = std::async(std::launch::async, [&] { return ClearReported(tellListed); });
-    } catch (const std::system_error&) {
-        // Without a second thread the clearing runs first, alone.
-    }
+    // Without a second thread the clearing runs first, alone.
+    std::future<bool> clearing = StartOnSecondThread([&] { return ClearReported(tellListed); });
     bool ok = true;
-    if (!clearing.valid()) ok = ClearReported(tellListed);
     ComputeNextRun(now);
     const std::vector<SYSTEMTIME> stood = listing.get();
     const auto cleared = [&] {

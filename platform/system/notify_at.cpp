@@ -33,6 +33,7 @@
 #include "system/timed_start.h"
 #include "system/wake_alarm.h"
 #include "core/files.h"
+#include "core/second_thread.h"
 #include "run_host_program.h"
 
 #include <algorithm>
@@ -49,7 +50,6 @@
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -405,12 +405,7 @@ std::map<long, JobReadBack> ReadJobs(const std::vector<long>& jobs) {
         const std::vector<long> part(
             jobs.begin() + static_cast<std::ptrdiff_t>(from),
             jobs.begin() + static_cast<std::ptrdiff_t>(std::min(jobs.size(), from + share)));
-        try {
-            reading.push_back(std::async(std::launch::async, ReadJobsTogether, part));
-        } catch (const std::system_error&) {
-            // Without another thread this share is read here.
-            backs.merge(ReadJobsTogether(part));
-        }
+        reading.push_back(StartOnSecondThread([part] { return ReadJobsTogether(part); }));
     }
     for (auto& part : reading)
         backs.merge(part.get());
@@ -593,13 +588,7 @@ BOOL CeGetUserNotificationHandles(HANDLE* rghNotifications, DWORD cHandles,
         for (const auto& [job, entry] : *known)
             if (entry.own) claimed.push_back(job);
     std::future<std::map<long, JobReadBack>> early;
-    if (!claimed.empty()) {
-        try {
-            early = std::async(std::launch::async, ReadJobs, claimed);
-        } catch (const std::system_error&) {
-            // They are read after atq, with the jobs the record does not know.
-        }
-    }
+    if (!claimed.empty()) early = StartOnSecondThread([claimed] { return ReadJobs(claimed); });
     // atq, too, gives up when a spool file vanishes while it looks.
     HostRunResult r;
     for (int attempt = 0; attempt < AtTries && (attempt == 0 || (r.started && r.exitCode != 0));

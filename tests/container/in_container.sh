@@ -4,7 +4,19 @@
 # the folder of the first argument. Prints one line per check and "N passed, N failed" at the end.
 set -u
 bin=$1
-. "$(dirname "$0")/checks.sh"
+. "$(dirname "$0")/../checks.sh"
+
+# Whether the runner's log lines since the given time hold the text, waiting a moment for the
+# journal; shows them when they do not.
+log_has() { # since text
+    for _ in $(seq 30); do
+        journalctl -t tidewake --since "@$1" --no-pager -o cat 2>/dev/null | grep -qF -- "$2" &&
+            return 0
+        sleep 0.1
+    done
+    journalctl -t tidewake --since "@$1" --no-pager -o cat >&2
+    return 1
+}
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -1,6 +1,8 @@
 // The runner's verbs: one table says what each word does and what --help says of it, so a verb
-// cannot be added without its line in the help. The verbs that change the wake-up share the
-// planning lock, the re-plan and the loading of settings.ini, which are here too.
+// cannot be added without its line in the help. The manual page (packaging/tidewake.1.in)
+// describes each verb too: a new one needs its paragraph there as well. The verbs that change the
+// wake-up share the planning lock, the re-plan and the loading of settings.ini, which are here
+// too.
 
 #include "runner.h"
 

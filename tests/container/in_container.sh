@@ -6,18 +6,6 @@ set -u
 bin=$1
 . "$(dirname "$0")/../checks.sh"
 
-# Whether the runner's log lines since the given time hold the text, waiting a moment for the
-# journal; shows them when they do not.
-log_has() { # since text
-    for _ in $(seq 30); do
-        journalctl -t tidewake --since "@$1" --no-pager -o cat 2>/dev/null | grep -qF -- "$2" &&
-            return 0
-        sleep 0.1
-    done
-    journalctl -t tidewake --since "@$1" --no-pager -o cat >&2
-    return 1
-}
-
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

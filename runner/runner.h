@@ -1,6 +1,6 @@
-// The runner: one short start per verb. It clears its own timed notification, finds the earliest
-// coming run of all tasks, registers a notification for that minute and, on a timed start, opens
-// the tasks due now.
+// What the runner's files share: the run state of one start, the start itself (verbs.cpp, whose
+// table says what each verb does), the search for the next run (next_run.cpp), the wake-ups
+// (wakeup.cpp) and the opening of due tasks (launch.cpp, missed_runs.cpp).
 #pragma once
 
 #include "core/device.h"

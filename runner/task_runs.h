@@ -22,7 +22,8 @@ struct TaskValues {
 // A task's program as the log names it: the file, and its parameters after a space.
 std::u16string ProgramText(LPCWSTR file, LPCWSTR parameters);
 
-// Reads a task's keys in one pass over its section.
+// The values the runner plans with, from the texts of a task's section: a weekday runs when its
+// text converts to 1, and the numbers convert as _wtoi does (0 for an absent or odd text).
 void ReadTask(const SectionKeys& keys, TaskValues& task);
 
 // The day number of the task's first run on now's date. False when Hour and Minute make no time

@@ -1,12 +1,15 @@
 // The runner's verbs: one table says what each word does and what --help says of it, so a verb
-// cannot be added without its line in the help. The verbs that change the wake-up share the
-// planning lock, the re-plan and the loading of settings.ini, which are here too.
+// cannot be added without its line in the help. The manual page (packaging/tidewake.1.in)
+// describes each verb too: a new one needs its paragraph there as well. The verbs that change the
+// wake-up share the planning lock, the re-plan and the loading of settings.ini, which are here
+// too.
 
 #include "runner.h"
 
 #include "core/eventlog.h"
 #include "core/files.h"
 #include "common/kept_files.h"
+#include "core/second_thread.h"
 #include "system/notify.h"
 #include "system/time_change.h"
 #include "system/timed_start.h"
@@ -19,7 +22,6 @@
 #include <future>
 #include <optional>
 #include <sys/stat.h>
-#include <system_error>
 #include <unistd.h>
 
 CSimpleIniW* SettingsStore = nullptr;
@@ -210,14 +212,9 @@ bool Replan(const SYSTEMTIME& now) {
     const auto tellListed = [&listed](const std::vector<SYSTEMTIME>& stood) {
         listed.set_value(stood);
     };
-    std::future<bool> clearing;
-    try {
-        clearing = std::async(std::launch::async, [&] { return ClearReported(tellListed); });
-    } catch (const std::system_error&) {
-        // Without a second thread the clearing runs first, alone.
-    }
+    // Without a second thread the clearing runs first, alone.
+    std::future<bool> clearing = StartOnSecondThread([&] { return ClearReported(tellListed); });
     bool ok = true;
-    if (!clearing.valid()) ok = ClearReported(tellListed);
     ComputeNextRun(now);
     const std::vector<SYSTEMTIME> stood = listing.get();
     const auto cleared = [&] {

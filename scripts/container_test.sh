@@ -69,7 +69,7 @@ trap cleanup EXIT
 # hierarchy, made here and joined by the process that becomes systemd-nspawn.
 boot=(systemd-nspawn -D "$tree" -b --register=no --keep-unit --volatile=overlay
     -M tidewake-test --capability=CAP_WAKE_ALARM --bind-ro="$bin:/opt/tidewake-bin"
-    --bind-ro="$PWD/tests/container:/opt/tidewake-test")
+    --bind-ro="$PWD/tests:/opt/tidewake-test")
 if [ -d /run/systemd/system ]; then
     systemd-run --scope --quiet -p Delegate=yes "${boot[@]}" </dev/null >"$log" 2>&1 &
     nspawn=$!
@@ -119,10 +119,10 @@ status=0
 nsenter -t "$pid1" -a runuser -u tester -- env -i HOME=/home/tester \
     PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 XDG_RUNTIME_DIR="/run/user/$user_uid" \
     DBUS_SESSION_BUS_ADDRESS="unix:path=/run/user/$user_uid/bus" \
-    bash /opt/tidewake-test/in_container.sh /opt/tidewake-bin || status=$?
+    bash /opt/tidewake-test/container/in_container.sh /opt/tidewake-bin || status=$?
 # A change of the system's time zone, which takes root in the container.
 nsenter -t "$pid1" -a env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 \
-    bash /opt/tidewake-test/zone_change.sh /opt/tidewake-bin || status=$?
+    bash /opt/tidewake-test/container/zone_change.sh /opt/tidewake-bin || status=$?
 
 # Power off, as the container's own systemd does it.
 kill -s SIGRTMIN+4 "$pid1" 2>/dev/null || true

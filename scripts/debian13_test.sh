@@ -127,9 +127,11 @@ echo "== Debian 13: the package installed into a fresh tree ($(elapsed))"
 overlay "$work/fresh" "$base"
 fresh=$work/fresh/root
 cp "$deb" "$fresh/root/"
-cp tests/container/fresh_install.sh tests/container/checks.sh "$fresh/root/"
+mkdir -p "$fresh/root/tests/container"
+cp tests/checks.sh "$fresh/root/tests/"
+cp tests/container/fresh_install.sh "$fresh/root/tests/container/"
 # apt keeps what it fetched between runs, so a run downloads the libraries once.
 mkdir -p "$cache/trixie-apt-archives/partial"
 mount --bind "$cache/trixie-apt-archives" "$fresh/var/cache/apt/archives"
-run_in_tree "$fresh" bash /root/fresh_install.sh "/root/$(basename "$deb")"
+run_in_tree "$fresh" bash /root/tests/container/fresh_install.sh "/root/$(basename "$deb")"
 echo "Debian 13 done in $(elapsed)"

@@ -20,21 +20,9 @@ tree=$work/tree
 dpkg-deb -x "$deb" "$tree"
 programs=usr/lib/tidewake
 
-passed=()
-failed=()
 # check NAME COMMAND...: runs the command; its output is shown only when it fails.
-check() {
-    local name=$1 out
-    shift
-    if out=$("$@" 2>&1); then
-        passed+=("$name")
-        echo "PASS $name"
-    else
-        failed+=("$name")
-        echo "FAIL $name"
-        [ -n "$out" ] && sed 's/^/    /' <<<"$out"
-    fi
-}
+check_quiet=1 check_pass_mark="PASS " check_fail_mark="FAIL "
+. tests/checks.sh
 
 # --- lintian, pedantic and with its notes: no tag but the two that CPack's ldconfig calls bring
 # (packaging/CMakeLists.txt tells why they stay).
@@ -282,6 +270,6 @@ copyright_mit() {
 check "copyright is in Debian's machine-readable format, naming MIT" copyright_mit
 
 echo
-echo "Package checks: ${#passed[@]} passed, ${#failed[@]} failed ($deb)"
-for name in "${failed[@]}"; do echo "  failed: $name"; done
-[ ${#failed[@]} -eq 0 ]
+echo "Package checks: ${#checks_passed[@]} passed, ${#checks_failed[@]} failed ($deb)"
+for name in "${checks_failed[@]}"; do echo "  failed: $name"; done
+[ ${#checks_failed[@]} -eq 0 ]

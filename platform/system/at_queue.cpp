@@ -2,13 +2,13 @@
 // (at -c), the jobs of a long queue read by a few calls side by side.
 
 #include "at_queue.h"
+#include "core/second_thread.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <future>
 #include <pwd.h>
-#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -138,12 +138,7 @@ std::map<long, JobReadBack> ReadJobs(const std::vector<long>& jobs) {
         const std::vector<long> part(
             jobs.begin() + static_cast<std::ptrdiff_t>(from),
             jobs.begin() + static_cast<std::ptrdiff_t>(std::min(jobs.size(), from + share)));
-        try {
-            reading.push_back(std::async(std::launch::async, ReadJobsTogether, part));
-        } catch (const std::system_error&) {
-            // Without another thread this share is read here.
-            backs.merge(ReadJobsTogether(part));
-        }
+        reading.push_back(StartOnSecondThread([part] { return ReadJobsTogether(part); }));
     }
     for (auto& part : reading)
         backs.merge(part.get());

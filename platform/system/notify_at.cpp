@@ -27,6 +27,7 @@
 
 #include "system/wake_alarm.h"
 #include "at_queue.h"
+#include "core/second_thread.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -37,7 +38,6 @@
 #include <map>
 #include <mutex>
 #include <optional>
-#include <system_error>
 
 namespace {
 
@@ -134,13 +134,7 @@ BOOL CeGetUserNotificationHandles(HANDLE* rghNotifications, DWORD cHandles,
         for (const auto& [job, entry] : *known)
             if (entry.own) claimed.push_back(job);
     std::future<std::map<long, JobReadBack>> early;
-    if (!claimed.empty()) {
-        try {
-            early = std::async(std::launch::async, ReadJobs, claimed);
-        } catch (const std::system_error&) {
-            // They are read after atq, with the jobs the file does not know.
-        }
-    }
+    if (!claimed.empty()) early = StartOnSecondThread([claimed] { return ReadJobs(claimed); });
     // atq, too, gives up when a spool file vanishes while it looks.
     HostRunResult r;
     for (int attempt = 0; attempt < AtTries && (attempt == 0 || (r.started && r.exitCode != 0));

@@ -1,4 +1,6 @@
-// Running a host program and collecting what it prints: the at queue's commands.
+// Running a host program and collecting what it prints, with the input, environment and time
+// limit its caller gives: the at queue's commands (at, atq, atrm), the user manager's (systemctl,
+// systemd-run) and the calls to the power manager and the session bus (dbus-send).
 //
 // Safe on any thread: it keeps no state. A program that exits before it has read its input makes
 // the write fail with EPIPE rather than end this process, as the programs' start-up code sets

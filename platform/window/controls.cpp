@@ -6,10 +6,11 @@
 // or a screen reader): of what comes in only the part before its first line break stays, and no
 // other control character enters.
 //
-// Not implemented: multi-line edits, passwords, edit messages beyond text, the selection, the text
-// limit and the change notification, limits above 32,767 characters (text the program sets is held
-// to the limit too), radio buttons, three-state and owner-drawn buttons, static pictures and
-// frames, and colour messages (WM_CTLCOLOR...).
+// Not implemented: multi-line edits, passwords, edit messages beyond the text, its limit and the
+// selection (no EM_REPLACESEL, EM_UNDO, EM_SETREADONLY), edit notifications beyond EN_CHANGE,
+// EN_SETFOCUS and EN_KILLFOCUS (no EN_UPDATE, EN_MAXTEXT), limits above 32,767 characters (text
+// the program sets is held to the limit too), radio buttons, three-state and owner-drawn buttons,
+// static pictures and frames, and colour messages (WM_CTLCOLOR...).
 
 #include "window/dialog.h"
 #include "window_internal.h"

@@ -8,6 +8,8 @@
 
 #include "window_internal.h"
 
+#include "core/second_thread.h"
+
 #include <fontconfig/fontconfig.h>
 
 #include <QApplication>
@@ -17,8 +19,7 @@
 #include <QTranslator>
 
 #include <cstdlib>
-#include <system_error>
-#include <thread>
+#include <future>
 
 namespace {
 
@@ -49,16 +50,12 @@ void FilterQtMessages(QtMsgType type, const QMessageLogContext& context, const Q
 // Qt, asked for a font before the reading is done, would read the whole configuration a second
 // time, so whatever measures text first waits for it (AwaitFontConfig). A program that ends
 // sooner waits for it at its exit.
-std::thread* FontConfigLoad = nullptr;
+std::future<void> FontConfigLoad;
 bool FontConfigStarted = false;
 
 void StartFontConfigLoad() {
     FontConfigStarted = true;
-    try {
-        FontConfigLoad = new std::thread([] { FcInit(); });
-    } catch (const std::system_error&) {
-        return; // Qt reads the configuration itself when it first needs a font
-    }
+    FontConfigLoad = StartOnSecondThread([] { FcInit(); });
     std::atexit(AwaitFontConfig);
 }
 
@@ -92,10 +89,7 @@ void LoadToolkitTranslations() {
 }
 
 void AwaitFontConfig() {
-    if (!FontConfigLoad) return;
-    FontConfigLoad->join();
-    delete FontConfigLoad;
-    FontConfigLoad = nullptr;
+    if (FontConfigLoad.valid()) FontConfigLoad.get();
 }
 
 void EnsureApplication() {

@@ -615,11 +615,6 @@ LONG_PTR SetWindowLongPtrW(HWND hWnd, int nIndex, LONG_PTR dwNewLong) {
     return reinterpret_cast<LONG_PTR>(old);
 }
 
-LONG_PTR GetWindowLongPtrW(HWND hWnd, int nIndex) {
-    HWND__* w = LiveWindow(hWnd);
-    return w && nIndex == GWLP_WNDPROC ? reinterpret_cast<LONG_PTR>(w->proc) : 0;
-}
-
 LRESULT CallWindowProcW(WNDPROC lpPrevWndFunc, HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     return lpPrevWndFunc && LiveWindow(hWnd) ? lpPrevWndFunc(hWnd, Msg, wParam, lParam) : 0;
 }

@@ -4,7 +4,7 @@
 # the folder of the first argument. Prints one line per check and "N passed, N failed" at the end.
 set -u
 bin=$1
-. "$(dirname "$0")/checks.sh"
+. "$(dirname "$0")/../checks.sh"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

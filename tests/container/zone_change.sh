@@ -5,7 +5,7 @@
 # in the folder of the first argument. Prints one line per check and "N passed, N failed".
 set -u
 bin=$1
-. "$(dirname "$0")/checks.sh"
+. "$(dirname "$0")/../checks.sh"
 
 as_tester() {
     runuser -u tester -- env -i HOME=/home/tester PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 \

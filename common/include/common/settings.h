@@ -97,7 +97,8 @@ inline LPCWSTR TextOfKey(const TaskTexts& texts, const TaskKey& key) {
     return key.day >= 0 ? texts.days[key.day] : texts.*key.text;
 }
 
-// Reads a task's keys in one pass over its section.
+// The texts of a task's section as they stand, found in one pass over its keys: a key matches
+// a name of TaskKeys whatever its letter case, and a text stays null when its key is absent.
 void ReadTaskTexts(const SectionKeys& keys, TaskTexts& texts);
 
 // Writes a task's texts into its section, each key that has one; keys without one stay as they

@@ -319,7 +319,6 @@ LRESULT DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 // new one calls with CallWindowProcW for what it leaves to it. Other indexes answer 0.
 constexpr int GWLP_WNDPROC = -4;
 LONG_PTR SetWindowLongPtrW(HWND hWnd, int nIndex, LONG_PTR dwNewLong);
-LONG_PTR GetWindowLongPtrW(HWND hWnd, int nIndex);
 LRESULT CallWindowProcW(WNDPROC lpPrevWndFunc, HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 
 // ---- menus ----

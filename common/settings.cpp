@@ -87,7 +87,7 @@ void ReadTaskTexts(const SectionKeys& keys, TaskTexts& texts) {
         const WCHAR first = name[0] | 0x20;
         for (const TaskKey& k : TaskKeys) {
             if ((k.name[0] | 0x20) != first || _wcsicmp(name, k.name) != 0) continue;
-            TextOfKey(texts, k) = value;
+            TaskKeyText(texts, k) = value;
             break;
         }
     }
@@ -95,5 +95,5 @@ void ReadTaskTexts(const SectionKeys& keys, TaskTexts& texts) {
 
 void WriteTaskTexts(CSimpleIniW& ini, LPCWSTR section, const TaskTexts& texts) {
     for (const TaskKey& k : TaskKeys)
-        if (const LPCWSTR value = TextOfKey(texts, k)) ini.SetValue(section, k.name, value);
+        if (const LPCWSTR value = TaskKeyText(texts, k)) ini.SetValue(section, k.name, value);
 }

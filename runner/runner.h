@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/device.h"
+#include "common/install.h"
 #include "common/settings.h"
 
 #include <functional>

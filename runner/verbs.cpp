@@ -40,7 +40,7 @@ bool SettingsRefused = false;
 // from one reading of the file, unless the file changed in between.
 std::optional<DeviceFileIdentity> LoadedSettings;
 
-std::u16string TimeText(const SYSTEMTIME& t) {
+std::u16string WideDateMinuteText(const SYSTEMTIME& t) {
     return Utf8ToWide(DateMinuteText(t));
 }
 
@@ -192,7 +192,7 @@ void SkipRunsStartedElsewhere(const std::vector<SYSTEMTIME>& stood,
             moment - std::time(nullptr) < CloseToItsMinute)
             startedElsewhere = !cleared() || std::time(nullptr) >= moment;
         if (!startedElsewhere) return;
-        LogEvent(LogLevel::Info, u"the runs at " + TimeText(PlannedTime) +
+        LogEvent(LogLevel::Info, u"the runs at " + WideDateMinuteText(PlannedTime) +
                                      u" have started already: the next run is planned");
         PlanAfterPlanned();
     }
@@ -224,18 +224,18 @@ bool Replan(const SYSTEMTIME& now) {
     SkipRunsStartedElsewhere(stood, cleared);
     if (PlannedTime.wYear != NothingPlannedYear && !IsEarlier(now, PlannedTime)) {
         // A run is always planned after now's minute; a minute that began since then is fine.
-        ReportProblem(u"the wake-up for " + TimeText(PlannedTime) +
-                      u" was not registered: that minute is not after " + TimeText(now));
+        ReportProblem(u"the wake-up for " + WideDateMinuteText(PlannedTime) +
+                      u" was not registered: that minute is not after " + WideDateMinuteText(now));
         ok = false;
     } else if (RegisterWakeUp(RunnerPath, TideCallVerb) != S_OK) {
-        ReportProblem(u"the wake-up for " + TimeText(PlannedTime) +
+        ReportProblem(u"the wake-up for " + WideDateMinuteText(PlannedTime) +
                       u" could not be registered: the schedule is off until the next update "
                       u"(is atd running, and may this user use at?)");
         ok = false;
     } else if (PlannedTime.wYear == NothingPlannedYear) {
         LogEvent(LogLevel::Info, u"nothing planned: no task has a coming run");
     } else {
-        LogEvent(LogLevel::Info, u"planned the next start for " + TimeText(PlannedTime));
+        LogEvent(LogLevel::Info, u"planned the next start for " + WideDateMinuteText(PlannedTime));
         // The at queue keeps the minute as an absolute time: after a change of time zone it would
         // come at the old zone's hour, so a change re-plans.
         FollowTimeChangesReported(RunnerPath, UpdateVerb);

@@ -2,6 +2,7 @@
 
 #include "setup.h"
 
+#include "common/install.h"
 #include "texts.h"
 
 void DeleteSelectedTask() {

@@ -4,6 +4,7 @@
 #include "setup.h"
 
 #include "window/dialog.h"
+#include "common/install.h"
 #include "texts.h"
 
 #include <algorithm>

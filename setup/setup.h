@@ -1,4 +1,5 @@
-// Setup: the main window with its task list, and the state its screens share.
+// Setup: the state its screens share, and the calls of each file: the main window, settings.ini,
+// the screens' shared parts, the task list, deleting, the editor, the preview and the picker.
 #pragma once
 
 #include "window/aygshell.h"
@@ -105,11 +106,23 @@ extern NotificationService (*CheckWakeUpService)();
 // Makes Setup's resources known for its instance.
 void UseSetupResources(HINSTANCE hInstance);
 
-// ---- the shell and the main window ----
+// ---- the main window (main_window.cpp) ----
 
 // Registers the class and creates, shows and paints the main window; null when it cannot be made.
 HWND CreateMainWindow(HINSTANCE hInstance, int nShowCmd);
 LRESULT MainWindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+// Warns, once at start, when others may change settings.ini or when no task could start at its
+// time; the tasks show all the same.
+void RunStartupChecks();
+void BuildMenuBar(HWND hWnd, HINSTANCE hInstance);
+int StartRunner(LPCWSTR applicationPath, LPCWSTR commandLine);
+
+// ---- settings.ini while other programs may change it too (settings_file.cpp) ----
+
+// Starts the first load of settings.ini on a second thread, while the main window is made.
+void StartEarlySettingsLoad();
+// Waits for the load StartEarlySettingsLoad started, if one runs.
+void FinishEarlySettingsLoad();
 // Loads settings.ini into SettingsIni. A missing file is created with no task; a file that is
 // there but cannot be loaded is first moved aside, so no task the user stored is lost, and when it
 // cannot be moved nothing is written. Either way RefreshNotice is set for the user to be told.
@@ -124,33 +137,6 @@ void ForgetLoadedSettings();
 // told once the lock is let go, and SettingsIni and TaskCount go back to what the file holds;
 // false then.
 bool SaveTasks();
-// A warning box with an empty caption, as Setup's checks show them.
-void ShowWarning(LPCWSTR text);
-// Warns, once at start, when others may change settings.ini or when no task could start at its
-// time; the tasks show all the same.
-void RunStartupChecks();
-void BuildMenuBar(HWND hWnd, HINSTANCE hInstance);
-// The task editor, for a new task or the selected one: IDOK when it saved the task, else IDCANCEL.
-int OpenTaskEditor();
-int StartRunner(LPCWSTR applicationPath, LPCWSTR commandLine);
-
-// What of a text fits a buffer of `room` characters with its terminator: a longer text is cut,
-// never in the middle of a character.
-std::u16string_view CutToRoom(std::u16string_view text, std::size_t room);
-// Copies what of a text fits a buffer of `room` characters into it, terminated; returns the
-// number of characters copied.
-std::size_t CopyToRoom(std::u16string_view text, WCHAR* buffer, std::size_t room);
-
-// Sets the labels of a screen's two soft keys; a label has room for 15 characters there.
-void RelabelSoftKeys(HWND menuBar, LPCWSTR left, LPCWSTR right);
-// Makes a dialog a full screen with the Done button and the soft keys of a menu template,
-// labelled as given, named for screen readers as given (its title is the window's). FALSE when
-// the shell turns the dialog down.
-BOOL StartDialogScreen(HWND dlg, LPCWSTR name, WORD menuId, LPCWSTR leftKey, LPCWSTR rightKey);
-// Shows a dialog of Setup's resources modally over its owner and returns its result.
-INT_PTR OpenDialog(WORD templateId, HWND owner, DLGPROC procedure);
-
-// ---- changes while other programs may change settings.ini too ----
 
 // A task's keys with their values as stored, in the order SimpleIni keeps a section's keys: what
 // tells the task the user chose from another one after the file changed under Setup.
@@ -167,25 +153,32 @@ int FindStoredTask(const StoredTask& task, int near);
 // strOtherSetupSaving after the wait) and RefreshNotice stays null, so the editor keeps the
 // entries; when the file cannot be read RefreshNotice is set, for the list to show it anew.
 bool BeginSettingsChange();
+// Lets go of the settings lock that BeginSettingsChange took; nothing when none is held.
 void EndSettingsChange();
-// Fills the task list again, then tells the user what RefreshNotice holds.
-void RefillTaskList();
 // Tells the user what RefreshNotice holds, and clears it. A settings.ini found unreadable is told
 // with the name it was kept under.
 void TellRefreshNotice();
-// The part of a device path after its last separator.
-std::u16string_view FileNameOf(std::u16string_view devicePath);
-// The text with its first "%s" replaced by the name; any other "%" stays as written.
-std::u16string FillInName(std::u16string_view text, std::u16string_view name);
-// Whether a text holds a line break or another control character (C0, DEL, C1, the line and
-// paragraph separators), which no value of settings.ini may hold.
-bool HoldsControlCharacter(std::u16string_view text);
+
+// ---- the screens' shared parts (screens.cpp) ----
+
+// A warning box with an empty caption, as Setup's checks show them.
+void ShowWarning(LPCWSTR text);
+// Sets the labels of a screen's two soft keys; a label has room for 15 characters there.
+void RelabelSoftKeys(HWND menuBar, LPCWSTR left, LPCWSTR right);
+// Makes a dialog a full screen with the Done button and the soft keys of a menu template,
+// labelled as given, named for screen readers as given (its title is the window's). FALSE when
+// the shell turns the dialog down.
+BOOL StartDialogScreen(HWND dlg, LPCWSTR name, WORD menuId, LPCWSTR leftKey, LPCWSTR rightKey);
+// Shows a dialog of Setup's resources modally over its owner and returns its result.
+INT_PTR OpenDialog(WORD templateId, HWND owner, DLGPROC procedure);
 
 // ---- the task list ----
 
 HWND CreateTaskList(HWND parent);
 // Rebuilds every row from settings.ini and keeps the menu bar in step with the task count.
 void FillTaskList(HWND listView, HWND mainWindow);
+// Fills the task list again, then tells the user what RefreshNotice holds.
+void RefillTaskList();
 void AddTaskRow(LPCWSTR text);
 // The row text of a task.
 std::u16string TaskRowText(const TaskTexts& task);
@@ -205,6 +198,9 @@ void MeasureTaskRow(MEASUREITEMSTRUCT* mis);
 void DeleteSelectedTask();
 
 // ---- the task editor and the schedule preview ----
+
+// The task editor, for a new task or the selected one: IDOK when it saved the task, else IDCANCEL.
+int OpenTaskEditor();
 
 INT_PTR TaskEditorProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR PreviewProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);

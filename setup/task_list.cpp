@@ -20,7 +20,7 @@ std::u16string WeekdaySlots[7];
 constexpr std::size_t RowTextRoom = 500;
 constexpr std::size_t WeekdayListRoom = 50;
 constexpr std::size_t FileNameRoom = 300;
-constexpr std::size_t TimeTextRoom = 3;
+constexpr std::size_t PaddedNumberRoom = 3;
 constexpr std::size_t WeekdaySlotRoom = 3;
 // At most this many characters of a row are drawn.
 constexpr int DrawnTextRoom = 128;
@@ -38,10 +38,10 @@ std::u16string_view Text(LPCWSTR value) {
 }
 
 // An hour or a minute as the list shows it: one digit gets a leading zero.
-std::u16string TimeText(std::u16string_view stored) {
+std::u16string PaddedNumber(std::u16string_view stored) {
     std::u16string text;
     if (stored.size() == 1) text = u"0";
-    Append(text, stored, TimeTextRoom);
+    Append(text, stored, PaddedNumberRoom);
     return text;
 }
 
@@ -94,7 +94,8 @@ std::u16string TaskRowText(const TaskTexts& task) {
         for (const std::u16string_view part : parts)
             Append(row, part, RowTextRoom);
     };
-    line({strTime, u": ", TimeText(Text(task.hour)), u":", TimeText(Text(task.minute)), u"\n"});
+    line({strTime, u": ", PaddedNumber(Text(task.hour)), u":", PaddedNumber(Text(task.minute)),
+          u"\n"});
     line({strPeriodL, u": ", Text(task.period), u" ", strmin, u"\n"});
     line({strrep, u": ", Text(task.repetition), u"\n"});
     line({strday, u": ", days, u"\n"});
@@ -222,4 +223,9 @@ void DrawTaskRow(const DRAWITEMSTRUCT* dis) {
     DrawTextW(hdc, text, length, &rc, DT_WORDBREAK);
     SetTextColor(hdc, textColor);
     SetBkColor(hdc, bkColor);
+}
+
+void RefillTaskList() {
+    FillTaskList(TaskList, GetParent(TaskList));
+    TellRefreshNotice();
 }

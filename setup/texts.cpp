@@ -1,3 +1,6 @@
+// Setup's interface texts, read from language.ini or the language shipped for the user's locale,
+// and the helpers that cut, fill in and check the texts Setup shows and stores.
+
 #include "texts.h"
 
 #include "common/settings.h"
@@ -227,4 +230,39 @@ void LoadInterfaceTexts() {
     const bool loaded = LoadInstalledLanguage() || LoadShippedLanguage();
     for (const InterfaceText& t : Texts)
         *t.text = loaded ? LanguageIni.GetValue(u"", t.key, t.defaultText) : t.defaultText;
+}
+
+std::u16string_view FileNameOf(std::u16string_view devicePath) {
+    const std::size_t slash = devicePath.find_last_of(u"\\/");
+    return slash == std::u16string_view::npos ? devicePath : devicePath.substr(slash + 1);
+}
+
+std::u16string FillInName(std::u16string_view text, std::u16string_view name) {
+    // Only the first "%s" takes the name; the text is never a format, whatever language.ini holds.
+    std::u16string filled(text);
+    const std::size_t at = filled.find(u"%s");
+    if (at != std::u16string::npos) filled.replace(at, 2, name);
+    return filled;
+}
+
+bool HoldsControlCharacter(std::u16string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char16_t c) {
+        return c < u' ' || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
+    });
+}
+
+std::u16string_view CutToRoom(std::u16string_view text, std::size_t room) {
+    if (room == 0) return {};
+    if (text.size() < room) return text;
+    std::size_t n = room - 1;
+    // Half a character is no character.
+    if (n > 0 && text[n - 1] >= 0xD800 && text[n - 1] < 0xDC00) --n;
+    return text.substr(0, n);
+}
+
+std::size_t CopyToRoom(std::u16string_view text, WCHAR* buffer, std::size_t room) {
+    if (room == 0) return 0;
+    const std::u16string_view kept = CutToRoom(text, room);
+    buffer[kept.copy(buffer, kept.size())] = 0;
+    return kept.size();
 }

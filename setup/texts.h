@@ -1,5 +1,6 @@
 // Setup's interface texts: every word it shows of its own, with built-in English defaults that
-// language.ini in the install folder can replace.
+// language.ini in the install folder can replace; and the helpers that cut, fill in and check the
+// texts Setup shows and stores.
 #pragma once
 
 #include "core/device.h"
@@ -7,7 +8,10 @@
 
 #include "common/simple_ini.h"
 
+#include <cstddef>
 #include <span>
+#include <string>
+#include <string_view>
 
 // Holds language.ini for the whole run: texts taken from it point into it.
 extern CSimpleIniW LanguageIni;
@@ -77,3 +81,17 @@ inline constexpr WCHAR ShippedLanguagesFolder[] = u"languages\\";
 // takes its place (its full name first, "pt_BR.ini", then its language, "pt.ini"); where there is
 // none of those either, every text is the built-in default. Called once.
 void LoadInterfaceTexts();
+
+// What of a text fits a buffer of `room` characters with its terminator: a longer text is cut,
+// never in the middle of a character.
+std::u16string_view CutToRoom(std::u16string_view text, std::size_t room);
+// Copies what of a text fits a buffer of `room` characters into it, terminated; returns the
+// number of characters copied.
+std::size_t CopyToRoom(std::u16string_view text, WCHAR* buffer, std::size_t room);
+// The part of a device path after its last separator.
+std::u16string_view FileNameOf(std::u16string_view devicePath);
+// The text with its first "%s" replaced by the name; any other "%" stays as written.
+std::u16string FillInName(std::u16string_view text, std::u16string_view name);
+// Whether a text holds a line break or another control character (C0, DEL, C1, the line and
+// paragraph separators), which no value of settings.ini may hold.
+bool HoldsControlCharacter(std::u16string_view text);

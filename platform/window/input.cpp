@@ -135,7 +135,7 @@ class InputTranslator : public QObject {
 };
 
 // The text a key types, where it types one.
-QString TextOfKey(int vk) {
+QString TypedText(int vk) {
     switch (vk) {
     case VK_TAB: return QStringLiteral("\t");
     case VK_RETURN: return QStringLiteral("\r");
@@ -168,7 +168,7 @@ void DeliverUserKey(HWND window, int vk, char16_t character, bool control) {
     if (key == Qt::Key_unknown && vk >= 'A' && vk <= 'Z') key = static_cast<Qt::Key>(vk);
     const QString text = character ? QString(QChar(character))
                          : control ? QString()
-                                   : TextOfKey(vk);
+                                   : TypedText(vk);
     const Qt::KeyboardModifiers modifiers = control ? Qt::ControlModifier : Qt::NoModifier;
     QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
     QApplication::sendEvent(target, &press);

@@ -1,4 +1,4 @@
-// The task settings file, shared by the runner and Setup: its fixed paths, its section and key
+// The task settings file, shared by the runner and Setup: its fixed path, its section and key
 // names, the options of the INI objects that hold it, and loading and saving it.
 #pragma once
 
@@ -9,18 +9,8 @@
 
 #include <vector>
 
-// The install folder's files, fixed on the device.
-inline constexpr WCHAR RunnerPath[] = TIDEWAKE_INSTALL_FOLDER u"Tidewake.exe";
+// The file, fixed on the device in the install folder.
 inline constexpr WCHAR SettingsPath[] = TIDEWAKE_INSTALL_FOLDER u"settings.ini";
-
-// Makes the install folder on a program's first start, with links to both programs.
-inline bool PrepareInstall() {
-    return PrepareInstallFolder({"Tidewake.exe", "Setup.exe"});
-}
-
-// The verb of the runner's timed starts, and of Setup's starts after a change: re-plan, then open
-// what is due at the current minute.
-inline constexpr WCHAR TideCallVerb[] = u"tidecall";
 
 inline constexpr WCHAR SettingsSection[] = u"Settings";
 inline constexpr WCHAR NumberOfTimesKey[] = u"NumberOfTimes";
@@ -89,11 +79,12 @@ inline constexpr TaskKey TaskKeys[] = {
     {RepetitionKey, -1, &TaskTexts::repetition},
 };
 
-// The text a key holds among a task's texts.
-inline LPCWSTR& TextOfKey(TaskTexts& texts, const TaskKey& key) {
+// The text a key holds among a task's texts, to be set.
+inline LPCWSTR& TaskKeyText(TaskTexts& texts, const TaskKey& key) {
     return key.day >= 0 ? texts.days[key.day] : texts.*key.text;
 }
-inline LPCWSTR TextOfKey(const TaskTexts& texts, const TaskKey& key) {
+// The text a key holds among a task's texts, to be read.
+inline LPCWSTR TaskKeyText(const TaskTexts& texts, const TaskKey& key) {
     return key.day >= 0 ? texts.days[key.day] : texts.*key.text;
 }
 

@@ -120,7 +120,7 @@ constexpr int LOCALE_NAME_MAX_LENGTH = 85;
 // written with the terminator; 0, with nothing written, when the buffer is too small.
 int GetUserDefaultLocaleName(LPWSTR lpLocaleName, int cchLocaleName);
 
-// ---- local heap and handles (handles.cpp) ----
+// ---- local heap and closing handles (system/heap_and_close_handle.cpp) ----
 
 constexpr UINT LMEM_FIXED = 0x0000;
 constexpr UINT LMEM_ZEROINIT = 0x0040;

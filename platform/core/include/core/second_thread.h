@@ -1,5 +1,5 @@
 // Work the programs hand to a second thread so that it overlaps their own: reading the at queue's
-// jobs, clearing the old wake-up, loading the font configuration.
+// jobs, clearing the old wake-up, loading the font configuration, Setup's first load of its tasks.
 #pragma once
 
 #include <functional>

@@ -1,4 +1,4 @@
-// The local heap and handles.
+// The local heap, and closing the handles this layer gives out.
 //
 // The handles this layer gives out are a notification's at job number, a started process's id,
 // and the handles of the table of handles (handle_table.cpp). A number holds no host resource (a

@@ -1,0 +1,5 @@
+#include "common/install.h"
+
+bool PrepareInstall() {
+    return PrepareInstallFolder({"Tidewake.exe", "Setup.exe"});
+}

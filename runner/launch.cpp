@@ -19,6 +19,10 @@ std::u16string StartFailure(DWORD error) {
 
 } // namespace
 
+std::u16string WideDateMinuteText(const SYSTEMTIME& t) {
+    return Utf8ToWide(DateMinuteText(t));
+}
+
 std::u16string ProgramText(LPCWSTR file, LPCWSTR parameters) {
     return std::u16string(file ? file : u"") +
            (parameters && *parameters ? u" " + std::u16string(parameters) : u"");

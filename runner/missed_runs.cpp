@@ -23,13 +23,9 @@ struct MissedRun {
     std::size_t task;
 };
 
-std::u16string DateText(const SYSTEMTIME& t) {
-    return Utf8ToWide(DateMinuteText(t));
-}
-
 // "06:45" of the date's text.
 std::u16string HourMinuteText(const SYSTEMTIME& t) {
-    const std::u16string date = DateText(t);
+    const std::u16string date = WideDateMinuteText(t);
     return date.substr(date.rfind(u' ') + 1);
 }
 
@@ -53,7 +49,7 @@ void ReportMissedRuns(const SYSTEMTIME& wakeUp, const SYSTEMTIME& now) {
     // The runs of minutes that the clock skipped just before now were started now, not missed.
     SYSTEMTIME skippedFrom = now;
     MinutesSkippedBefore(now, skippedFrom);
-    const std::u16string came = u" (the timed start came at " + DateText(now) + u")";
+    const std::u16string came = u" (the timed start came at " + WideDateMinuteText(now) + u")";
     long seen = 0; // the runs missed, up to MissedRunsCounted
     std::size_t told = 0;
     long rest = 0; // the runs missed past the lines of their own
@@ -100,8 +96,9 @@ void ReportMissedRuns(const SYSTEMTIME& wakeUp, const SYSTEMTIME& now) {
         for (const MissedRun& run : kept)
             LogEvent(LogLevel::Warning,
                      u"did not start " + ProgramText(tasks[run.task].path, tasks[run.task].arg) +
-                         u" at " + DateText(run.time) + u": the machine was asleep or off at " +
-                         HourMinuteText(run.time) + u", or atd was stopped" + came);
+                         u" at " + WideDateMinuteText(run.time) +
+                         u": the machine was asleep or off at " + HourMinuteText(run.time) +
+                         u", or atd was stopped" + came);
         told += kept.size();
         kept.clear();
     }
@@ -113,7 +110,7 @@ void ReportMissedRuns(const SYSTEMTIME& wakeUp, const SYSTEMTIME& now) {
     // Counting stopped part-way through a day, task after task: how far the runs went is not known.
     if (seen >= MissedRunsCounted) {
         LogEvent(LogLevel::Warning, u"did not start more than " + runs + u" more runs before " +
-                                        DateText(now) + because);
+                                        WideDateMinuteText(now) + because);
         return;
     }
     const long tasksInRest = std::count(restOfTask.begin(), restOfTask.end(), true);
@@ -121,5 +118,5 @@ void ReportMissedRuns(const SYSTEMTIME& wakeUp, const SYSTEMTIME& now) {
                                     (rest == 1 ? u" more run of " : u" more runs of ") +
                                     _itow(static_cast<int>(tasksInRest), number, 10) +
                                     (tasksInRest == 1 ? u" task up to " : u" tasks up to ") +
-                                    DateText(restEnd) + because);
+                                    WideDateMinuteText(restEnd) + because);
 }

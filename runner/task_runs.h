@@ -21,6 +21,8 @@ struct TaskValues {
 
 // A task's program as the log names it: the file, and its parameters after a space.
 std::u16string ProgramText(LPCWSTR file, LPCWSTR parameters);
+// A date and minute as the log names them: "2027-01-04 06:45".
+std::u16string WideDateMinuteText(const SYSTEMTIME& t);
 
 // The values the runner plans with, from the texts of a task's section: a weekday runs when its
 // text converts to 1, and the numbers convert as _wtoi does (0 for an absent or odd text).

@@ -5,6 +5,7 @@
 // too.
 
 #include "runner.h"
+#include "task_runs.h"
 
 #include "core/eventlog.h"
 #include "core/files.h"
@@ -39,10 +40,6 @@ bool SettingsRefused = false;
 // The version of settings.ini that SettingsStore holds: a timed start plans and then launches
 // from one reading of the file, unless the file changed in between.
 std::optional<DeviceFileIdentity> LoadedSettings;
-
-std::u16string WideDateMinuteText(const SYSTEMTIME& t) {
-    return Utf8ToWide(DateMinuteText(t));
-}
 
 LPCWSTR TrustProblem(FileTrust trust) {
     switch (trust) {

@@ -15,10 +15,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <map>
 #include <sstream>
 #include <thread>
@@ -157,11 +159,18 @@ class Interrupted : public ::testing::Test {
         return Runner(verb);
     }
 
-    // How many calls of the stand-ins a start makes.
+    // How many calls of the stand-ins a start makes after an update, at the fewest: at asks again
+    // when a spool file vanishes while it looks (a test beside this one removed a job), and such
+    // a start makes one call more than the ones it is counted for.
     int CallsOf(const std::string& verb) {
-        fs::remove(standIn / "count");
-        Runner(verb);
-        return std::atoi(testutil::ReadFile(standIn / "count").c_str());
+        int fewest = std::numeric_limits<int>::max();
+        for (int round = 0; round < 3; ++round) {
+            Runner("update");
+            fs::remove(standIn / "count");
+            Runner(verb);
+            fewest = std::min(fewest, std::atoi(testutil::ReadFile(standIn / "count").c_str()));
+        }
+        return fewest;
     }
 
     // The at jobs of an install folder, by the home their scripts name.

@@ -146,6 +146,11 @@ LRESULT MenuBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             LiveWindow(hwnd)->control = nullptr;
         }
         return 0;
+    case WM_KEYDOWN:
+        // As on the handheld, F1 presses the left key and F2 the right one.
+        if (wParam != VK_F1 && wParam != VK_F2) return DefWindowProcW(hwnd, msg, wParam, lParam);
+        PressSoftKey(hwnd, wParam == VK_F1 ? 0 : 1);
+        return 0;
     case WM_LBUTTONUP:
         // A key is pressed when the finger leaves it: the left half of the bar is key 0.
         PressSoftKey(hwnd, GET_X_LPARAM(lParam) < LiveWindow(hwnd)->widget->width() / 2 ? 0 : 1);

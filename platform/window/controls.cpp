@@ -123,16 +123,6 @@ class EditWidget : public QLineEdit {
         return true;
     }
 
-  protected:
-    void focusInEvent(QFocusEvent* e) override {
-        QLineEdit::focusInEvent(e);
-        SendCommand(hwnd_, EN_SETFOCUS);
-    }
-    void focusOutEvent(QFocusEvent* e) override {
-        QLineEdit::focusOutEvent(e);
-        SendCommand(hwnd_, EN_KILLFOCUS);
-    }
-
   private:
     HWND hwnd_;
     char16_t pendingHigh_ = 0;
@@ -203,6 +193,8 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return MAKELONG(static_cast<WORD>(start), static_cast<WORD>(end));
     }
     case WM_GETDLGCODE: return DLGC_HASSETSEL;
+    case WM_SETFOCUS: SendCommand(hwnd, EN_SETFOCUS); return 0;
+    case WM_KILLFOCUS: SendCommand(hwnd, EN_KILLFOCUS); return 0;
     case WM_PASTE: edit->paste(); return 0;
     case WM_KEYDOWN:
         // The up-down of a number field steps it with the arrow keys.

@@ -1,19 +1,25 @@
 // The user's input as the messages a window procedure gets: a key pressed in the control that has
 // the focus is its WM_KEYDOWN, then a WM_CHAR for each character the key types; a left-button
 // press, release and double click on a window are its WM_LBUTTONDOWN, WM_LBUTTONUP and
-// WM_LBUTTONDBLCLK at the point in its client area; the focus that the user moves (with Tab, with
-// a tap) is WM_KILLFOCUS and WM_SETFOCUS, as SetFocus sends them.
+// WM_LBUTTONDBLCLK at the point in its client area, a move of the mouse that the window system
+// tells of (while the button is held) its WM_MOUSEMOVE; the focus that the user moves (with Tab,
+// with a tap) is WM_KILLFOCUS and WM_SETFOCUS, as SetFocus sends them, and screen readers are told
+// the focused part (a row, a menu item) of a window that gets the keyboard.
 //
 // A control's own reactions are cases of its procedure. What a procedure leaves to
 // DefWindowProcW gets the widget's built-in handling of the Qt event the message came from (an
 // edit's typing, a button's press, a tree's clicks): a key's at its WM_CHAR when it types
 // characters, else at its WM_KEYDOWN. A key that the widget does not take goes on to the screen
-// (screen.cpp), as on the device keys go to the shell and the dialog manager.
+// (screen.cpp), as on the device keys go to the shell and the dialog manager. Tab is never a
+// widget's own: Qt's widgets would move Qt's own focus with it, and none of them takes the focus
+// from Tab (the layer strips that from each); handed on, it goes straight on to the screen. While
+// a popup menu is open over the screen, every key is the menu's window's, even one that comes to a
+// control.
 //
 // A key's state at the time of its message is GetKeyState's answer while the message is handled.
 //
-// Not implemented: WM_KEYUP and WM_SYSKEYDOWN, the right and middle buttons, WM_MOUSEMOVE, the
-// wheel, and the key messages' scan codes.
+// Not implemented: WM_KEYUP and WM_SYSKEYDOWN, the right and middle buttons, the wheel, and the
+// key messages' scan codes.
 
 #include "window_internal.h"
 
@@ -29,7 +35,7 @@ struct Translation {
     HWND hwnd;
     QObject* receiver;
     QEvent* event;
-    bool typesText; // a key whose WM_CHAR, not its WM_KEYDOWN, gets the built-in handling
+    UINT handsOnAt; // the message whose default gives the event its built-in handling; 0: none
     bool handedOn = false;
     UINT message = 0;             // the message with the procedure now
     Translation* outer = nullptr; // the translation this one happens inside
@@ -72,10 +78,14 @@ bool SendTranslated(Translation& t, UINT msg, WPARAM wParam, LPARAM lParam) {
     return t.handedOn;
 }
 
+LPARAM KeyData(const QKeyEvent* e) {
+    return 1 | (e->isAutoRepeat() ? KeyWasDown : 0);
+}
+
 bool TranslateKey(HWND hwnd, QObject* receiver, QKeyEvent* e) {
     const QString text = e->text();
-    Translation t{hwnd, receiver, e, !text.isEmpty()};
-    const LPARAM keyData = 1 | (e->isAutoRepeat() ? KeyWasDown : 0);
+    Translation t{hwnd, receiver, e, text.isEmpty() ? WM_KEYDOWN : WM_CHAR};
+    const LPARAM keyData = KeyData(e);
     SendTranslated(t, WM_KEYDOWN, static_cast<WPARAM>(VirtualKeyOf(e->key())), keyData);
     for (const QChar c : text) {
         if (!LiveWindow(hwnd)) break;
@@ -87,10 +97,14 @@ bool TranslateKey(HWND hwnd, QObject* receiver, QKeyEvent* e) {
 }
 
 bool TranslateMouse(HWND hwnd, QObject* receiver, QMouseEvent* e) {
-    if (e->button() != Qt::LeftButton) return false;
     UINT msg = WM_LBUTTONDOWN;
     WPARAM buttons = MK_LBUTTON;
-    if (e->type() == QEvent::MouseButtonRelease) {
+    if (e->type() == QEvent::MouseMove) {
+        msg = WM_MOUSEMOVE;
+        if (!e->buttons().testFlag(Qt::LeftButton)) buttons = 0;
+    } else if (e->button() != Qt::LeftButton) {
+        return false;
+    } else if (e->type() == QEvent::MouseButtonRelease) {
         msg = WM_LBUTTONUP;
         buttons = 0;
     } else if (e->type() == QEvent::MouseButtonDblClick) {
@@ -99,11 +113,23 @@ bool TranslateMouse(HWND hwnd, QObject* receiver, QMouseEvent* e) {
     // In the window's client area, also when the tap is on its viewport.
     const QPoint at =
         static_cast<QWidget*>(receiver)->mapTo(LiveWindow(hwnd)->widget, e->position().toPoint());
-    Translation t{hwnd, receiver, e, false};
+    Translation t{hwnd, receiver, e, msg};
     SendTranslated(t, msg, buttons,
                    MAKELPARAM(static_cast<WORD>(at.x()), static_cast<WORD>(at.y())));
     if (!t.handedOn) e->accept();
     return true;
+}
+
+// The popup menu open over the window's screen, or null.
+HWND PopupOver(HWND hwnd) {
+    HWND__* top = LiveWindow(TopLevelOf(hwnd));
+    return top && top->screen ? ScreenPopupWindow(top->screen) : nullptr;
+}
+
+bool IsTabKey(const QEvent* e) {
+    if (e->type() != QEvent::KeyPress) return false;
+    const int key = static_cast<const QKeyEvent*>(e)->key();
+    return key == Qt::Key_Tab || key == Qt::Key_Backtab;
 }
 
 class InputTranslator : public QObject {
@@ -117,15 +143,22 @@ class InputTranslator : public QObject {
             if (t->event == e) return false;
         if (!LiveWindow(hwnd_)) return false;
         switch (e->type()) {
-        case QEvent::KeyPress:
-            // While a menu is open, the keys are the menu's, even those that come to a control.
-            if (GiveKeyToPopup(LiveWindow(hwnd_)->widget, static_cast<QKeyEvent*>(e))) return true;
-            return TranslateKey(hwnd_, watched, static_cast<QKeyEvent*>(e));
+        case QEvent::KeyPress: {
+            auto* key = static_cast<QKeyEvent*>(e);
+            if (const HWND popup = PopupOver(hwnd_); popup && popup != hwnd_) {
+                GiveKeyToPopup(popup, key);
+                return true;
+            }
+            return TranslateKey(hwnd_, watched, key);
+        }
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:
-            return TranslateMouse(hwnd_, watched, static_cast<QMouseEvent*>(e));
-        case QEvent::FocusIn: NoteUserFocus(hwnd_); return false;
+        case QEvent::MouseMove: return TranslateMouse(hwnd_, watched, static_cast<QMouseEvent*>(e));
+        case QEvent::FocusIn:
+            NoteUserFocus(hwnd_);
+            NotifyFocusedPartLater(static_cast<QWidget*>(watched));
+            return false;
         default: return false;
         }
     }
@@ -203,14 +236,39 @@ void TranslateInput(HWND hwnd) {
     // Taps on a scrolling control land on its viewport.
     if (auto* area = qobject_cast<QAbstractScrollArea*>(w->widget))
         area->viewport()->installEventFilter(translator);
+    // Keys come to the widget that has the keyboard for it (a popup menu's column of items).
+    if (QWidget* proxy = w->widget->focusProxy()) proxy->installEventFilter(translator);
+    // Only the program and the dialog's Tab move the focus, never Qt's own focus chain.
+    w->widget->setFocusPolicy(
+        static_cast<Qt::FocusPolicy>(w->widget->focusPolicy() & ~Qt::TabFocus));
+}
+
+void GiveKeyToPopup(HWND popup, QKeyEvent* e) {
+    HWND__* w = LiveWindow(popup);
+    if (!w) return;
+    // The key may have come before the keyboard did.
+    QWidget* keys = w->widget->focusProxy() ? w->widget->focusProxy() : w->widget;
+    keys->setFocus(Qt::PopupFocusReason);
+    TranslateKey(popup, keys, e);
+}
+
+void SendKeyDown(HWND hwnd, QKeyEvent* e) {
+    HWND__* w = LiveWindow(hwnd);
+    if (!w) return;
+    Translation t{hwnd, w->widget, e, 0};
+    SendTranslated(t, WM_KEYDOWN, static_cast<WPARAM>(VirtualKeyOf(e->key())), KeyData(e));
+    e->accept();
 }
 
 void HandInputOn(HWND hwnd, UINT msg) {
     Translation* t = Current;
     // Only the message the event became, in the window it went to: a procedure that passes on
     // some other message, or another window's, hands on nothing.
-    if (!t || t->hwnd != hwnd || t->message != msg || t->handedOn) return;
-    if (msg == WM_KEYDOWN && t->typesText) return;
+    if (!t || t->hwnd != hwnd || t->message != msg || t->handsOnAt != msg || t->handedOn) return;
     t->handedOn = true;
+    if (IsTabKey(t->event)) {
+        GiveKeyToScreen(hwnd, static_cast<QKeyEvent*>(t->event));
+        return;
+    }
     QApplication::sendEvent(t->receiver, t->event);
 }

@@ -162,15 +162,6 @@ class ListViewWidget : public QAbstractScrollArea {
         QAbstractScrollArea::resizeEvent(e);
         SyncScrollRange();
     }
-    void focusInEvent(QFocusEvent* e) override {
-        QAbstractScrollArea::focusInEvent(e);
-        viewport()->update();
-        NotifyFocusedPartLater(this);
-    }
-    void focusOutEvent(QFocusEvent* e) override {
-        QAbstractScrollArea::focusOutEvent(e);
-        viewport()->update();
-    }
 
   private:
     HWND hwnd_;

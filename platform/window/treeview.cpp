@@ -420,11 +420,6 @@ class TreeViewWidget : public QTreeView {
         QTreeView::paintEvent(e);
         if (GetFocus() == hwnd_) DrawFocusFrame(viewport());
     }
-    void focusInEvent(QFocusEvent* e) override {
-        QTreeView::focusInEvent(e);
-        viewport()->update();
-        NotifyFocusedPartLater(this);
-    }
     // QTreeView's own tell screen readers of items by an index that counts a column header; the
     // tree's interface counts the items alone.
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override {

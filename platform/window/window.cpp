@@ -192,9 +192,9 @@ void RegisterControlClass(LPCWSTR name, WNDPROC proc, WidgetFactory factory,
 void RegisterLayerClasses() {
     // Every class the layer has. The dialog class is the first that RegisterClassW numbers.
     static constexpr void (*Registers[])() = {
-        RegisterListViewClass, RegisterMenuBarClass,  RegisterDialogClass,
-        RegisterEditClass,     RegisterButtonClass,   RegisterStaticClass,
-        RegisterUpDownClass,   RegisterTreeViewClass, RegisterComboBoxClass,
+        RegisterListViewClass, RegisterMenuBarClass,   RegisterDialogClass, RegisterEditClass,
+        RegisterButtonClass,   RegisterStaticClass,    RegisterUpDownClass, RegisterTreeViewClass,
+        RegisterComboBoxClass, RegisterPopupMenuClass,
     };
     for (void (*registerClass)() : Registers)
         registerClass();
@@ -472,7 +472,8 @@ HWND SetFocus(HWND hWnd) {
 void NoteUserFocus(HWND hwnd) {
     HWND old = LiveWindow(FocusWindow);
     HWND__* w = LiveWindow(hwnd);
-    if (!w || w == old) return;
+    // A popup menu has the keyboard for a while; the focus stays where it was.
+    if (!w || w == old || IsPopupMenu(w)) return;
     FocusWindow = w;
     if (old) SendMessageW(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(w), 0);
     if (LiveWindow(w)) SendMessageW(w, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
@@ -497,7 +498,7 @@ HWND GetFocus() {
     for (const QWidget* q = QApplication::focusWidget(); q; q = q->parentWidget()) {
         if (q->isWindow()) break;
         for (HWND w : Live())
-            if (w->widget == q && (w->style & WS_CHILD)) return w;
+            if (w->widget == q && (w->style & WS_CHILD) && !IsPopupMenu(w)) return w;
     }
     return LiveWindow(FocusWindow);
 }
@@ -600,7 +601,8 @@ LRESULT DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     case WM_CHAR:
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP:
-    case WM_LBUTTONDBLCLK: HandInputOn(hWnd, Msg); return 0;
+    case WM_LBUTTONDBLCLK:
+    case WM_MOUSEMOVE: HandInputOn(hWnd, Msg); return 0;
     default: return 0;
     }
 }

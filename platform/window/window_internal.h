@@ -131,6 +131,11 @@ void TranslateInput(HWND hwnd);
 // widget's built-in handling, once; nothing when the message came from no event (a program or a
 // test sent it).
 void HandInputOn(HWND hwnd, UINT msg);
+// Gives a key to a popup menu's window as its messages, and the popup the keyboard.
+void GiveKeyToPopup(HWND popup, QKeyEvent* e);
+// Sends the key to a window as its WM_KEYDOWN alone, which the window has for good: what its
+// procedure leaves goes nowhere (the screen's keys, screen.cpp).
+void SendKeyDown(HWND hwnd, QKeyEvent* e);
 // Presses and releases a key on the window's screen as the window system delivers it: to the
 // screen's popup menu while one is open, else to the window that has the focus. vk 0 with a
 // character types the character; control holds the Ctrl key down (the test driver).
@@ -169,15 +174,17 @@ QWidget* ScreenDoneButton(ScreenFrame* frame);
 void NotifyScreenRenamed(ScreenFrame* frame);
 // Shows a screen in front of the others, or hides it, in the program's one desktop window.
 void ShowScreen(ScreenFrame* frame, bool shown);
-// The popup menu over the screen, opened from a soft key; one at a time.
+// The popup menu over the screen, opened from a soft key; one at a time. Closing it gives the
+// keyboard back to the widget that had it.
 void OpenScreenPopup(ScreenFrame* frame, HMENU menu, HWND owner, bool alignRight);
 void CloseScreenPopup(ScreenFrame* frame);
+// The open popup's window, or null; the widget that has the keyboard for it, or null.
+HWND ScreenPopupWindow(ScreenFrame* frame);
 QWidget* ScreenPopup(ScreenFrame* frame);
-// Hands a key to the popup menu open over the screen that holds the widget, giving the popup the
-// focus; false when none is open, or when the widget is the popup.
-bool GiveKeyToPopup(QWidget* within, QKeyEvent* e);
-// The title of a message box whose caption is empty (SetShellTexts).
-QString UntitledBoxTitle();
+// A key that the window with the keyboard and its widget left goes on to the window's screen: to
+// the open popup menu; else F1 and F2 to the soft-key bar and Tab, Shift+Tab, Esc and Enter to the
+// screen's window, as their WM_KEYDOWN. False for a key that goes nowhere.
+bool GiveKeyToScreen(HWND window, QKeyEvent* e);
 
 // ---- the message loop (window.cpp) ----
 
@@ -242,6 +249,23 @@ std::vector<TextRoom> SoftKeyTextRooms(HWND bar);
 // A screen's title, its Done button when it shows, and the items of its open popup menu
 // (screen.cpp).
 std::vector<TextRoom> ScreenTextRooms(ScreenFrame* frame);
+
+// ---- the popup menu (popup_menu.cpp) ----
+
+void RegisterPopupMenuClass();
+// Whether the window is a popup menu, which has the keyboard while it shows but never the focus.
+bool IsPopupMenu(HWND hwnd);
+// Makes the popup menu of a menu over a screen, on the left or the right of its soft-key bar, as a
+// child of the screen's window; its commands go to the owner. Null when the menu has no items.
+HWND CreatePopupMenuWindow(ScreenFrame* frame, HWND window, HMENU menu, HWND owner,
+                           bool alignRight);
+// The widget that has the keyboard for a popup menu and that screen readers meet; null for no
+// popup.
+QWidget* PopupMenuPanel(HWND popup);
+// Each item's text against the room it is drawn in.
+std::vector<TextRoom> PopupMenuTextRooms(HWND popup);
+// The title of a message box whose caption is empty (SetShellTexts).
+QString UntitledBoxTitle();
 
 // ---- screen readers (accessible.cpp) ----
 

@@ -176,6 +176,8 @@ constexpr UINT WM_INITDIALOG = 0x0110;
 // What a dialog control wants of the dialog manager: DLGC_... flags.
 constexpr UINT WM_GETDLGCODE = 0x0087;
 constexpr UINT WM_COMMAND = 0x0111;
+// The mouse moved over the window: wParam MK_LBUTTON while the left button is held.
+constexpr UINT WM_MOUSEMOVE = 0x0200;
 constexpr UINT WM_LBUTTONDOWN = 0x0201;
 constexpr UINT WM_LBUTTONUP = 0x0202;
 constexpr UINT WM_LBUTTONDBLCLK = 0x0203;

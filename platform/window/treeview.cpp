@@ -441,10 +441,6 @@ class TreeViewWidget : public QTreeView {
                 if (const int part = ShownIndexOf(*tree, TreeModel::NodeOf(index)); part >= 0)
                     NotifyAccessible(this, event, part);
     }
-    void focusOutEvent(QFocusEvent* e) override {
-        QTreeView::focusOutEvent(e);
-        viewport()->update();
-    }
     void scrollContentsBy(int dx, int dy) override {
         QTreeView::scrollContentsBy(dx, dy);
         // Scrolling moves what is drawn, the frame with it: it is drawn again where it belongs.

@@ -1,6 +1,12 @@
 // The soft-key bar: made from a menu, labelled with it, and choosing its commands by keys and taps.
 
 #include "window/recorder.h"
+#include "window/window_internal.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 
 #include <algorithm>
 
@@ -97,8 +103,8 @@ TEST_F(SoftKeyTest, BarIsFoundFromItsScreenAndLabelledWithTheMenu) {
 }
 
 TEST_F(SoftKeyTest, KeysAndTapsChooseCommandsThatArriveThroughTheQueue) {
-    // BarRelease: the bar's own WM_LBUTTONUP message, sent straight to it.
-    enum Kind { Key, SoftKeyTap, Tap, BarRelease };
+    // BarRelease, BarKey: the bar's own WM_LBUTTONUP and WM_KEYDOWN messages, sent straight to it.
+    enum Kind { Key, SoftKeyTap, Tap, BarRelease, BarKey };
     struct Action {
         Kind kind;
         int a; // the key, the soft key's index or the tap's or the release's x
@@ -166,6 +172,9 @@ TEST_F(SoftKeyTest, KeysAndTapsChooseCommandsThatArriveThroughTheQueue) {
          {done},
          false},
         {"on its right half it opens the popup", {{BarRelease, 420}}, {}, true},
+        {"the bar's own F1 presses the left key", {{BarKey, VK_F1}}, {done}, false},
+        {"its own F2 opens the popup", {{BarKey, VK_F2}}, {}, true},
+        {"its other keys do nothing", {{BarKey, VK_RETURN}}, {}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -180,6 +189,7 @@ TEST_F(SoftKeyTest, KeysAndTapsChooseCommandsThatArriveThroughTheQueue) {
             case BarRelease:
                 SendMessageW(bar_, WM_LBUTTONUP, 0, MAKELPARAM(static_cast<WORD>(a.a), 20));
                 break;
+            case BarKey: SendMessageW(bar_, WM_KEYDOWN, static_cast<WPARAM>(a.a), 1); break;
             }
         }
         EXPECT_EQ(Log, std::vector<std::string>{}) << "commands are posted, not sent";
@@ -191,6 +201,122 @@ TEST_F(SoftKeyTest, KeysAndTapsChooseCommandsThatArriveThroughTheQueue) {
         if (IsPopupMenuOpen(screen_)) UserPressKey(screen_, VK_ESCAPE);
         if (c.enable) EnableMenuItem(menu_, c.enable, MF_BYCOMMAND | MF_GRAYED);
         if (c.gray) EnableMenuItem(menu_, c.gray, MF_BYCOMMAND | MF_ENABLED);
+    }
+}
+
+// What an edit's procedure got while it had the focus under the menu.
+std::vector<std::string> EditSaw;
+WNDPROC EditDefault = nullptr;
+
+LRESULT RecordingEditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+    case WM_SETFOCUS: EditSaw.push_back("WM_SETFOCUS"); break;
+    case WM_KILLFOCUS: EditSaw.push_back("WM_KILLFOCUS"); break;
+    case WM_KEYDOWN: EditSaw.push_back("WM_KEYDOWN " + std::to_string(wParam)); break;
+    case WM_CHAR: EditSaw.push_back("WM_CHAR " + std::to_string(wParam)); break;
+    default: break;
+    }
+    return CallWindowProcW(EditDefault, hwnd, msg, wParam, lParam);
+}
+
+// The menu has the keyboard while it is open, also for a key that comes to the control under it,
+// but never the focus: the control keeps it, hears nothing of the menu, and types again after it.
+TEST_F(SoftKeyTest, TheMenuHasTheKeysWhileTheControlUnderItKeepsTheFocus) {
+    const HWND edit =
+        CreateWindowExW(0, WC_EDITW, u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 10, 10, 200, 40,
+                        screen_, reinterpret_cast<HMENU>(5), GetModuleHandleW(nullptr), nullptr);
+    ASSERT_TRUE(edit);
+    EditDefault = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&RecordingEditProc)));
+    SetFocus(edit);
+    PumpMessages();
+    EditSaw.clear();
+    Log.clear();
+
+    // The key that opens the menu comes to the edit first, which leaves it to the screen.
+    UserPressKey(screen_, VK_F2);
+    ASSERT_TRUE(IsPopupMenuOpen(screen_));
+    EXPECT_EQ(EditSaw, std::vector<std::string>{"WM_KEYDOWN " + std::to_string(VK_F2)});
+    EditSaw.clear();
+    EXPECT_EQ(GetFocus(), edit);
+    // Down and a letter as the window system gives them to the edit's own widget.
+    QWidget* editWidget = LiveWindow(edit)->widget;
+    for (const auto& [key, text] :
+         {std::pair{Qt::Key_Down, QString()}, std::pair{Qt::Key_X, QStringLiteral("x")}}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QApplication::sendEvent(editWidget, &press);
+    }
+    EXPECT_EQ(GetFocus(), edit);
+    UserPressKey(screen_, VK_RETURN);
+    EXPECT_FALSE(IsPopupMenuOpen(screen_));
+    PumpMessages();
+    EXPECT_EQ(Log, std::vector<std::string>{"WM_COMMAND " + std::to_string(CmdExit)})
+        << "Down, though it came to the edit, moved the menu's highlight";
+    EXPECT_EQ(EditSaw, std::vector<std::string>{})
+        << "the edit heard nothing while the menu was open";
+    EXPECT_EQ(GetFocus(), edit);
+
+    UserType(screen_, u"y");
+    EXPECT_EQ(TextOf(edit), u"y");
+    // (The driver types a character with no key of its own.)
+    EXPECT_EQ(EditSaw, (std::vector<std::string>{"WM_KEYDOWN 0", "WM_CHAR 121"}));
+}
+
+// A finger dragged over the items lights the one under it and chooses the one it leaves; one
+// lifted beside the items chooses nothing and leaves the menu open.
+TEST_F(SoftKeyTest, ADragOverTheItemsChoosesWhereTheFingerLeaves) {
+    struct Case {
+        const char* name;
+        std::vector<int> path; // the rows the finger passes, from the press to the release
+        int highlighted;       // the item lit before the release
+        std::vector<std::string> log;
+        bool open;
+    };
+    // The rows of New, the separator, Exit and Delete (gray).
+    constexpr int New = 0, Separator = 1, Exit = 2, Delete = 3, Beside = -1;
+    const std::string created = "WM_COMMAND " + std::to_string(CmdNew);
+    const std::string exited = "WM_COMMAND " + std::to_string(CmdExit);
+    const Case cases[] = {
+        {"from New to Exit", {New, Exit}, Exit, {exited}, false},
+        {"over the separator and the gray item back to New",
+         {New, Exit, Separator, Delete, New},
+         New,
+         {created},
+         false},
+        {"the separator lights nothing", {Exit, Separator}, Exit, {}, true},
+        {"off the items", {New, Beside}, New, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Log.clear();
+        UserPressKey(screen_, VK_F2);
+        QWidget* panel = ScreenPopup(LiveWindow(screen_)->screen);
+        ASSERT_TRUE(panel);
+        QAccessibleInterface* items = QAccessible::queryAccessibleInterface(panel);
+        ASSERT_TRUE(items);
+        // The middle of a row, in the panel; beside: left of the popup, which is on the right.
+        const auto at = [&](int row) {
+            return row == Beside ? QPoint(-40, 20)
+                                 : panel->mapFromGlobal(items->child(row)->rect().center());
+        };
+        const auto send = [&](QEvent::Type type, QPoint point) {
+            const Qt::MouseButton button =
+                type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+            const Qt::MouseButtons held =
+                type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+            QMouseEvent e(type, QPointF(point), QPointF(panel->mapToGlobal(point)), button, held,
+                          Qt::NoModifier);
+            QApplication::sendEvent(panel, &e);
+        };
+        send(QEvent::MouseButtonPress, at(c.path.front()));
+        for (int row : c.path)
+            send(QEvent::MouseMove, at(row));
+        EXPECT_TRUE(items->child(c.highlighted)->state().selected);
+        send(QEvent::MouseButtonRelease, at(c.path.back()));
+        PumpMessages();
+        EXPECT_EQ(Log, c.log);
+        EXPECT_EQ(IsPopupMenuOpen(screen_), c.open);
+        if (IsPopupMenuOpen(screen_)) UserPressKey(screen_, VK_ESCAPE);
     }
 }
 

@@ -116,7 +116,9 @@ bool TranslateMouse(HWND hwnd, QObject* receiver, QMouseEvent* e) {
     Translation t{hwnd, receiver, e, msg};
     SendTranslated(t, msg, buttons,
                    MAKELPARAM(static_cast<WORD>(at.x()), static_cast<WORD>(at.y())));
-    if (!t.handedOn) e->accept();
+    // Handed on, the event went where Qt sends it, on to the parents that it reached; else the
+    // procedure took it.
+    e->accept();
     return true;
 }
 
@@ -124,6 +126,11 @@ bool TranslateMouse(HWND hwnd, QObject* receiver, QMouseEvent* e) {
 HWND PopupOver(HWND hwnd) {
     HWND__* top = LiveWindow(TopLevelOf(hwnd));
     return top && top->screen ? ScreenPopupWindow(top->screen) : nullptr;
+}
+
+bool IsMouse(const QEvent* e) {
+    return e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease ||
+           e->type() == QEvent::MouseButtonDblClick || e->type() == QEvent::MouseMove;
 }
 
 bool IsTabKey(const QEvent* e) {
@@ -138,9 +145,11 @@ class InputTranslator : public QObject {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
-        // The event a procedure handed on goes to the widget, and on to its parents, as it is.
+        // The event a procedure handed on goes to the widget as it is. A tap that a child's widget
+        // left goes on to this window as its own message, as a tap on a static text is its
+        // parent's; a key goes on as it is, to the screen (screen.cpp).
         for (const Translation* t = Current; t; t = t->outer)
-            if (t->event == e) return false;
+            if (t->event == e && (t->hwnd == hwnd_ || !IsMouse(e))) return false;
         if (!LiveWindow(hwnd_)) return false;
         switch (e->type()) {
         case QEvent::KeyPress: {

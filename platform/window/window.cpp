@@ -79,7 +79,6 @@ class PlainWindowWidget : public QWidget {
                  w->cls->background ? w->cls->background : GetSysColorBrush(COLOR_WINDOW));
         DeletePainterDC(hdc);
     }
-    void mousePressEvent(QMouseEvent*) override { ::SetFocus(hwnd_); }
 
   private:
     HWND hwnd_;
@@ -597,9 +596,14 @@ LRESULT DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
         return CopyTextOut(w->text, reinterpret_cast<LPWSTR>(lParam),
                            static_cast<std::intptr_t>(std::min<WPARAM>(wParam, INTPTR_MAX)));
     case WM_GETTEXTLENGTH: return static_cast<LRESULT>(w->text.size());
+    case WM_LBUTTONDOWN:
+        // A window of the program's own class takes the focus when tapped, also through a static
+        // text on it.
+        if (!w->cls->factory) SetFocus(hWnd);
+        HandInputOn(hWnd, Msg);
+        return 0;
     case WM_KEYDOWN:
     case WM_CHAR:
-    case WM_LBUTTONDOWN:
     case WM_LBUTTONUP:
     case WM_LBUTTONDBLCLK:
     case WM_MOUSEMOVE: HandInputOn(hWnd, Msg); return 0;

@@ -129,5 +129,49 @@ TEST_F(FocusTest, ListsAndTreesShowTheFocusOnlyWhileTheyHaveIt) {
     }
 }
 
+// The taps a screen's own procedure got, before its class's procedure.
+int ScreenTaps = 0;
+WNDPROC ScreenDefault = nullptr;
+
+LRESULT CountingTapsProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_LBUTTONDOWN) ++ScreenTaps;
+    return CallWindowProcW(ScreenDefault, hwnd, msg, wParam, lParam);
+}
+
+// A tap on a window of the program's own class takes the focus from its controls, also one on a
+// static text, which leaves its taps to the window under it; a tap on a control gives it the focus.
+TEST_F(FocusTest, ATapOnTheWindowOrItsStaticTextTakesTheFocusFromAControl) {
+    screen_ = MakeScreen();
+    ASSERT_TRUE(screen_);
+    const HWND label = Child(WC_STATICW, StaticId, WS_VISIBLE, 0);
+    const HWND edit = Child(WC_EDITW, EditId, WS_VISIBLE | WS_TABSTOP, 120);
+    ASSERT_TRUE(label && edit);
+    ScreenDefault = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(screen_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CountingTapsProc)));
+    struct Case {
+        const char* name;
+        int y;          // where the tap lands in the screen's client area
+        HWND* focused;  // where the focus is after it
+        bool screenHas; // the screen's procedure got the tap as its WM_LBUTTONDOWN
+    };
+    HWND screen = screen_;
+    HWND editHandle = edit;
+    const Case cases[] = {
+        {"on the window beside its controls", 300, &screen, true},
+        {"on the static text", 20, &screen, true},
+        {"on the edit", 140, &editHandle, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetFocus(edit);
+        PumpMessages();
+        ScreenTaps = 0;
+        UserTap(screen_, 50, c.y);
+        PumpMessages();
+        EXPECT_EQ(GetFocus(), *c.focused);
+        EXPECT_EQ(ScreenTaps, c.screenHas ? 1 : 0);
+    }
+}
+
 } // namespace
 } // namespace windowtest

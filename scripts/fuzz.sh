@@ -4,8 +4,8 @@
 #   scripts/fuzz.sh [seconds] [target...]
 #
 # seconds is per target (default 600); the targets are settings, at_job, command_line,
-# device_path, manager_environment and accessible_text (default: all). A target starts from its
-# seeds in tests/fuzz/corpus/<target>, which it only reads, and from its working corpus,
+# device_path, manager_environment, accessible_text and popup_menu (default: all). A target starts
+# from its seeds in tests/fuzz/corpus/<target>, which it only reads, and from its working corpus,
 # $TIDEWAKE_FUZZ_WORK/<target>/corpus (default ~/.cache/tidewake-fuzz), into which the inputs that
 # reach new code are merged afterwards; tests/fuzz/<target>.options holds a target's own libFuzzer
 # options, one a line. An input that breaks a property or trips a sanitizer is kept in
@@ -14,7 +14,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/common.sh
 
-ALL_TARGETS=(settings at_job command_line device_path manager_environment accessible_text)
+ALL_TARGETS=(settings at_job command_line device_path manager_environment accessible_text popup_menu)
 
 seconds=600
 if [[ ${1:-} =~ ^[0-9]+$ ]]; then

@@ -116,8 +116,8 @@ bool TranslateMouse(HWND hwnd, QObject* receiver, QMouseEvent* e) {
     Translation t{hwnd, receiver, e, msg};
     SendTranslated(t, msg, buttons,
                    MAKELPARAM(static_cast<WORD>(at.x()), static_cast<WORD>(at.y())));
-    // Handed on, the event went where Qt sends it, on to the parents that it reached; else the
-    // procedure took it.
+    // Either way the event is delivered: handed on, it went to the widget and on to the parents it
+    // reached; else the procedure took it.
     e->accept();
     return true;
 }
@@ -247,7 +247,7 @@ void TranslateInput(HWND hwnd) {
         area->viewport()->installEventFilter(translator);
     // Keys come to the widget that has the keyboard for it (a popup menu's column of items).
     if (QWidget* proxy = w->widget->focusProxy()) proxy->installEventFilter(translator);
-    // Only the program and the dialog's Tab move the focus, never Qt's own focus chain.
+    // The focus moves by a tap, by the program and by a dialog's Tab, never along Qt's own chain.
     w->widget->setFocusPolicy(
         static_cast<Qt::FocusPolicy>(w->widget->focusPolicy() & ~Qt::TabFocus));
 }

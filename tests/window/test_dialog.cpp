@@ -583,6 +583,45 @@ TEST_F(DialogTest, TheFirstFocusAndTabSelectAnEditsTextAndATapDoesNot) {
     }});
 }
 
+// The soft keys' menu over a dialog has the keys while it is open, and closing it moves no focus:
+// the control that had the focus has it still, and no other control was visited meanwhile (as a Tab
+// would visit the edit after it and select its text).
+TEST_F(DialogTest, TheMenuOverADialogMovesNoFocusAsItOpensAndCloses) {
+    DialogScript script;
+    Run(&Form, script, {[&] {
+        const HWND dlg = script.hwnd;
+        HMENU popup = CreatePopupMenu();
+        AppendMenuW(popup, MF_STRING, 301, u"Help");
+        HMENU menu = CreateMenu();
+        AppendMenuW(menu, MF_STRING, IDOK, u"Save");
+        AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(popup), u"Menu");
+        SHMENUBARINFO mbi{};
+        mbi.hwndParent = dlg;
+        mbi.dwFlags = SHCMBF_HMENU;
+        mbi.nToolBarId = reinterpret_cast<UINT_PTR>(menu);
+        ASSERT_TRUE(SHCreateMenuBar(&mbi));
+        const HWND name = GetDlgItem(dlg, NameEditId);
+        const HWND cancel = GetDlgItem(dlg, IDCANCEL);
+        SendMessageW(name, EM_SETSEL, 2, 2);
+        SetFocus(cancel);
+        for (const int closer : {VK_ESCAPE, VK_F2}) {
+            UserPressKey(dlg, VK_F2);
+            EXPECT_TRUE(IsPopupMenuOpen(dlg));
+            UserPressKey(dlg, VK_TAB);
+            EXPECT_EQ(GetFocus(), cancel) << "Tab is the menu's while it is open";
+            UserPressKey(dlg, closer);
+            EXPECT_FALSE(IsPopupMenuOpen(dlg));
+            EXPECT_EQ(GetFocus(), cancel);
+            DWORD start = 9, end = 9;
+            SendMessageW(name, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                         reinterpret_cast<LPARAM>(&end));
+            EXPECT_EQ((std::pair{start, end}), (std::pair<DWORD, DWORD>{2, 2}))
+                << "the edit after the focus was not visited";
+        }
+        EndLater(dlg, 5);
+    }});
+}
+
 // Shift+Tab goes the other way.
 TEST_F(DialogTest, TheNextTabItemBackwardsWrapsToTheLast) {
     DialogScript script;

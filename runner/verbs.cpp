@@ -72,19 +72,16 @@ bool ClearReported(const ListedWakeUps& listed = nullptr) {
 // FIFO, a link a dotfile manager made) is planned around and told.
 bool KeptFilesAreOwn() {
     for (const KeptFile& kept : KeptFiles) {
-        if (kept.keeper != Keeper::Runner || !kept.onlyAHint) continue;
-        if (LPCWSTR problem = TrustProblem(CheckKeptFile(kept.path)))
-            LogEvent(LogLevel::Warning, Utf8ToWide(DevicePathToHost(kept.path)) +
-                                            u" is not used, as " + problem +
-                                            u": every job of the at queue is read back");
-    }
-    for (const KeptFile& kept : KeptFiles) {
-        if (kept.keeper != Keeper::Runner || kept.onlyAHint) continue;
-        if (LPCWSTR problem = TrustProblem(CheckKeptFile(kept.path))) {
-            ReportProblem(u"the wake-up is left as it is: " +
-                          Utf8ToWide(DevicePathToHost(kept.path)) + u" is not used, as " + problem);
+        if (kept.keeper != Keeper::Runner) continue;
+        const LPCWSTR problem = TrustProblem(CheckKeptFile(kept.path));
+        if (!problem) continue;
+        const std::u16string unused =
+            Utf8ToWide(DevicePathToHost(kept.path)) + u" is not used, as " + problem;
+        if (!kept.onlyAHint) {
+            ReportProblem(u"the wake-up is left as it is: " + unused);
             return false;
         }
+        LogEvent(LogLevel::Warning, unused + u": every job of the at queue is read back");
     }
     return true;
 }
@@ -214,6 +211,7 @@ bool Replan(const SYSTEMTIME& now) {
     bool ok = true;
     ComputeNextRun(now);
     const std::vector<SYSTEMTIME> stood = listing.get();
+    // Waits for the clearing, once: what it gave is part of ok from then on.
     const auto cleared = [&] {
         if (clearing.valid()) ok = clearing.get() && ok;
         return ok;
@@ -240,7 +238,7 @@ bool Replan(const SYSTEMTIME& now) {
     if ((!ok || PlannedTime.wYear == NothingPlannedYear) && !StopFollowingTimeChanges())
         LogEvent(LogLevel::Warning, u"the timer that plans again after a change of time zone "
                                     u"could not be removed: its manager did not answer in time");
-    if (clearing.valid()) ok = clearing.get() && ok;
+    cleared();
     return ok && !SettingsRefused;
 }
 

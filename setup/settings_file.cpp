@@ -101,10 +101,6 @@ void ReloadSettings() {
     TaskCount = GetIniNumber(SettingsIni, SettingsSection, NumberOfTimesKey);
 }
 
-} // namespace
-
-namespace {
-
 // Held from reading settings.ini for a change to saving it, so that two Setups never save over
 // each other's change.
 HANDLE SettingsLock = nullptr;

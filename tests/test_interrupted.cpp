@@ -135,6 +135,13 @@ class Interrupted : public ::testing::Test {
         RunHostProgram({"atrm", std::to_string(foreignJob)});
     }
 
+    // The one task at 10:30 instead of 11:15.
+    void WriteTaskAt1030() {
+        std::string at1030 = Settings;
+        at1030.replace(at1030.find("Hour = 11\r\nMinute = 15"), 22, "Hour = 10\r\nMinute = 30");
+        testutil::WriteFile(home / "settings.ini", at1030);
+    }
+
     void WriteStandIn(const std::string& name, const std::string& real,
                       const std::string& uncounted = {}) {
         testutil::WriteFile(standIn / name, StandIn(real, uncounted));
@@ -473,9 +480,7 @@ TEST_F(Interrupted, ASaveDuringAReplanSlowerThanTheLockWaitIsPlanned) {
 // An update whose clearing takes so long that the planned minute begins before it registers: the
 // wake-up for that minute is registered all the same (atd starts it at once).
 TEST_F(Interrupted, AReplanAcrossAMinuteBoundaryKeepsTheWakeUp) {
-    std::string at1030 = Settings;
-    at1030.replace(at1030.find("Hour = 11\r\nMinute = 15"), 22, "Hour = 10\r\nMinute = 30");
-    testutil::WriteFile(home / "settings.ini", at1030);
+    WriteTaskAt1030();
     // atq is slow: the runner starts at 10:29:59 and registers after 10:30 began.
     WriteStandIn("atq", "sleep 1.5; \"" + real["atq"] + "\" \"$@\"");
     const HostRunResult r =
@@ -492,9 +497,7 @@ TEST_F(Interrupted, AReplanAcrossAMinuteBoundaryKeepsTheWakeUp) {
 // starts that one at the minute, so the runner plans the run after it rather than start the
 // minute's runs a second time.
 TEST_F(Interrupted, AReplanAcrossTheMinuteOfAStandingWakeUpPlansTheRunAfterIt) {
-    std::string at1030 = Settings;
-    at1030.replace(at1030.find("Hour = 11\r\nMinute = 15"), 22, "Hour = 10\r\nMinute = 30");
-    testutil::WriteFile(home / "settings.ini", at1030);
+    WriteTaskAt1030();
     ASSERT_EQ(RunHostProgram({"faketime", "2035-01-03 10:20:00", (home / "Tidewake.exe"), "update"})
                   .exitCode,
               0);

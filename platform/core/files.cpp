@@ -142,12 +142,8 @@ std::string DevicePathToHost(std::u16string_view devicePath) {
     return host;
 }
 
-namespace {
-
-// Reads an open regular file whole, within the size limit (the file may grow while it is read),
-// and closes it. False, with nothing in contents, when it is no regular file, cannot be read or
-// is over the limit.
-bool ReadOpenFile(int fd, std::string& contents, std::size_t sizeLimit) {
+bool ReadWholeFile(int fd, std::string& contents, std::size_t sizeLimit) {
+    contents.clear();
     struct stat st {};
     bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
               static_cast<unsigned long long>(st.st_size) <= sizeLimit;
@@ -163,8 +159,16 @@ bool ReadOpenFile(int fd, std::string& contents, std::size_t sizeLimit) {
             ok = false;
         if (contents.size() > sizeLimit) ok = false;
     }
-    close(fd);
     if (!ok) contents.clear();
+    return ok;
+}
+
+namespace {
+
+// Reads an open file as ReadWholeFile does, and closes it.
+bool ReadOpenFile(int fd, std::string& contents, std::size_t sizeLimit) {
+    const bool ok = ReadWholeFile(fd, contents, sizeLimit);
+    close(fd);
     return ok;
 }
 

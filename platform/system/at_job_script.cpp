@@ -135,11 +135,8 @@ std::string AtJobScript(const CE_NOTIFICATION_TRIGGER& t) {
     else
         script += "unset TZ\n";
     set(NotificationStartVariable, AtJobStartText(t.stStartTime));
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS",
-                             "XDG_RUNTIME_DIR"}) {
-        const char* value = std::getenv(name);
-        if (value) set(name, value);
-    }
+    for (const char* name : DesktopVariables)
+        if (const char* value = std::getenv(name)) set(name, value);
     script += "exec " + ShellQuote(DevicePathToHost(application));
     for (const std::u16string& word : CommandLineToWords(arguments))
         script += ' ' + ShellQuote(WideToUtf8(word));

@@ -16,9 +16,9 @@
 #include "system/at_job.h"
 
 #include "core/files.h"
+#include "text_hash.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -32,18 +32,10 @@ constexpr DWORD KnownJobsWaitMs = 5000;
 constexpr std::string_view KnownJobsHeading = "at jobs of this install folder, 3\n";
 constexpr std::string_view OwnWord = "own", OtherWord = "other";
 
-// FNV-1a, 64 bits: enough to tell a damaged file from a whole one.
-std::uint64_t Checksum(std::string_view text) {
-    std::uint64_t hash = 14695981039346656037ull;
-    for (const unsigned char c : text)
-        hash = (hash ^ c) * 1099511628211ull;
-    return hash;
-}
-
 std::string ChecksumLine(std::string_view text) {
     char line[40];
     std::snprintf(line, sizeof line, "sum\t%016llx\n",
-                  static_cast<unsigned long long>(Checksum(text)));
+                  static_cast<unsigned long long>(TextHash(text)));
     return line;
 }
 
@@ -159,7 +151,8 @@ KnownJobsFile::KnownJobsFile() : install_(CurrentInstallIdentity()) {
         fd_ = -1;
         return;
     }
-    text_ = ReadAll();
+    // A file that cannot be read whole is a damaged one: its jobs are unknown.
+    ReadWholeFile(fd_, text_);
     jobs_ = ParseKnownJobs(text_, install_);
 }
 
@@ -193,20 +186,6 @@ void KnownJobsFile::Remove(long job) {
     KnownJobs jobs = *jobs_;
     jobs.erase(job);
     Keep(jobs);
-}
-
-std::string KnownJobsFile::ReadAll() const {
-    std::string text;
-    char chunk[4096];
-    for (off_t at = 0;;) {
-        const ssize_t n = pread(fd_, chunk, sizeof chunk, at);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        text.append(chunk, static_cast<std::size_t>(n));
-        at += n;
-        if (text.size() > KeptFileSizeLimit) return {};
-    }
-    return text;
 }
 
 QueueSorting SortQueue(const std::vector<QueuedJob>& queue, const KnownJobs* remembered,

@@ -7,11 +7,11 @@
 #include "user_manager.h"
 
 #include "core/files.h"
+#include "text_hash.h"
 
 #include <algorithm>
 #include <charconv>
 #include <climits>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -50,12 +50,9 @@ bool UnitStandsAlready(const HostRunResult& made) {
 }
 
 std::string InstallUnitName(std::string_view kind) {
-    // FNV-1a of the install folder.
-    std::uint64_t hash = 14695981039346656037ull;
-    for (const unsigned char c : InstallFolder())
-        hash = (hash ^ c) * 1099511628211ull;
     char digits[20];
-    std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(hash));
+    std::snprintf(digits, sizeof digits, "%016llx",
+                  static_cast<unsigned long long>(TextHash(InstallFolder())));
     return "tidewake-" + std::string(kind) + '-' + digits;
 }
 

@@ -42,22 +42,8 @@ extern "C" const char* __lsan_default_suppressions() {
 
 namespace {
 
-struct Reader {
-    const std::uint8_t* data;
-    std::size_t size;
-
-    bool More() const { return size > 0; }
-    std::uint8_t Byte() {
-        if (!size) return 0;
-        --size;
-        return *data++;
-    }
-    std::uint32_t Bytes(int count) {
-        std::uint32_t value = 0;
-        for (int i = 0; i < count; ++i)
-            value |= std::uint32_t{Byte()} << (8 * i);
-        return value;
-    }
+// The input's offsets (four bytes) and texts (a length byte, then UTF-16 units of two bytes).
+struct Reader : fuzz::Reader {
     int Offset() { return static_cast<int>(Bytes(4)); }
     QString Text() {
         QString text;
@@ -243,7 +229,7 @@ void Call(Reader& in, HWND field, QAccessibleInterface* iface) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const Fields& fields = MakeFields();
-    Reader in{data, size};
+    Reader in{{data, size}};
     const HWND chosen[] = {fields.edit, fields.number, fields.box};
     const HWND field = chosen[in.Byte() % 3];
     const WPARAM limit = in.Bytes(2);

@@ -42,18 +42,6 @@ namespace {
 constexpr UINT LeftKeyCommand = 100;
 constexpr UINT FirstItemCommand = 200;
 
-struct Reader {
-    const std::uint8_t* data;
-    std::size_t size;
-
-    bool More() const { return size > 0; }
-    std::uint8_t Byte() {
-        if (!size) return 0;
-        --size;
-        return *data++;
-    }
-};
-
 std::vector<UINT> Commands;
 
 LRESULT ScreenProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -87,7 +75,7 @@ const Screen& MakeScreen() {
 
 // A bar whose left key is a command and whose right key opens the menu the input describes; the
 // commands of the items that can be chosen.
-std::set<UINT> MakeBar(HWND window, Reader& in) {
+std::set<UINT> MakeBar(HWND window, fuzz::Reader& in) {
     HMENU popup = CreatePopupMenu();
     std::set<UINT> choosable;
     for (int n = in.Byte() % 7, i = 0; i < n; ++i) {
@@ -186,7 +174,7 @@ void Check(const Screen& s, const std::set<UINT>& choosable) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const Screen& s = MakeScreen();
-    Reader in{data, size};
+    fuzz::Reader in{data, size};
     const std::set<UINT> choosable = MakeBar(s.window, in);
     SetFocus(s.edit);
     Pump();

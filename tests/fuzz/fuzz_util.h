@@ -1,9 +1,11 @@
-// What the fuzz targets share: a private folder for files, printing what failed, and stopping.
+// What the fuzz targets share: reading an input's bytes, a private folder for files, printing what
+// failed, and stopping.
 #pragma once
 
 #include "core/device.h"
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +14,26 @@
 #include <unistd.h>
 
 namespace fuzz {
+
+// An input's bytes, taken in order; a byte past its end reads as 0.
+struct Reader {
+    const std::uint8_t* data;
+    std::size_t size;
+
+    bool More() const { return size > 0; }
+    std::uint8_t Byte() {
+        if (!size) return 0;
+        --size;
+        return *data++;
+    }
+    // A number of count bytes, low byte first.
+    std::uint32_t Bytes(int count) {
+        std::uint32_t value = 0;
+        for (int i = 0; i < count; ++i)
+            value |= std::uint32_t{Byte()} << (8 * i);
+        return value;
+    }
+};
 
 // A property does not hold: says which and stops, so libFuzzer keeps the input as a crash.
 [[noreturn]] inline void Fail(const char* format, ...) {

@@ -268,6 +268,17 @@ class WindowTest : public ::testing::Test {
     std::vector<HWND> made_;
 };
 
+// The soft-key bar of a screen, made from a menu built in code; null when the shell refuses it.
+inline HWND MakeSoftKeyBar(HWND screen, HMENU menu) {
+    SHMENUBARINFO mbi{};
+    mbi.cbSize = sizeof(mbi);
+    mbi.hwndParent = screen;
+    mbi.dwFlags = SHCMBF_HMENU;
+    mbi.nToolBarId = reinterpret_cast<UINT_PTR>(menu);
+    mbi.hInstRes = GetModuleHandleW(nullptr);
+    return SHCreateMenuBar(&mbi) ? mbi.hwndMB : nullptr;
+}
+
 inline std::string Narrow(std::u16string_view text) {
     std::string s;
     for (const char16_t c : text)

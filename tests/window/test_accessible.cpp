@@ -399,13 +399,10 @@ TEST_F(AccessibleTest, SoftKeysAndMenuItemsReadAsButtonsAndItems) {
     HMENU menu = CreateMenu();
     InsertMenuW(menu, 0, MF_BYPOSITION | MF_STRING, 101, u"");
     InsertMenuW(menu, 1, MF_BYPOSITION | MF_POPUP, reinterpret_cast<UINT_PTR>(popup), u"Menu");
-    SHMENUBARINFO mbi{};
-    mbi.hwndParent = screen;
-    mbi.dwFlags = SHCMBF_HMENU;
-    mbi.nToolBarId = reinterpret_cast<UINT_PTR>(menu);
-    ASSERT_TRUE(SHCreateMenuBar(&mbi));
+    const HWND bar = MakeSoftKeyBar(screen, menu);
+    ASSERT_TRUE(bar);
 
-    QAccessibleInterface* keys = Accessible(mbi.hwndMB);
+    QAccessibleInterface* keys = Accessible(bar);
     EXPECT_EQ(keys->role(), QAccessible::ToolBar);
     EXPECT_EQ(ChildNames(keys), std::vector<std::string>{"Menu"})
         << "a key without a label is not there";
@@ -454,11 +451,8 @@ TEST_F(AccessibleTest, AScreenIsNamedByTheProgramAndTellsItsSoftKeys) {
     HMENU menu = CreateMenu();
     InsertMenuW(menu, 0, MF_BYPOSITION | MF_STRING, 101, u"Save");
     InsertMenuW(menu, 1, MF_BYPOSITION | MF_STRING, 102, u"Cancel");
-    SHMENUBARINFO mbi{};
-    mbi.hwndParent = screen;
-    mbi.dwFlags = SHCMBF_HMENU;
-    mbi.nToolBarId = reinterpret_cast<UINT_PTR>(menu);
-    ASSERT_TRUE(SHCreateMenuBar(&mbi));
+    const HWND bar = MakeSoftKeyBar(screen, menu);
+    ASSERT_TRUE(bar);
     const struct {
         const char* name;
         int key;
@@ -478,7 +472,7 @@ TEST_F(AccessibleTest, AScreenIsNamedByTheProgramAndTellsItsSoftKeys) {
             info.cbSize = sizeof info;
             info.dwMask = TBIF_TEXT | TBIF_BYINDEX;
             info.pszText = const_cast<LPWSTR>(r.label);
-            ASSERT_TRUE(SendMessageW(mbi.hwndMB, TB_SETBUTTONINFOW, static_cast<WPARAM>(r.key),
+            ASSERT_TRUE(SendMessageW(bar, TB_SETBUTTONINFOW, static_cast<WPARAM>(r.key),
                                      reinterpret_cast<LPARAM>(&info)));
         }
         EXPECT_EQ(description(), r.told);

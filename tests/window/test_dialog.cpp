@@ -595,11 +595,7 @@ TEST_F(DialogTest, TheMenuOverADialogMovesNoFocusAsItOpensAndCloses) {
         HMENU menu = CreateMenu();
         AppendMenuW(menu, MF_STRING, IDOK, u"Save");
         AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(popup), u"Menu");
-        SHMENUBARINFO mbi{};
-        mbi.hwndParent = dlg;
-        mbi.dwFlags = SHCMBF_HMENU;
-        mbi.nToolBarId = reinterpret_cast<UINT_PTR>(menu);
-        ASSERT_TRUE(SHCreateMenuBar(&mbi));
+        ASSERT_TRUE(MakeSoftKeyBar(dlg, menu));
         const HWND name = GetDlgItem(dlg, NameEditId);
         const HWND cancel = GetDlgItem(dlg, IDCANCEL);
         SendMessageW(name, EM_SETSEL, 2, 2);

@@ -33,19 +33,10 @@ class SoftKeyTest : public WindowTest {
         menu_ = CreateMenu();
         InsertMenuW(menu_, 0, MF_BYPOSITION | MF_STRING, CmdDone, u"Done");
         InsertMenuW(menu_, 1, MF_BYPOSITION | MF_POPUP, reinterpret_cast<UINT_PTR>(popup), u"Menu");
-        bar_ = MakeBar(screen_, menu_);
+        bar_ = MakeSoftKeyBar(screen_, menu_);
         ASSERT_TRUE(bar_);
     }
 
-    static HWND MakeBar(HWND parent, HMENU menu) {
-        SHMENUBARINFO mbi{};
-        mbi.cbSize = sizeof(mbi);
-        mbi.hwndParent = parent;
-        mbi.dwFlags = SHCMBF_HMENU;
-        mbi.nToolBarId = reinterpret_cast<UINT_PTR>(menu);
-        mbi.hInstRes = GetModuleHandleW(nullptr);
-        return SHCreateMenuBar(&mbi) ? mbi.hwndMB : nullptr;
-    }
     static std::u16string Label(HWND bar, int index) {
         WCHAR buffer[32];
         std::fill(std::begin(buffer), std::end(buffer), u'#');
@@ -328,7 +319,7 @@ TEST_F(SoftKeyTest, ASecondBarReplacesTheFirst) {
     AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(popup), u"Options");
 
     UserPressKey(screen_, VK_F2); // the old bar's popup is open when the new bar comes
-    HWND bar = MakeBar(screen_, menu);
+    HWND bar = MakeSoftKeyBar(screen_, menu);
     ASSERT_TRUE(bar);
     EXPECT_NE(bar, bar_);
     EXPECT_FALSE(IsWindow(bar_));

@@ -112,6 +112,10 @@ FileTrust CheckKeptFile(LPCWSTR devicePath);
 // link and never blocking on a FIFO; the descriptor, or -1 with why in *trust (Missing when the
 // file could not be opened at all).
 int OpenKeptFile(LPCWSTR devicePath, int flags, FileTrust* trust = nullptr);
+// Reads an open regular file whole from where it stands (its start, when just opened), within the
+// size limit (the file may grow while it is read), and leaves it open, with any lock held on it.
+// False, with nothing in contents, when it is no regular file, cannot be read or is over the limit.
+bool ReadWholeFile(int fd, std::string& contents, std::size_t sizeLimit = KeptFileSizeLimit);
 // Reads a kept file whole; false when it is missing, not trusted, unreadable or over the limit.
 bool ReadKeptFile(LPCWSTR devicePath, std::string& contents, FileTrust* trust = nullptr,
                   std::size_t sizeLimit = KeptFileSizeLimit);

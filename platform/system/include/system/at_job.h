@@ -131,8 +131,6 @@ class KnownJobsFile {
     void Remove(long job);
 
   private:
-    std::string ReadAll() const;
-
     InstallIdentity install_;
     int fd_ = -1;
     std::string text_; // what the file holds

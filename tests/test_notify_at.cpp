@@ -97,6 +97,21 @@ std::string AtqLine(long job) {
     return {};
 }
 
+// What a forged known-jobs file says of a job in the queue: that it is the install's wake-up for
+// start, as atq shows the job.
+KnownJob ForgedAsOwn(long job, const std::string& home, const SYSTEMTIME& start = {}) {
+    const std::string line = AtqLine(job);
+    KnownJob forged;
+    forged.shown = line.substr(line.find('\t') + 1, 24);
+    AtJobTrigger& trigger = forged.own.emplace();
+    trigger.home = home;
+    trigger.type = CNT_TIME;
+    trigger.application = RunnerDevicePath;
+    trigger.arguments = u"tidecall";
+    trigger.start = start;
+    return forged;
+}
+
 std::string JobScript(long job) {
     return testutil::AskAt({"at", "-c", std::to_string(job)}).out;
 }
@@ -764,18 +779,11 @@ TEST_F(NotifyAt, AnotherProgramsJobIsReadBackOnce) {
 TEST_F(NotifyAt, AJobIsRemovedOnlyWhenItsTextNamesTheInstall) {
     const PlainAtJob plain(DaysAhead(6, 11, 2));
     ASSERT_GT(plain.job, 0);
-    const std::string line = AtqLine(plain.job);
-    ASSERT_NE(line, "");
-    KnownJob forged;
-    forged.shown = line.substr(line.find('\t') + 1, 24);
-    AtJobTrigger& trigger = forged.own.emplace();
-    trigger.home = home;
-    trigger.type = CNT_TIME;
-    trigger.application = RunnerDevicePath;
-    trigger.arguments = u"tidecall";
-    trigger.start = DaysAhead(6, 11, 2);
-    testutil::WriteFile(home + "/.at-jobs",
-                        KnownJobsText({{plain.job, forged}}, CurrentInstallIdentity()));
+    ASSERT_NE(AtqLine(plain.job), "");
+    testutil::WriteFile(
+        home + "/.at-jobs",
+        KnownJobsText({{plain.job, ForgedAsOwn(plain.job, home, DaysAhead(6, 11, 2))}},
+                      CurrentInstallIdentity()));
 
     const HANDLE h = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(plain.job));
     ASSERT_TRUE(Listed(h));
@@ -793,17 +801,10 @@ TEST_F(NotifyAt, AKnownJobsFileOfAnotherUserIsNotUsed) {
     if (geteuid() != 0) GTEST_SKIP() << "making a file of another user takes root";
     const PlainAtJob plain(DaysAhead(6, 11, 1));
     ASSERT_GT(plain.job, 0);
-    const std::string line = AtqLine(plain.job);
-    ASSERT_NE(line, "");
-    KnownJob forged;
-    forged.shown = line.substr(line.find('\t') + 1, 24);
-    AtJobTrigger& trigger = forged.own.emplace();
-    trigger.home = home;
-    trigger.type = CNT_TIME;
-    trigger.application = RunnerDevicePath;
-    trigger.arguments = u"tidecall";
+    ASSERT_NE(AtqLine(plain.job), "");
     const std::string knownJobsPath = home + "/.at-jobs";
-    const std::string text = KnownJobsText({{plain.job, forged}}, CurrentInstallIdentity());
+    const std::string text =
+        KnownJobsText({{plain.job, ForgedAsOwn(plain.job, home)}}, CurrentInstallIdentity());
     testutil::WriteFile(knownJobsPath, text);
     ASSERT_EQ(chown(knownJobsPath.c_str(), 65534, 65534), 0);
 
